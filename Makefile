@@ -1,0 +1,37 @@
+# Tarnwick: the commands of the README. Every target installs what is missing.
+BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
+JOBS ?= $(shell nproc)
+CMAKE_ARGS ?=
+EXAMPLE ?= examples/colonisation.txt
+
+.PHONY: all build run test test-sanitize clean
+
+all: build
+
+build:
+	@sh tools/ensure-deps.sh
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS) --target Tarnwick
+
+# Builds and runs the example; its result files go to results/.
+run: build
+	mkdir -p results
+	cd results && ../$(BUILD)/Tarnwick ../$(EXAMPLE)
+	@echo "result files written to results/"
+
+test:
+	@sh tools/ensure-deps.sh --tests
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=ON $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-sanitize:
+	@sh tools/ensure-deps.sh --tests
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_SANITIZE=ON -DTARNWICK_TESTS=ON $(CMAKE_ARGS)
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

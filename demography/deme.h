@@ -1,0 +1,47 @@
+// One local population of the metapopulation: its state, its share of a
+// generation (arrival, extinction, reproduction, emigration) and its record of
+// family sizes.
+#pragma once
+
+#include <vector>
+
+#include "core/engine.h"
+#include "core/types.h"
+
+namespace tarnwick {
+
+class deme {
+ public:
+  deme(int id, double size, double capacity, double growthrate, double allee_a,
+       double allee_b, double allee_c, double extinctionprob, double propagule,
+       const std::vector<double>& migrationprobs, char offspringmodel);
+
+  // Replaces the deme's N individuals by the next generation under the
+  // offspring model; appends at most one family-size list.
+  // Precondition: id != 0 and size > 0.
+  void reproduction(engine& rng);
+
+  // One generation of this deme: immigrants join, extinction, reproduction,
+  // emigration. Returns the outflow (D ints): entry j != id the emigrants sent
+  // to deme j, entry id the deme's size at the end of the step.
+  std::vector<int> next_gen(int immigrants, bool multiplemigrations, engine& rng);
+
+  int id;
+  double size;
+  double capacity;
+  double growthrate;
+  double allee_a;
+  double allee_b;
+  double allee_c;
+  double extinctionprob;
+  double propagule;
+  std::vector<double> migrationprobs;
+  char offspringmodel;
+  std::vector<family_list> familysizes;
+};
+
+// The growth factor lambda of a deme of size n and capacity k.
+double growth_factor(double n, double k, double growthrate, double allee_a,
+                     double allee_b);
+
+}  // namespace tarnwick

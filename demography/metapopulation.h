@@ -1,0 +1,39 @@
+// The set of demes of one attempt and the records it leaves for the backward
+// pass: history, family sizes and the founder sizes of deme 1.
+#pragma once
+
+#include <iostream>
+#include <vector>
+
+#include "core/engine.h"
+#include "core/types.h"
+#include "demography/deme.h"
+
+namespace tarnwick {
+
+class metapopulation {
+ public:
+  metapopulation(int numberofdemes, std::vector<int> initialsizes,
+                 std::vector<int> capacities, double growthrate, double allee_a,
+                 double allee_b, double allee_c, double extinctionprob,
+                 std::vector<std::vector<double>> migrationprobs, double propagule,
+                 char offspringmodel);
+
+  // Advances every deme by one generation; appends one record and one
+  // founder entry.
+  void next_gen(bool multiplemigrations, engine& rng);
+
+  // Every deme's family sizes, indexed deme, generation, breeding unit.
+  familysizes_t get_familysizes() const;
+
+  // Diagnostic dump of the history, newest record labelled 0.
+  void print_history(std::ostream& out = std::cout) const;
+
+  int numberofdemes;
+  std::vector<deme> demes;
+  std::vector<int> immigrants;
+  history_t history;
+  std::vector<int> foundersizes;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,46 @@
+// The parameter set of a run: every value of the parameter file under one name,
+// read once and then read-only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+
+namespace tarnwick {
+
+struct parameters {
+  char seedmode = 'n';
+  std::uint32_t seed = 0;
+  std::string basename;
+  int replicates = 0;
+  int numberofdemes = 0;
+  std::vector<int> capacities;
+  double growthrate = 0;
+  std::vector<std::array<double, 3>> alleesets;  // (allee_a, allee_b, allee_c)
+  double extinctionprob = 0;
+  table migrationprobs;  // D x D, diagonal 0
+  std::vector<double> propagules;
+  bool multiplemigrations = false;
+  int generations = 5;
+  std::vector<int> samplesizes;
+  int numberofchromosomes = 0;
+  std::vector<int> lociperchromosome;
+  table recombinationrates;  // per chromosome, L_c - 1 rates (or none)
+  char mutationmodel = 's';
+  int numberofalleles = 0;
+  table mutationmatrix;  // K x K, model 'k' only
+  table mutationparams;  // the table handed to the mutation step
+  char offspringmodel = 'p';
+  int retry = 0;
+  int targetstate = 0;
+  std::string conditionfile;  // empty when absent
+  bool conditioned = false;
+
+  // Propagule value of replicate r: the list entry, or its last one.
+  double propagule(int r) const;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,25 @@
+#!/bin/sh
+# Installs what building and testing Tarnwick needs, when it is missing.
+# As root it runs apt-get itself (non-interactively); otherwise it prints the
+# one line to run and stops.
+set -e
+missing=""
+command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
+command -v g++ >/dev/null 2>&1 || missing="$missing g++"
+command -v make >/dev/null 2>&1 || missing="$missing make"
+[ -f /usr/include/boost/random/mersenne_twister.hpp ] && [ -f /usr/include/boost/math/special_functions/binomial.hpp ] \
+  || missing="$missing libboost-dev"
+if [ "${1:-}" = "--tests" ]; then
+  [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
+fi
+[ -z "$missing" ] && exit 0
+if [ "$(id -u)" = "0" ]; then
+  echo "installing:$missing"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq $missing
+else
+  echo "Tarnwick needs:$missing. Run as root:" >&2
+  echo "  apt-get update && apt-get install -y$missing" >&2
+  exit 1
+fi
