@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/types.h"
@@ -38,6 +39,10 @@ struct parameters {
   int targetstate = 0;
   std::string conditionfile;  // empty when absent
   bool conditioned = false;
+
+  // Where each entry came from: the entry in the user's words and its line
+  // number in the parameter file, in reading order.
+  std::vector<std::pair<std::string, int>> entrylines;
 
   // Propagule value of replicate r: the list entry, or its last one.
   double propagule(int r) const;
