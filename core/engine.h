@@ -14,8 +14,8 @@ class engine {
 
   explicit engine(std::uint32_t seed = 5489u) : mt_(seed) {}
 
-  static constexpr result_type min() { return boost::random::mt19937::min(); }
-  static constexpr result_type max() { return boost::random::mt19937::max(); }
+  static constexpr result_type min() { return 0u; }
+  static constexpr result_type max() { return 0xffffffffu; }
 
   result_type operator()() {
     ++outputs_;
