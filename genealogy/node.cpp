@@ -1,0 +1,30 @@
+// One node of the tree of one locus: construction, descendant counts and the
+// one-line text form used by genealogy::print.
+#include "genealogy/node.h"
+
+#include <cstddef>
+#include <ostream>
+
+namespace tarnwick {
+
+node::node(int number_, int time_, int deme_, const std::vector<int>& children_,
+           const std::vector<int>& descendants_)
+    : number(number_), time(time_), children(children_), deme(deme_),
+      descendants(descendants_) {}
+
+void node::add_descendants(const std::vector<int>& other) {
+  // Only the first entries of a longer list count.
+  const std::size_t n = descendants.size() < other.size() ? descendants.size() : other.size();
+  for (std::size_t i = 0; i < n; ++i) descendants[i] += other[i];
+}
+
+std::ostream& operator<<(std::ostream& out, const node& n) {
+  out << "Node " << n.number << " in deme " << n.deme << " at time " << n.time
+      << " with branchlength " << n.branchlength << " with children ";
+  for (int c : n.children) out << c << " ";
+  out << ", with descendants ";
+  for (int d : n.descendants) out << d << " ";
+  return out;
+}
+
+}  // namespace tarnwick
