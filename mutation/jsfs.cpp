@@ -1,0 +1,35 @@
+// The expected joint site frequency spectrum of a sample from two demes: every
+// branch adds its length times the mutation rate to the cell of the numbers of
+// sampled copies of deme 0 and deme 1 below it. No draws, no trace.
+#include <cstddef>
+
+#include "core/error.h"
+#include "genealogy/genealogy.h"
+#include "mutation/messages.h"
+
+namespace tarnwick {
+
+jsfs_table genealogy::expectedJSFS(double mu, const std::vector<int>& samplesizes) const {
+  if (samplesizes.size() != 2 || numberofdemes != 2)
+    throw internal_error(mutation_messages::jsfs_demes(samplesizes.size(), numberofdemes));
+  for (int d = 0; d < 2; ++d)
+    if (samplesizes[d] < 0)
+      throw internal_error(mutation_messages::jsfs_samplesize(d, samplesizes[d]));
+  const int copies0 = 2 * samplesizes[0];
+  const int copies1 = 2 * samplesizes[1];
+
+  jsfs_table spectrum(copies0 + 1, std::vector<std::vector<double>>(
+                                       copies1 + 1, std::vector<double>(trees.size(), 0.0)));
+  for (std::size_t i = 0; i < trees.size(); ++i) {
+    for (const node& n : trees[i]) {
+      // A count beyond the sample would address a cell that is not there.
+      if (n.descendants.size() < 2 || n.descendants[0] < 0 || n.descendants[0] > copies0 ||
+          n.descendants[1] < 0 || n.descendants[1] > copies1)
+        throw internal_error(mutation_messages::jsfs_descendants(static_cast<int>(i), n.number));
+      spectrum[n.descendants[0]][n.descendants[1]][i] += static_cast<double>(n.branchlength) * mu;
+    }
+  }
+  return spectrum;
+}
+
+}  // namespace tarnwick
