@@ -1,0 +1,80 @@
+// One deme's share of a generation: arrival, extinction, reproduction and the
+// propagules it sends. Reproduction itself is in reproduction.cpp.
+#include "demography/deme.h"
+
+#include <algorithm>
+#include <boost/random/binomial_distribution.hpp>
+#include <boost/random/uniform_real_distribution.hpp>
+#include <cmath>
+
+#include "demography/domain_error.h"
+#include "demography/messages.h"
+
+namespace tarnwick {
+
+deme::deme(int id_, double size_, double capacity_, double growthrate_, double allee_a_,
+           double allee_b_, double allee_c_, double extinctionprob_, double propagule_,
+           const std::vector<double>& migrationprobs_, char offspringmodel_)
+    : id(id_),
+      size(size_),
+      capacity(capacity_),
+      growthrate(growthrate_),
+      allee_a(allee_a_),
+      allee_b(allee_b_),
+      allee_c(allee_c_),
+      extinctionprob(extinctionprob_),
+      propagule(propagule_),
+      migrationprobs(migrationprobs_),
+      offspringmodel(offspringmodel_) {}
+
+std::vector<int> deme::next_gen(int immigrants, bool multiplemigrations, engine& rng) {
+  if (id < 0 || static_cast<std::size_t>(id) >= migrationprobs.size()) {
+    throw internal_error(demography_messages::id_outside_row);
+  }
+  boost::random::uniform_real_distribution<double> uniform(0.0, 1.0);
+
+  // The source deme ignores its immigrants, never dies out and never breeds.
+  if (id != 0) {
+    size += immigrants;
+    if (size > 0) {
+      if (uniform(rng) < extinctionprob) {
+        size = 0;
+        familysizes.emplace_back();
+      } else {
+        reproduction(rng);
+      }
+    } else {
+      familysizes.emplace_back();
+    }
+  }
+
+  std::vector<int> outflow(migrationprobs.size(), 0);
+  // Tested once: a deme emptied part-way still draws for every destination,
+  // its own included, so the number of draws depends on D alone.
+  if (size > 0) {
+    for (std::size_t j = 0; j < migrationprobs.size(); ++j) {
+      if (!(uniform(rng) < migrationprobs[j])) continue;
+      int h = 0;
+      // A propagule that is not a size of 1 or more (NaN included) is a
+      // proportion and must be a probability.
+      if (!(propagule >= 1)) {
+        if (!(propagule >= 0.0 && propagule <= 1.0)) {
+          throw domain_error(id, demography_messages::propagule_probability(propagule, size));
+        }
+        h = boost::random::binomial_distribution<int, double>(static_cast<int>(size),
+                                                              propagule)(rng);
+      } else {
+        // Compared as doubles so that a huge propagule value cannot overflow an int.
+        h = static_cast<int>(std::min(std::trunc(propagule), size));
+      }
+      // Deme 0 founds each deme at most once unless multiple migrations are allowed.
+      if (h != 0 && !multiplemigrations && id == 0) migrationprobs[j] = 0;
+      outflow[j] = h;
+      if (id != 0) size -= h;
+    }
+  }
+  outflow[id] = static_cast<int>(size);
+  return outflow;
+}
+
+}  // namespace tarnwick

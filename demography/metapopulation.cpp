@@ -1,0 +1,98 @@
+// The metapopulation of one attempt: construction, the generation cycle and
+// the records the backward pass walks.
+#include "demography/metapopulation.h"
+
+#include <ostream>
+#include <utility>
+
+#include "core/error.h"
+#include "demography/domain_error.h"
+#include "demography/messages.h"
+
+namespace tarnwick {
+
+namespace msg = demography_messages;
+
+metapopulation::metapopulation(int numberofdemes_, std::vector<int> initialsizes,
+                               std::vector<int> capacities, double growthrate, double allee_a,
+                               double allee_b, double allee_c, double extinctionprob,
+                               std::vector<std::vector<double>> migrationprobs, double propagule,
+                               char offspringmodel)
+    : numberofdemes(numberofdemes_) {
+  const auto d = static_cast<std::size_t>(numberofdemes < 0 ? 0 : numberofdemes);
+  if (d == 0) throw internal_error(msg::no_demes);
+  if (initialsizes.size() < d)
+    throw internal_error(msg::short_list("initial sizes", numberofdemes));
+  if (capacities.size() < d) throw internal_error(msg::short_list("capacities", numberofdemes));
+  if (migrationprobs.size() < d) {
+    throw internal_error(msg::short_list("rows of migration probabilities", numberofdemes));
+  }
+  for (std::size_t i = 0; i < d; ++i) {
+    if (migrationprobs[i].size() < d) {
+      throw internal_error(msg::short_list("migration probabilities in a row", numberofdemes));
+    }
+  }
+  initialsizes.resize(d);
+
+  demes.reserve(d);
+  for (std::size_t i = 0; i < d; ++i) {
+    // Every row holds exactly D entries, so every outflow has D entries.
+    const std::vector<double> row(migrationprobs[i].begin(), migrationprobs[i].begin() + d);
+    demes.emplace_back(static_cast<int>(i), static_cast<double>(initialsizes[i]),
+                       static_cast<double>(capacities[i]), growthrate, allee_a, allee_b, allee_c,
+                       i == 0 ? 0.0 : extinctionprob, propagule, row, offspringmodel);
+  }
+  immigrants.assign(d, 0);
+  history.push_back(generation_record{std::move(initialsizes)});
+}
+
+void metapopulation::next_gen(bool multiplemigrations, engine& rng) {
+  const auto d = demes.size();
+  std::vector<int> arriving(d, 0);
+  generation_record record{std::vector<int>(d, 0)};
+  // The generation being computed: record 0 is the initial state.
+  const int generation = static_cast<int>(history.size());
+
+  for (std::size_t i = 0; i < d; ++i) {
+    std::vector<int> outflow;
+    try {
+      outflow = demes[i].next_gen(immigrants[i], multiplemigrations, rng);
+    } catch (const domain_error& stop) {
+      throw error(msg::stopped(generation, stop.deme_id(), stop.detail()), exit_status::stopped);
+    }
+    for (std::size_t j = 0; j < d; ++j) {
+      record[0][j] += outflow[j];
+      if (j == i) continue;
+      arriving[j] += outflow[j];
+      if (outflow[j] != 0) {
+        record.push_back({static_cast<int>(i), static_cast<int>(j), outflow[j]});
+      }
+    }
+  }
+
+  immigrants = std::move(arriving);
+  // Without a deme 1 there are no founders to count.
+  foundersizes.push_back(d > 1 ? immigrants[1] : 0);
+  history.push_back(std::move(record));
+}
+
+familysizes_t metapopulation::get_familysizes() const {
+  familysizes_t all;
+  all.reserve(demes.size());
+  for (const deme& one : demes) all.push_back(one.familysizes);
+  return all;
+}
+
+void metapopulation::print_history(std::ostream& out) const {
+  const std::size_t h = history.size();
+  for (std::size_t t = 0; t < h; ++t) {
+    out << "gen. " << h - 1 - t << ": ";
+    for (const std::vector<int>& list : history[t]) {
+      for (int value : list) out << value << ' ';
+      out << "/ ";
+    }
+    out << '\n' << std::flush;
+  }
+}
+
+}  // namespace tarnwick
