@@ -1,0 +1,647 @@
+// Reading steps follow formatted extraction (operator>>) exactly: numbers are
+// parsed by an istringstream over the whole file, and a cursor of our own
+// does the blank skips, character skips and line skips, so every position can
+// be turned into a line number and a newline crossed where the grammar does
+// not allow one can be caught.
+#include "run/parameter_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <climits>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+#include "core/error.h"
+#include "run/messages.h"
+
+namespace tarnwick {
+namespace {
+
+namespace msg = messages;
+
+bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// The text of the parameter file with a reading position.
+class scanner {
+ public:
+  explicit scanner(std::string text) : text_(std::move(text)), in_(text_) {
+    for (std::size_t i = 0; i < text_.size(); ++i)
+      if (text_[i] == '\n') newlines_.push_back(i);
+  }
+
+  std::size_t pos() const { return pos_; }
+  bool at_end() const { return pos_ >= text_.size(); }
+  int line_of(std::size_t p) const {
+    return 1 + static_cast<int>(std::lower_bound(newlines_.begin(), newlines_.end(), p) -
+                                newlines_.begin());
+  }
+  int line() const { return line_of(pos_); }
+  char peek() const { return text_[pos_]; }  // only when !at_end()
+  char get() { return text_[pos_++]; }       // only when !at_end()
+
+  // Skips blanks (newlines included); true when a newline was among them.
+  bool skip_blanks() {
+    bool crossed = false;
+    while (!at_end() && is_blank(peek())) crossed |= get() == '\n';
+    return crossed;
+  }
+
+  // Skips exactly n characters; false when one of them is a newline or the
+  // text ends first (the line was too short for them).
+  bool skip_on_line(int n) {
+    for (int i = 0; i < n; ++i) {
+      if (at_end() || get() == '\n') return false;
+    }
+    return true;
+  }
+
+  void skip_line() {
+    while (!at_end() && get() != '\n') {
+    }
+  }
+
+  std::string word() {
+    std::size_t start = pos_;
+    while (!at_end() && !is_blank(peek())) ++pos_;
+    return text_.substr(start, pos_ - start);
+  }
+
+  // Parses a number at the position (blanks already skipped) as operator>>
+  // does; on failure the position is left unchanged.
+  template <class T>
+  bool parse(T& value) {
+    in_.clear();
+    in_.seekg(static_cast<std::streamoff>(pos_));
+    if (!(in_ >> value)) return false;
+    pos_ = in_.eof() ? text_.size() : static_cast<std::size_t>(in_.tellg());
+    return true;
+  }
+
+  // The characters from p to the next blank, as shown in messages.
+  std::string token_at(std::size_t p) const {
+    std::size_t end = p;
+    while (end < text_.size() && !is_blank(text_[end])) ++end;
+    std::string t = text_.substr(p, std::min<std::size_t>(end - p, 40));
+    if (end - p > 40) t += "...";
+    return t;
+  }
+  std::string found_at(std::size_t p) const {
+    return p >= text_.size() ? msg::end_of_file : msg::quoted(token_at(p));
+  }
+  std::string text(std::size_t from, std::size_t to) const { return text_.substr(from, to - from); }
+
+ private:
+  std::string text_;
+  std::istringstream in_;
+  std::vector<std::size_t> newlines_;
+  std::size_t pos_ = 0;
+};
+
+constexpr const char* offspring_letters = "xpgqteifbcdhnm";
+
+class reader {
+ public:
+  reader(std::string text, std::ostream* echo, const std::string& source)
+      : s_(std::move(text)), echo_(echo), source_(source) {}
+
+  parameters run() {
+    s_.skip_line();  // header line
+    read_seed();
+    read_basename();
+    read_counts_and_capacities();
+    read_growth_and_allee();
+    read_extinction_and_migration();
+    read_propagules();
+    read_multiplemigrations();
+    read_generations_and_samples();
+    read_chromosomes();
+    read_mutation();
+    read_offspringmodel();
+    read_retry();
+    read_target();
+    derive_conditioned();
+    return std::move(p_);
+  }
+
+ private:
+  template <class... T>
+  void say(const T&... values) {
+    if (echo_) (*echo_ << ... << values);
+  }
+
+  // Starts an entry: skips the blanks before its first value (unless the
+  // entry counts characters from the start of its line) and notes its line.
+  void begin(const std::string& name, bool skip_blanks = true) {
+    if (skip_blanks) s_.skip_blanks();
+    entry_ = name;
+    entryline_ = s_.line();
+    p_.entrylines.emplace_back(name, entryline_);
+  }
+  void end_entry() { s_.skip_line(); }
+
+  [[noreturn]] void fail_at(int line, const std::string& detail,
+                            int status = exit_status::usage) const {
+    throw error(msg::at_entry(source_, line, entry_, detail), status);
+  }
+  [[noreturn]] void fail(const std::string& detail, int status = exit_status::usage) const {
+    fail_at(entryline_, detail, status);
+  }
+  // Fails on the line of the last value read, quoting it as written.
+  [[noreturn]] void fail_value(const std::string& detail) const {
+    fail_at(s_.line_of(valuestart_), detail);
+  }
+  std::string last_value() const { return s_.text(valuestart_, s_.pos()); }
+
+  // A number after the blanks before it; `where` ("value 2 of 3") may be empty.
+  template <class T>
+  T number(const std::string& kind, const std::string& where) {
+    s_.skip_blanks();
+    valuestart_ = s_.pos();
+    T value{};
+    if (!s_.parse(value)) {
+      std::string found = s_.found_at(valuestart_);
+      fail_at(s_.line_of(valuestart_),
+              where.empty() ? msg::expected(kind, found) : msg::expected(kind, where, found));
+    }
+    return value;
+  }
+  int whole(const std::string& where = "") {
+    long long v = number<long long>(msg::a_whole_number, where);
+    if (v > INT_MAX || v < INT_MIN) fail_value(msg::too_large(last_value()));
+    return static_cast<int>(v);
+  }
+  double real(const std::string& where = "") { return number<double>(msg::a_number, where); }
+
+  // A count of at least `least` and at most max_count.
+  int count(const std::string& what, int least, const std::string& where = "") {
+    int v = whole(where);
+    if (v < least) {
+      fail_value(least == 0 ? msg::not_negative(what, last_value())
+                            : msg::at_least(what, least, last_value()));
+    }
+    if (v > max_count) fail_value(msg::at_most(what, max_count, last_value()));
+    return v;
+  }
+
+  char any_char() {
+    s_.skip_blanks();
+    valuestart_ = s_.pos();
+    if (s_.at_end()) fail_at(s_.line(), msg::expected(msg::a_letter, msg::end_of_file));
+    return s_.get();
+  }
+  char letter() {
+    char c = any_char();
+    if (!std::isalpha(static_cast<unsigned char>(c)))
+      fail_value(msg::expected(msg::a_letter, s_.found_at(valuestart_)));
+    return c;
+  }
+  std::string word() {
+    s_.skip_blanks();
+    if (s_.at_end()) fail_at(s_.line(), msg::expected(msg::a_word, msg::end_of_file));
+    return s_.word();
+  }
+
+  // List rule: after a value exactly one character is skipped, then the next
+  // non-blank character is the separator. Both must stay on the list's line:
+  // a line that ends right after its last value would otherwise take its
+  // separator from the next line and throw that line away.
+  char separator() {
+    int line = s_.line_of(valuestart_);
+    if (s_.at_end() || s_.get() == '\n' || s_.skip_blanks() || s_.at_end())
+      fail_at(line, msg::list_ends_early);
+    return s_.get();
+  }
+  // A list value after a separator, on the same line.
+  double list_value(char after, const std::string& where) {
+    int line = s_.line();
+    if (s_.skip_blanks()) fail_at(line, msg::list_breaks_line(after));
+    return real(where);
+  }
+
+  // Matrix rule: the whole matrix on one line; a diagonal entry is a
+  // placeholder of fixed width (`first_width` for entry [0][0], 3 for the
+  // others) and each row is followed by 3 separator characters. None of these
+  // may be a newline, or the skip after the matrix would lose the next line.
+  table matrix(int n, int first_width) {
+    table rows;
+    for (int i = 0; i < n; ++i) {
+      std::vector<double> row;
+      for (int j = 0; j < n; ++j) {
+        if (i == j) {
+          if (!s_.skip_on_line(i == 0 ? first_width : 3))
+            fail(msg::matrix_ends_early(i + 1, j + 1));
+          row.push_back(0);
+        } else {
+          if (s_.skip_blanks()) fail(msg::matrix_ends_early(i + 1, j + 1));
+          row.push_back(real("row " + std::to_string(i + 1) + ", column " + std::to_string(j + 1)));
+        }
+      }
+      if (!s_.skip_on_line(3))
+        fail(i + 1 == n ? msg::matrix_needs_comment : msg::matrix_ends_early(i + 2, 1));
+      rows.push_back(std::move(row));
+    }
+    end_entry();
+    return rows;
+  }
+
+  void echo_matrix(const table& rows) {
+    for (const auto& row : rows) {
+      for (double v : row) say(v, " ");
+      say("/ ");
+    }
+    say("\n");
+  }
+
+  void read_seed() {
+    begin(msg::entry::seed);
+    p_.seedmode = any_char();
+    if (p_.seedmode == 'n') {
+      p_.seed = seed_value();
+    } else if (p_.seedmode == 't') {
+      p_.seed = static_cast<std::uint32_t>(std::time(nullptr));
+    } else if (p_.seedmode == 'f') {
+      p_.seed = seed_from_file(word());
+    } else {
+      fail_value(msg::bad_seedmode(p_.seedmode));
+    }
+    end_entry();
+    say("seed: ", p_.seed, "\n");
+  }
+  std::uint32_t seed_value() {
+    long long v = number<long long>(msg::a_seed, "");
+    if (v < 0 || v > 0xFFFFFFFFLL)
+      fail_value(msg::expected(msg::a_seed, msg::quoted(last_value())));
+    return static_cast<std::uint32_t>(v);
+  }
+  std::uint32_t seed_from_file(const std::string& filename) {
+    std::ifstream file(filename);
+    if (!file) fail(msg::cannot_open_seed_file(filename), exit_status::cannot_open);
+    long long v = -1;
+    if (!(file >> v) || v < 0 || v > 0xFFFFFFFFLL) fail(msg::no_seed_in_file(filename));
+    return static_cast<std::uint32_t>(v);
+  }
+
+  void read_basename() {
+    begin(msg::entry::basename);
+    p_.basename = word();
+    end_entry();
+    say("file name base: ", p_.basename, "\n");
+  }
+
+  void read_counts_and_capacities() {
+    begin(msg::entry::replicates);
+    p_.replicates = whole();
+    if (p_.replicates < 0) fail_value(msg::not_negative("the number of replicates", last_value()));
+    end_entry();
+    say("number of replicates: ", p_.replicates, "\n");
+
+    begin(msg::entry::demes);
+    p_.numberofdemes = count("the number of demes", 2);
+    end_entry();
+    say("number of demes: ", p_.numberofdemes, "\n");
+
+    const int D = p_.numberofdemes;
+    begin(msg::entry::capacities);
+    for (int d = 0; d < D; ++d) {
+      int k = whole(msg::value_of(d + 1, D));
+      if (k < 1) fail_value(msg::at_least("every carrying capacity", 1, last_value()));
+      p_.capacities.push_back(k);
+    }
+    end_entry();
+    say("Carrying capacities: ");
+    for (int k : p_.capacities) say(k, " ");
+    say("\n");
+  }
+
+  void read_growth_and_allee() {
+    begin(msg::entry::growthrate);
+    p_.growthrate = real();
+    end_entry();
+    say("growth rate: ", p_.growthrate, "\n", "Allee effect parameters: ");
+
+    begin(msg::entry::alleesets);
+    std::array<double, 3> set{0, 0, 0};
+    int k = 0;
+    set[k++] = real(msg::value_of(1, 3));
+    for (;;) {
+      char sep = separator();
+      if (sep == '|') {
+        if (k == 3) fail_at(s_.line_of(valuestart_), msg::allee_set_too_long);
+        set[k] = list_value(sep, msg::value_of(k + 1, 3));
+        ++k;
+        continue;
+      }
+      p_.alleesets.push_back(set);
+      if (sep != '&') break;
+      set = {0, 0, 0};
+      k = 0;
+      set[k++] = list_value(sep, msg::value_of(1, 3));
+    }
+    end_entry();  // the rest of the line of the character that ended the list
+    for (const auto& s : p_.alleesets) say(s[0], " ");
+    say("\n");
+  }
+
+  void read_extinction_and_migration() {
+    begin(msg::entry::extinction);
+    p_.extinctionprob = real();
+    end_entry();
+    say("extinction probability: ", p_.extinctionprob, "\n", "migration probabilities: ");
+
+    begin(msg::entry::migration, false);
+    p_.migrationprobs = matrix(p_.numberofdemes, 2);
+    echo_matrix(p_.migrationprobs);
+  }
+
+  void read_propagules() {
+    begin(msg::entry::propagules);
+    auto check = [this](double v) {
+      if (v < 0) fail_value(msg::not_negative("a propagule value", last_value()));
+      p_.propagules.push_back(v);
+    };
+    check(real());
+    for (char sep = separator(); sep == '&'; sep = separator()) check(list_value(sep, ""));
+    end_entry();
+    for (double v : p_.propagules) say(v, " ");
+    say("\n");
+    if (p_.propagules[0] < 1)
+      say("proportion sampled per migration: ", p_.propagules[0], "\n");
+    else
+      say("fixed propagule size: ", p_.propagules[0], "\n");
+  }
+
+  void read_multiplemigrations() {
+    begin(msg::entry::multiplemigrations);
+    long long v = number<long long>(msg::zero_or_one, "");
+    if (v != 0 && v != 1) fail_value(msg::expected(msg::zero_or_one, msg::quoted(last_value())));
+    p_.multiplemigrations = v == 1;
+    end_entry();
+    say("multiple migrations allowed? ", p_.multiplemigrations ? 1 : 0, "\n");
+  }
+
+  void read_generations_and_samples() {
+    begin(msg::entry::generations);
+    p_.generations = whole();
+    if (p_.generations < 0)
+      fail_value(msg::not_negative("the number of generations", last_value()));
+    end_entry();
+    say("number of generations to simulate: ", p_.generations, "\n", "Sample sizes: ");
+
+    const int D = p_.numberofdemes;
+    begin(msg::entry::samplesizes);
+    for (int d = 0; d < D; ++d)
+      p_.samplesizes.push_back(count("a sample size", 0, msg::value_of(d + 1, D)));
+    end_entry();
+    for (int n : p_.samplesizes) say(n, " ");
+    say("\n");
+  }
+
+  void read_chromosomes() {
+    begin(msg::entry::chromosomes);
+    p_.numberofchromosomes = count("the number of chromosomes", 0);
+    end_entry();
+    say("number of chromosomes: ", p_.numberofchromosomes, "\n");
+
+    const int M = p_.numberofchromosomes;
+    begin(msg::entry::loci);
+    std::vector<int> read;
+    bool linked = false;  // a value of 2 or more brings the recombination lines
+    for (int c = 0; c < M; ++c) {
+      int v = whole(msg::value_of(c + 1, M));
+      if (v == -1) {
+        if (c == 0) fail_value(msg::minus_one_first);
+        read.push_back(v);
+        p_.lociperchromosome.assign(M, read[0]);
+        break;
+      }
+      if (v < 0) fail_value(msg::not_negative("a number of loci", last_value()));
+      if (v > max_count) fail_value(msg::at_most("a number of loci", max_count, last_value()));
+      linked |= v >= 2;
+      read.push_back(v);
+      p_.lociperchromosome.push_back(v);
+    }
+    end_entry();
+    say("numbers of loci on the different chromosomes: ");
+    for (int v : read) say(v, " ");
+    say("\n");
+
+    p_.recombinationrates.assign(M, {});
+    if (linked)
+      for (int c = 0; c < M; ++c) read_recombination_line(c);
+  }
+
+  // One line per chromosome; its rates must stand on it.
+  void read_recombination_line(int c) {
+    begin(msg::entry::recombination(c), false);
+    const int need = p_.lociperchromosome[c] - 1;
+    std::vector<double> read;
+    auto& rates = p_.recombinationrates[c];
+    for (int k = 0; k < need; ++k) {
+      if (s_.skip_blanks()) fail(msg::recombination_line_short(need, k));
+      double v = real(msg::value_of(k + 1, need));
+      read.push_back(v);
+      if (v == -1) {
+        if (k == 0) fail_value(msg::minus_one_first);
+        rates.assign(need, read[0]);
+        break;
+      }
+      if (v < 0) fail_value(msg::negative_rate(last_value()));
+      rates.push_back(v);
+    }
+    end_entry();
+    say("recombination rates on chromosome ", c, ": ");
+    for (double v : read) say(v, " ");
+    say("\n");
+  }
+
+  void read_mutation() {
+    begin(msg::entry::mutationmodel);
+    p_.mutationmodel = letter();
+    end_entry();
+    say("mutation model: ", p_.mutationmodel, "\n");
+
+    if (p_.mutationmodel == 'k') {
+      read_mutation_matrix();
+    } else if (p_.mutationmodel == 'j') {
+      if (p_.numberofdemes != 2) throw error(msg::jsfs_needs_two_demes, exit_status::usage);
+      begin(msg::entry::jsfsvalue);
+      double v = real();
+      if (v < 0) fail_value(msg::not_negative("the JSFS mutation value", last_value()));
+      end_entry();
+      p_.mutationparams = {{v}};
+      return;
+    }
+    read_mutation_parameters();
+  }
+
+  void read_mutation_matrix() {
+    begin(msg::entry::alleles);
+    p_.numberofalleles = count("the number of alleles", 1);
+    end_entry();
+    say("number of alleles per locus: ", p_.numberofalleles, "\n", "mutation matrix: ");
+
+    begin(msg::entry::mutationmatrix, false);
+    p_.mutationmatrix = matrix(p_.numberofalleles, 3);
+    for (std::size_t a = 0; a < p_.mutationmatrix.size(); ++a) {
+      auto& row = p_.mutationmatrix[a];
+      double sum = 0;
+      for (std::size_t b = 0; b < row.size(); ++b) {
+        if (b == a) continue;
+        if (row[b] < 0) {
+          std::ostringstream v;
+          v << row[b];
+          fail(msg::matrix_entry_negative(int(a) + 1, int(b) + 1, v.str()));
+        }
+        sum += row[b];
+      }
+      if (sum >= 1) {
+        std::ostringstream v;
+        v << sum;
+        fail(msg::matrix_row_sum(int(a) + 1, v.str()));
+      }
+      row[a] = 1 - sum;
+    }
+    echo_matrix(p_.mutationmatrix);
+    p_.mutationparams = p_.mutationmatrix;
+  }
+
+  // The three one-number lines: rate, multi-step probability, step probability.
+  // Only values the mutation step reads are checked.
+  void read_mutation_parameters() {
+    const char model = p_.mutationmodel;
+    std::vector<double> row;
+    begin(msg::entry::mutationrate);
+    row.push_back(real());
+    if (model != 'k' && (row[0] < 0 || row[0] >= 1))
+      fail_value(msg::mutation_rate_range(last_value()));
+    end_entry();
+    begin(msg::entry::multistep);
+    row.push_back(real());
+    end_entry();
+    begin(msg::entry::stepprobability);
+    row.push_back(real());
+    if (model == 's' && !(row[2] > 0 && row[2] < 1))
+      fail_value(msg::step_probability_range(last_value()));
+    end_entry();
+    say("mutation parameters:", "\n");
+    for (double v : row) say(v, "\n");
+    p_.mutationparams.push_back(std::move(row));
+  }
+
+  bool any_sample() const {
+    return std::any_of(p_.samplesizes.begin(), p_.samplesizes.end(), [](int n) { return n > 0; });
+  }
+
+  void read_offspringmodel() {
+    begin(msg::entry::offspringmodel);
+    char model = letter();
+    p_.offspringmodel = model;
+    if (any_sample() && std::string(offspring_letters).find(model) == std::string::npos)
+      fail_value(msg::unknown_offspring_model(model));
+    if (model == 'e') {
+      int alleeline = 0;
+      for (const auto& [name, line] : p_.entrylines)
+        if (name == msg::entry::alleesets) alleeline = line;
+      for (std::size_t i = 0; i < p_.alleesets.size(); ++i) {
+        double c = p_.alleesets[i][2];
+        if (!(c > 0)) {
+          std::ostringstream v;
+          v << c;
+          fail_value(msg::encounter_rate_not_positive(int(i) + 1, alleeline, v.str()));
+        }
+      }
+    }
+    end_entry();
+    say("offspring size distribution: ", model, "\n");
+  }
+
+  void read_retry() {
+    begin(msg::entry::retry);
+    p_.retry = whole();
+    if (p_.retry < 0) fail_value(msg::not_negative("retry", last_value()));
+    end_entry();
+    say("retry if less than ", p_.retry, " demes are occupied.", "\n");
+    if (p_.mutationmodel == 'j' && p_.retry == 0)
+      throw error(msg::jsfs_needs_retry, exit_status::usage);
+    if (p_.retry >= p_.numberofdemes) fail(msg::retry_not_below_demes(p_.retry, p_.numberofdemes));
+  }
+
+  // "10 cond" names a condition file, "10 #" names none; the skipped
+  // character and the '#' or word must stand on the target line.
+  void read_target() {
+    begin(msg::entry::target);
+    p_.targetstate = whole();
+    if (p_.targetstate < 0) fail_value(msg::not_negative("the target state", last_value()));
+    if (p_.targetstate >= 1) {
+      if (s_.at_end() || s_.get() == '\n') fail(msg::target_line_needs_word);
+      if (s_.at_end() || s_.peek() != '#') {
+        if (s_.skip_blanks() || s_.at_end()) fail(msg::target_line_needs_word);
+        p_.conditionfile = s_.word();
+      }
+    }
+    end_entry();  // nothing after this line is read
+    say("target state: ", p_.targetstate, "\n");
+  }
+
+  void derive_conditioned() {
+    p_.conditioned = p_.targetstate >= 1 && !p_.conditionfile.empty() && p_.numberofdemes == 2 &&
+                     !p_.multiplemigrations && p_.samplesizes[1] <= p_.targetstate;
+    if (p_.conditioned && any_sample() && p_.offspringmodel != 'p' && p_.offspringmodel != 'x')
+      fail(msg::conditioned_needs_p_or_x(p_.offspringmodel));
+    say("conditioned simulation: ", p_.conditioned ? 1 : 0, "\n");
+  }
+
+  scanner s_;
+  std::ostream* echo_;
+  const std::string& source_;
+  parameters p_;
+  std::string entry_;
+  int entryline_ = 1;
+  std::size_t valuestart_ = 0;  // where the last value read began
+};
+
+int line_of_entry(const parameters& p, const std::string& name) {
+  for (const auto& [entryname, line] : p.entrylines)
+    if (entryname == name) return line;
+  return 0;
+}
+
+}  // namespace
+
+parameters read_parameters(std::istream& in, std::ostream* echo, const std::string& source) {
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return reader(std::move(text), echo, source).run();
+}
+
+void check_condition_file(const parameters& p, const std::string& source) {
+  if (!p.conditioned) return;
+  const int line = line_of_entry(p, messages::entry::target);
+  std::ifstream file(p.conditionfile);
+  if (!file)
+    throw error(messages::at_entry(source, line, messages::entry::target,
+                                   messages::cannot_open_condition_file(p.conditionfile)),
+                exit_status::cannot_open);
+  const long long needed = static_cast<long long>(p.targetstate) * p.targetstate;
+  double value = 0;
+  for (long long n = 0; n < needed; ++n) {
+    if (!(file >> value))
+      throw error(
+          messages::at_entry(source, line, messages::entry::target,
+                             messages::condition_file_short(p.conditionfile, p.targetstate, n)),
+          exit_status::usage);
+  }
+}
+
+parameters read_parameter_file(const std::string& filename, std::ostream* echo) {
+  std::ifstream file(filename);
+  if (!file) throw error(messages::cannot_open_parameter_file(filename), exit_status::cannot_open);
+  parameters p = read_parameters(file, echo, filename);
+  check_condition_file(p, filename);
+  return p;
+}
+
+}  // namespace tarnwick
