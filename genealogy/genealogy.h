@@ -28,7 +28,8 @@ class genealogy {
   void build(const history_t& history, const std::vector<double>& rates,
              const familysizes_t& familysizes, engine& rng);
 
-  // Finds the parents of the packages born in deme j in step a.
+  // Finds the parents of the packages born in deme j in step a. The placed
+  // packages of lineages are moved into ancestors, not copied.
   void ancestorfinding(const std::vector<std::array<int, 2>>& placements, int j,
                        int n, family_list& families,
                        const std::vector<double>& rates, int a, engine& rng);
@@ -59,6 +60,11 @@ class genealogy {
   std::vector<std::vector<migration_record>> migrationrecords;
   char offspringmodel;
   std::ostream* trace;
+
+ private:
+  // The discrete-generation coalescent in the source deme after the records
+  // end, locus by locus from time T.
+  void coalesce_after_records(int T, int N0, engine& rng);
 };
 
 }  // namespace tarnwick

@@ -29,6 +29,7 @@ class lineage_package {
 
   // Merges the arriving package into this one at time a in deme j; returns,
   // per locus, the nodes whose parent was found, in the order settled.
+  // The arriving lineages are moved, not copied: arriving is left empty.
   // trace, when not null, receives the verbose lines.
   std::vector<std::vector<node>> insert(lineage_package& arriving, int a, int j,
                                         std::vector<int>& lastnumber,
@@ -36,6 +37,14 @@ class lineage_package {
 
   std::array<chromosome_copy, 2> chromosomes;
   int numberoflineages;
+
+ private:
+  friend class genealogy;
+  // As recombine, with the same draws and the same parent packages, but the
+  // lineages are moved into them: the backward pass never reads a package
+  // again once it is split, and this package is left holding none.
+  std::vector<lineage_package> recombine_moving(const std::vector<double>& rates,
+                                                engine& rng);
 };
 
 }  // namespace tarnwick

@@ -1,0 +1,95 @@
+// The genealogy of one chromosome: construction from the sample, the merge of
+// packages that share a parent, the final ordering and the text output.
+#include "genealogy/genealogy.h"
+
+#include <iostream>
+#include <utility>
+
+#include "core/error.h"
+#include "genealogy/messages.h"
+#include "stats/summaries.h"
+
+namespace tarnwick {
+
+genealogy::genealogy(std::vector<int> samplesizes, int numberofloci, char offspringmodel_,
+                     std::ostream* trace_)
+    : numberofdemes(static_cast<int>(samplesizes.size())),
+      offspringmodel(offspringmodel_),
+      trace(trace_) {
+  if (numberofloci < 0)
+    throw error(genealogy_messages::negative_loci(numberofloci), exit_status::usage);
+  const auto loci = static_cast<std::size_t>(numberofloci);
+  const auto demes = samplesizes.size();
+  trees.assign(loci, {});
+  migrationrecords.assign(loci, {});
+  ancestors.assign(demes, {});
+  lineages.assign(demes, {});
+  int k = 0;
+  for (std::size_t i = 0; i < demes; ++i) {
+    for (int n = 0; n < samplesizes[i]; ++n) {
+      lineages[i].emplace_back(k, numberofloci, static_cast<int>(i), numberofdemes);
+      k += 2;
+    }
+  }
+  // A finished binary tree of 2S leaves has 4S - 1 nodes.
+  for (auto& tree : trees) tree.reserve(static_cast<std::size_t>(2 * k));
+  lineagesperlocus.assign(loci, k);
+  lastnumber.assign(loci, k - 1);
+  if (trace) *trace << "total number of lineages per locus: " << k << '\n';
+}
+
+void genealogy::coalesce(lineage_package& arriving, int j, int k, int a) {
+  if (j < 0 || j >= numberofdemes || k < 0 ||
+      static_cast<std::size_t>(k) >= ancestors[static_cast<std::size_t>(j)].size())
+    throw internal_error("coalesce: no package " + std::to_string(k) + " in deme " +
+                         std::to_string(j));
+  if (arriving.chromosomes[0].size() != trees.size())
+    throw internal_error("coalesce: package of " + std::to_string(arriving.chromosomes[0].size()) +
+                         " loci in a genealogy of " + std::to_string(trees.size()));
+  // Counting against lastnumber turns "new ancestors minus settled nodes"
+  // into the change of the extant count without a second pass.
+  subtract(lineagesperlocus, lastnumber);
+  std::vector<std::vector<node>> settled =
+      ancestors[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)].insert(
+          arriving, a, j, lastnumber, trace);
+  for (std::size_t s = 0; s < settled.size(); ++s) {
+    for (node& n : settled[s]) {
+      trees[s].push_back(std::move(n));
+      --lineagesperlocus[s];
+    }
+  }
+  addto(lineagesperlocus, lastnumber);
+}
+
+void genealogy::sort_final() {
+  std::vector<std::vector<node>> sorted(trees.size());
+  std::vector<int> position;
+  for (std::size_t l = 0; l < trees.size(); ++l) {
+    std::vector<node>& tree = trees[l];
+    const std::size_t m = tree.size();
+    position.assign(m, -1);
+    for (std::size_t i = 0; i < m; ++i) {
+      const int number = tree[i].number;
+      if (number < 0 || static_cast<std::size_t>(number) >= m ||
+          position[static_cast<std::size_t>(number)] != -1)
+        throw internal_error("sort_final: the node numbers of locus " + std::to_string(l) +
+                             " are not 0 to " + std::to_string(m) + " - 1, each once");
+      position[static_cast<std::size_t>(number)] = static_cast<int>(i);
+    }
+    sorted[l].reserve(m);
+    for (std::size_t k = 0; k < m; ++k)
+      sorted[l].push_back(std::move(tree[static_cast<std::size_t>(position[k])]));
+  }
+  trees = std::move(sorted);
+}
+
+void genealogy::print(std::ostream& out) const {
+  for (std::size_t l = 0; l < trees.size(); ++l) {
+    out << "Genealogy for locus " << l << ":\n";
+    for (const node& n : trees[l]) out << n << '\n';
+  }
+}
+
+void genealogy::print() const { print(std::cout); }
+
+}  // namespace tarnwick

@@ -1,0 +1,251 @@
+// Parent choice in one deme in one tracing step: uniform picks, or children
+// assigned to recorded families (drawn afresh for the source deme) whose
+// members share one pair of parents.
+#include <boost/random/binomial_distribution.hpp>
+#include <boost/random/gamma_distribution.hpp>
+#include <boost/random/geometric_distribution.hpp>
+#include <boost/random/poisson_distribution.hpp>
+#include <boost/random/uniform_real_distribution.hpp>
+#include <boost/random/uniform_smallint.hpp>
+#include <cmath>
+#include <ostream>
+#include <utility>
+
+#include "core/error.h"
+#include "genealogy/genealogy.h"
+#include "genealogy/messages.h"
+
+namespace tarnwick {
+
+namespace {
+
+// The families of the source deme, whose reproduction is not recorded: N
+// offspring split into families of the offspring model's size distribution.
+family_list source_families(char model, int n, engine& rng) {
+  family_list families;
+  if (model == 'f') {
+    const int h = static_cast<int>(std::floor(n * 0.5));
+    if (h > 0) families.reserve(static_cast<std::size_t>(h) + 2);
+    for (int k = 0; k < 0.1 * h; ++k) {
+      families.push_back(1);
+      families.push_back(3);
+    }
+    while (static_cast<int>(families.size()) < h) families.push_back(2);
+    return families;
+  }
+  // The source parameters are fixed by the model, not by the deme: the
+  // geometric success probability is 1/3 and the negative binomial scale
+  // (1 - 1/3)/(1/3), both as the double values written here.
+  boost::random::geometric_distribution<int, double> geometric(1.0 / 3.0);
+  boost::random::poisson_distribution<int, double> poisson4(4.0);
+  boost::random::poisson_distribution<int, double> poisson2(2.0);
+  boost::random::binomial_distribution<int, double> binomial4(4, 0.5);
+  boost::random::binomial_distribution<int, double> binomial8(8, 0.5);
+  boost::random::gamma_distribution<double> gamma(2.0, 2.0000000000000004);
+  for (int r = n; r != 0;) {
+    int v = 0;
+    switch (model) {
+      case 'g':
+      case 'm': v = geometric(rng); break;
+      case 'h': v = poisson4(rng); break;
+      case 'i':
+      case 'q': v = poisson2(rng); break;
+      case 't': v = 2; break;
+      case 'b':
+      case 'c': v = binomial4(rng); break;
+      case 'd': v = binomial8(rng); break;
+      case 'n': {
+        const double mean = gamma(rng);
+        // A gamma variate of exactly 0 would leave the Poisson domain.
+        v = mean > 0.0 ? boost::random::poisson_distribution<int, double>(mean)(rng) : 0;
+        break;
+      }
+      default:
+        // No family size at all: the drawing would never end.
+        throw error(genealogy_messages::unknown_offspringmodel(model), exit_status::usage);
+    }
+    if (v > r) v = r;
+    r -= v;
+    families.push_back(v);
+  }
+  return families;
+}
+
+// Takes one offspring out of the family lists: the first family f with
+// x < w_0 + ... + w_f (current counts), or the last family when there is
+// none. A Fenwick tree over all families but the last finds f in log time;
+// it is exact because the prefix sums are integers (x < S exactly when
+// floor(x) + 1 <= S) and stay non-decreasing: a family found this way has a
+// positive count, and only the last family, never searched, can go below 0.
+// Lists with a negative count elsewhere are scanned from the first family.
+class family_picker {
+ public:
+  explicit family_picker(family_list& families)
+      : w_(families), searched_(families.empty() ? 0 : families.size() - 1) {
+    for (std::size_t f = 0; f < searched_; ++f) scan_ = scan_ || w_[f] < 0;
+    if (scan_) return;
+    tree_.assign(searched_ + 1, 0);
+    for (std::size_t i = 1; i <= searched_; ++i) {
+      tree_[i] += w_[i - 1];
+      const std::size_t up = i + (i & (~i + 1));
+      if (up <= searched_) tree_[up] += tree_[i];
+    }
+    for (top_ = 1; top_ * 2 <= searched_;) top_ *= 2;
+  }
+
+  // Precondition: the list is not empty and x >= 0.
+  std::size_t take(double x) {
+    std::size_t f = w_.size() - 1;
+    if (scan_) {
+      long long cumulative = 0;
+      for (std::size_t q = 0; q < w_.size(); ++q) {
+        cumulative += w_[q];
+        if (x < static_cast<double>(cumulative)) {
+          f = q;
+          break;
+        }
+      }
+    } else if (searched_ > 0) {
+      long long remaining = static_cast<long long>(std::floor(x)) + 1;
+      std::size_t position = 0;
+      for (std::size_t step = top_; step > 0; step /= 2) {
+        if (position + step <= searched_ && tree_[position + step] < remaining) {
+          position += step;
+          remaining -= tree_[position];
+        }
+      }
+      f = position;  // searched_ when no searched family suffices: the last
+      if (f < searched_)
+        for (std::size_t i = f + 1; i <= searched_; i += i & (~i + 1)) tree_[i] -= 1;
+    }
+    w_[f] -= 1;
+    return f;
+  }
+
+ private:
+  family_list& w_;
+  std::size_t searched_;
+  bool scan_ = false;
+  std::vector<long long> tree_;
+  std::size_t top_ = 0;
+};
+
+bool shares_parents_by_chance(char model) {
+  return model == 'e' || model == 'g' || model == 'i' || model == 'q' || model == 't';
+}
+
+bool has_own_parents(char model) {
+  return model == 'b' || model == 'c' || model == 'd' || model == 'f' || model == 'h' ||
+         model == 'm' || model == 'n';
+}
+
+}  // namespace
+
+void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placements, int j, int n,
+                                family_list& families, const std::vector<double>& rates, int a,
+                                engine& rng) {
+  if (j < 0 || j >= numberofdemes)
+    throw internal_error("ancestorfinding: no deme " + std::to_string(j));
+  const char model = offspringmodel;
+  const bool uniform_choice = model == 'p' || model == 'x' || (model == 'e' && j == 0);
+  // Drawn in every step, also when nothing is placed in the source.
+  if (!uniform_choice && j == 0) families = source_families(model, n, rng);
+  if (uniform_choice && trace) *trace << n << " individuals available in the source\n";
+  if (placements.empty()) return;
+  if (n < 1)
+    throw error(genealogy_messages::no_parents(a, j, placements.size(), n), exit_status::stopped);
+
+  std::vector<lineage_package>& parents_here = ancestors[static_cast<std::size_t>(j)];
+  auto child = [&](const std::array<int, 2>& entry) -> lineage_package& {
+    const int y = entry[0];
+    const int k = entry[1];
+    if (y < 0 || y >= numberofdemes || k < 0 ||
+        static_cast<std::size_t>(k) >= lineages[static_cast<std::size_t>(y)].size())
+      throw internal_error("ancestorfinding: no package " + std::to_string(k) + " in deme " +
+                           std::to_string(y));
+    return lineages[static_cast<std::size_t>(y)][static_cast<std::size_t>(k)];
+  };
+  boost::random::uniform_real_distribution<double> uniform(0.0, 1.0);
+  boost::random::uniform_smallint<int> pick(1, n);
+
+  if (uniform_choice) {
+    for (const auto& entry : placements) {
+      std::vector<lineage_package> parents = child(entry).recombine_moving(rates, rng);
+      if (trace) *trace << "lineage splits into " << parents.size() << '\n';
+      for (lineage_package& parent : parents) {
+        // Picks up to the number of individuals met so far stand for them,
+        // every larger pick for an individual not met yet.
+        const int g = pick(rng);
+        if (trace) *trace << "pick individual " << g << '\n';
+        if (static_cast<std::size_t>(g) > parents_here.size())
+          parents_here.push_back(std::move(parent));
+        else
+          coalesce(parent, j, g - 1, a);
+      }
+    }
+    return;
+  }
+
+  long long offspring = 0;
+  if (j == 0) {
+    offspring = n;
+  } else {
+    for (int w : families) offspring += w;
+  }
+  if (static_cast<long long>(placements.size()) > offspring)
+    throw error(genealogy_messages::more_lineages_than_offspring(a, j, placements.size(), offspring),
+                exit_status::stopped);
+  if (families.empty())
+    throw error(genealogy_messages::no_families(a, j, placements.size()), exit_status::stopped);
+
+  // Children to families without replacement; groups in order of first meeting.
+  family_picker picker(families);
+  std::vector<int> group_of(families.size(), -1);
+  std::vector<std::vector<int>> groups;
+  for (std::size_t i = 0; i < placements.size(); ++i) {
+    const double x = static_cast<double>(offspring - static_cast<long long>(i)) * uniform(rng);
+    const std::size_t f = picker.take(x);
+    if (group_of[f] < 0) {
+      group_of[f] = static_cast<int>(groups.size());
+      groups.push_back({static_cast<int>(f)});
+    }
+    groups[static_cast<std::size_t>(group_of[f])].push_back(static_cast<int>(i));
+  }
+
+  // picked: the parent numbers given a package in this call, at the
+  // positions of their packages in ancestors. Its entries are distinct, so a
+  // table from parent number to position finds the same entry as a search
+  // from its end. Parent numbers lie in 0..max(N, 2 * groups).
+  const std::size_t numbers = static_cast<std::size_t>(n) + 2 * groups.size() + 1;
+  std::vector<int> picked(numbers, -1);
+  for (std::size_t h = 0; h < groups.size(); ++h) {
+    int parent_a = 0;
+    int parent_b = 0;
+    if (shares_parents_by_chance(model)) {
+      parent_a = pick(rng);
+      parent_b = pick(rng);
+    } else if (has_own_parents(model)) {
+      parent_a = 2 * static_cast<int>(h) + 1;
+      parent_b = 2 * static_cast<int>(h) + 2;
+    }
+    for (std::size_t e = 1; e < groups[h].size(); ++e) {
+      const auto& entry = placements[static_cast<std::size_t>(groups[h][e])];
+      std::vector<lineage_package> parents = child(entry).recombine_moving(rates, rng);
+      if (trace) *trace << "lineage splits into " << parents.size() << '\n';
+      const std::size_t r = uniform(rng) > 0.5 ? 1 : 0;
+      for (std::size_t q = 0; q < parents.size(); ++q) {
+        const int parent = q == r ? parent_a : parent_b;
+        if (trace) *trace << "pick individual " << parent << '\n';
+        int& position = picked[static_cast<std::size_t>(parent)];
+        if (position >= 0) {
+          coalesce(parents[q], j, position, a);
+        } else {
+          position = static_cast<int>(parents_here.size());
+          parents_here.push_back(std::move(parents[q]));
+        }
+      }
+    }
+  }
+}
+
+}  // namespace tarnwick

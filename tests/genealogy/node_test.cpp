@@ -1,0 +1,50 @@
+// The tree node: fields, descendant counts and its text line.
+#include "genealogy/node.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace tarnwick {
+namespace {
+
+TEST(Node, ConstructorSetsFieldsAndZeroBranchLength) {
+  const node n(7, 3, 1, {2, 5}, {1, 0, 2});
+  EXPECT_EQ(n.number, 7);
+  EXPECT_EQ(n.time, 3);
+  EXPECT_EQ(n.deme, 1);
+  EXPECT_EQ(n.children, (std::vector<int>{2, 5}));
+  EXPECT_EQ(n.descendants, (std::vector<int>{1, 0, 2}));
+  EXPECT_EQ(n.branchlength, 0);
+}
+
+TEST(Node, AddDescendantsUsesOnlyTheLengthOfItsOwnList) {
+  node n(0, 0, 0, {}, {1, 0});
+  n.add_descendants({2, 3, 100});
+  EXPECT_EQ(n.descendants, (std::vector<int>{3, 3}));
+  n.add_descendants({1});  // a shorter list adds into the first entries only
+  EXPECT_EQ(n.descendants, (std::vector<int>{4, 3}));
+}
+
+TEST(Node, OutputLine) {
+  struct example {
+    node n;
+    int branchlength;
+    const char* line;
+  };
+  const example cases[] = {
+      {node(0, 0, 0, {}, {1, 0}), 0,
+       "Node 0 in deme 0 at time 0 with branchlength 0 with children , with descendants 1 0 "},
+      {node(9, 3, 1, {4, 2, 7}, {1, 0, 2}), 4,
+       "Node 9 in deme 1 at time 3 with branchlength 4 with children 4 2 7 , with descendants 1 0 2 "},
+  };
+  for (example c : cases) {
+    c.n.branchlength = c.branchlength;
+    std::ostringstream out;
+    out << c.n;
+    EXPECT_EQ(out.str(), c.line);
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick

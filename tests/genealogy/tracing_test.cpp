@@ -1,0 +1,191 @@
+// Tracing the sample back through hand-made records: migration records,
+// the coalescent after the records, draw counts, the statistical check in the
+// source deme and every condition the walk cannot go on from.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "core/error.h"
+#include "genealogy/genealogy.h"
+#include "verify.h"
+
+namespace tarnwick {
+namespace {
+
+// n records of a lone source deme of size n0 (and an empty deme 1).
+history_t source_only(int records, int n0) { return history_t(static_cast<std::size_t>(records), {{n0, 0}}); }
+
+TEST(Tracing, SingleRecordStartsTheCoalescentAtTimeZero) {
+  std::ostringstream trace;
+  genealogy g({1, 0}, 2, 'p', &trace);
+  engine rng(3);
+  g.build(source_only(1, 50), {0.5}, {}, rng);
+  // Two lineages per locus: one geometric and two picks each, pair (0, 1).
+  EXPECT_EQ(rng.outputs(), 6u);
+  EXPECT_EQ(testing::verify(g, {1, 0}), "");
+  for (const auto& tree : g.trees) {
+    ASSERT_EQ(tree.size(), 3u);
+    EXPECT_EQ(tree[2].children, (std::vector<int>{0, 1}));
+    EXPECT_GE(tree[2].time, 1);
+    EXPECT_EQ(tree[2].deme, 0);
+  }
+  const std::string text = trace.str();
+  EXPECT_NE(text.find("number of pairs: 1\np: 0.99\nt= "), std::string::npos) << text;
+  EXPECT_NE(text.find("l1: 0, l2: 1\n"), std::string::npos);
+  EXPECT_EQ(text.find("t = "), std::string::npos);  // no tracing step
+}
+
+TEST(Tracing, EachLocusStartsAtTheEndOfTheRecords) {
+  // Loci are independent after the records: with the same draws, locus 1
+  // of a two-locus run gets the same tree as locus 0 of a fresh stream.
+  genealogy two({1, 0}, 2, 'p');
+  engine rng(8);
+  two.build(source_only(1, 20), {0.0}, {}, rng);
+  genealogy one({1, 0}, 1, 'p');
+  engine first(8);
+  one.build(source_only(1, 20), {}, {}, first);
+  EXPECT_EQ(two.trees[0][2].time, one.trees[0][2].time);
+  genealogy again({1, 0}, 1, 'p');
+  again.build(source_only(1, 20), {}, {}, first);  // continues where locus 0 ended
+  EXPECT_EQ(two.trees[1][2].time, again.trees[0][2].time);
+}
+
+TEST(Tracing, MigrantsLeaveMigrationRecords) {
+  // Deme 1 holds two individuals in the last record, both immigrants from
+  // the source; the sampled one came as a migrant at time 1.
+  const history_t history{{{10, 0}}, {{10, 2}, {0, 1, 2}}};
+  std::ostringstream trace;
+  genealogy g({0, 1}, 3, 'p', &trace);
+  engine rng(4);
+  g.build(history, {0.1, 0.1}, {}, rng);
+  EXPECT_EQ(testing::verify(g, {0, 1}), "");
+  for (const auto& records : g.migrationrecords) {
+    ASSERT_EQ(records.size(), 2u);  // one per copy
+    for (const auto& r : records) EXPECT_EQ(r, (migration_record{1, 1, 1}));
+  }
+  const std::string text = trace.str();
+  EXPECT_NE(text.find("t = 1 maximum number of lineages: 2\n"
+                      "migration: \n"
+                      "deme 0: 0 0 10 / \n"
+                      "deme 1: 1 1 0 / 0 1 2 / \n"
+                      "lineages in deme 0:\n"
+                      "lineages in deme 1:\n"
+                      "number left: 2, individual chosen: "),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(", cum: 0 2 , send lineage to deme 0, (migration event) \n"
+                      "10 individuals available in the source\n"
+                      "lineage splits into 2\npick individual "),
+            std::string::npos)
+      << text;
+}
+
+TEST(Tracing, ResidentsLeaveNoRecordAndTheWalkStopsWhenAllLociAreDown) {
+  // One family of 4 in deme 1 under 't' founded by a pair long ago: the
+  // two sampled siblings may coalesce in the recorded part.
+  history_t history{{{6, 0}}, {{6, 2}, {0, 1, 2}}};
+  for (int t = 0; t < 30; ++t) history.push_back({{6, 2}});
+  familysizes_t families(2);
+  families[1].push_back({});
+  for (int t = 0; t < 30; ++t) families[1].push_back({2});
+  for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+    genealogy g({0, 2}, 2, 't');
+    engine rng(seed);
+    g.build(history, {0.5}, families, rng);
+    ASSERT_EQ(testing::verify(g, {0, 2}), "") << seed;
+    for (const auto& records : g.migrationrecords)
+      for (const auto& r : records) EXPECT_EQ(r[0], 31);  // only at the founding
+  }
+}
+
+TEST(Tracing, MeanTimeToTheCommonAncestorInTheSource) {
+  // Two copies of one individual in a source of N0 = 50 under 'p': the
+  // chance to meet is 1/(2 N0) per generation in the records (same parent,
+  // same copy) and after them, so the mean time is 2 N0 = 100. With 60
+  // records most pairs go on past the records; with 1 all do.
+  for (int records : {1, 60, 400}) {
+    engine rng(2024);
+    const int trials = 3000;
+    double sum = 0.0;
+    double squares = 0.0;
+    for (int t = 0; t < trials; ++t) {
+      genealogy g({1, 0}, 1, 'p');
+      g.build(source_only(records, 50), {}, {}, rng);
+      ASSERT_EQ(g.trees[0].size(), 3u);
+      const double time = g.trees[0][2].time;
+      sum += time;
+      squares += time * time;
+    }
+    const double mean = sum / trials;
+    const double se = std::sqrt((squares / trials - mean * mean) / trials);
+    EXPECT_NEAR(mean, 100.0, 4 * se) << records << " records, se " << se;
+  }
+}
+
+TEST(Tracing, SameSeedSameTrees) {
+  const history_t history{{{100, 0}}, {{100, 3}, {0, 1, 3}}, {{100, 4}, {0, 1, 1}}, {{100, 5}}};
+  const familysizes_t families{{}, {{}, {3}, {5}}};
+  std::string printed[2];
+  for (std::string& out : printed) {
+    std::ostringstream text;
+    genealogy g({2, 2}, 3, 'g', &text);
+    engine rng(77);
+    g.build(history, {0.2, 0.0}, families, rng);
+    g.print(text);
+    ASSERT_EQ(testing::verify(g, {2, 2}), "");
+    out = text.str();
+  }
+  EXPECT_EQ(printed[0], printed[1]);
+}
+
+TEST(Tracing, ConditionsTheWalkCannotGoOnFrom) {
+  struct example {
+    const char* what;
+    std::vector<int> sample;
+    int loci;
+    char model;
+    history_t history;
+    std::vector<double> rates;
+    familysizes_t families;
+    int status;
+    const char* fragment;
+  };
+  const std::vector<example> cases{
+      {"rates", {1, 0}, 3, 'p', source_only(3, 10), {0.1}, {}, exit_status::usage,
+       "1 recombination rates given for a chromosome of 3 loci, which needs 2"},
+      {"empty sample", {0, 0}, 1, 'p', source_only(3, 10), {}, {}, exit_status::usage,
+       "the sample holds no individual"},
+      {"letter", {1, 0}, 1, 'z', source_only(3, 10), {}, {}, exit_status::usage,
+       "offspring model 'z' is not one of"},
+      {"no records", {1, 0}, 1, 'p', {}, {}, {}, exit_status::usage, "the records hold no generation"},
+      {"sizes", {1, 0}, 1, 'p', {{{10}}}, {}, {}, exit_status::usage,
+       "record 0 has 1 deme sizes, but the sample has 2 demes"},
+      {"event", {1, 0}, 1, 'p', {{{10, 0}}, {{10, 1}, {0, 2, 1}}}, {}, {}, exit_status::usage,
+       "record 1: migration event 0 is not"},
+      {"packages", {3, 0}, 1, 'p', source_only(3, 2), {}, {}, exit_status::stopped,
+       "step 1: deme 0 holds 3 lineage packages but only 2 individuals"},
+      {"pairs", {2, 0}, 1, 'p', source_only(1, 2), {}, {}, exit_status::stopped,
+       "6 pairs of lineages in a source deme of 2 individuals"},
+      {"absent families", {1, 1}, 1, 'g', {{{10, 0}}, {{10, 4}, {0, 1, 4}}, {{10, 4}}}, {}, {},
+       exit_status::usage, "needs the recorded families of deme 1 in generation 2"},
+      {"outnumbered", {0, 3}, 1, 'b', {{{10, 2}}, {{10, 3}}}, {}, {{}, {{1}}}, exit_status::stopped,
+       "step 1: 3 lineage packages were born in deme 1, but its families hold only 1"},
+      {"outside", {0, 1}, 1, 'p', {{{10, 5}}}, {}, {}, exit_status::usage,
+       "after the records 1 lineage packages sit in deme 1"},
+  };
+  for (const example& c : cases) {
+    genealogy g(c.sample, c.loci, c.model);
+    engine rng(1);
+    try {
+      g.build(c.history, c.rates, c.families, rng);
+      ADD_FAILURE() << "no error: " << c.what;
+    } catch (const error& e) {
+      EXPECT_EQ(e.status(), c.status) << c.what;
+      EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << c.what << ": " << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick
