@@ -1,0 +1,91 @@
+#include "run/conditioned.h"
+
+#include <boost/random/binomial_distribution.hpp>
+#include <boost/random/uniform_real_distribution.hpp>
+#include <fstream>
+#include <ostream>
+
+#include "core/error.h"
+#include "run/messages.h"
+#include "run/replicate_messages.h"
+
+namespace tarnwick {
+
+table read_condition_matrix(const std::string& filename, int targetstate, std::ostream* trace) {
+  std::ifstream in(filename);
+  // Checked at start-up too; the file may have changed since.
+  if (!in) throw error(messages::cannot_open_condition_file(filename), exit_status::cannot_open);
+  table matrix(targetstate, std::vector<double>(targetstate));
+  long long found = 0;
+  for (auto& row : matrix) {
+    for (double& v : row) {
+      if (!(in >> v))
+        throw error(messages::condition_file_short(filename, targetstate, found),
+                    exit_status::usage);
+      ++found;
+      if (trace) *trace << v << ' ';
+    }
+    if (trace) *trace << '\n';
+  }
+  return matrix;
+}
+
+int conditioned_step(const std::vector<double>& row, int targetstate, double u) {
+  double cumulative = 0;
+  for (int k = 1; k < targetstate; ++k) {
+    cumulative += row[k - 1];
+    if (u <= cumulative) return k;
+  }
+  return targetstate;
+}
+
+forward_run conditioned_chain(const table& conditionmatrix, int targetstate, int sourcesize,
+                              double propagule, const std::vector<int>& samplesizes, int replicate,
+                              engine& rng, std::ostream* trace) {
+  forward_run run;
+  run.samplesizes = samplesizes;
+  run.familysizes.assign(samplesizes.size(), {});
+  run.history.push_back({{sourcesize, 0}});
+
+  int f;
+  if (propagule < 1) {
+    boost::random::binomial_distribution<int, double> founders(sourcesize, propagule);
+    f = founders(rng);
+  } else {
+    f = static_cast<int>(propagule);
+  }
+  // A chain without founders would divide by zero and read row -1.
+  if (f <= 0)
+    throw error(replicate_messages::conditioned_no_founder(replicate), exit_status::stopped);
+  run.history.push_back({{sourcesize, f}, {0, 1, f}});
+  run.founder = f;
+  if (trace)
+    *trace << replicate_trace::founder_size << f << '\n'
+           << replicate_trace::first_step << 1 << '\n';
+
+  boost::random::uniform_real_distribution<double> uniform(0.0, 1.0);
+  double PIBD = 0;
+  int N = f;
+  int t = 1;
+  while (N < targetstate) {
+    PIBD = 1.0 / N + PIBD * (1.0 - 1.0 / N);
+    const double u = uniform(rng);
+    const int k = conditioned_step(conditionmatrix[N - 1], targetstate, u);
+    run.history.push_back({{sourcesize, k}});
+    t += 1;
+    if (trace) *trace << replicate_trace::step_time << t << replicate_trace::step_size << k << '\n';
+    N = k;
+  }
+  run.PIBD = PIBD;
+  run.numberoftries = 0;
+  return run;
+}
+
+forward_run conditioned_run(const parameters& p, double propagule, int replicate, engine& rng,
+                            std::ostream* trace) {
+  const table matrix = read_condition_matrix(p.conditionfile, p.targetstate, trace);
+  return conditioned_chain(matrix, p.targetstate, p.capacities[0], propagule, p.samplesizes,
+                           replicate, rng, trace);
+}
+
+}  // namespace tarnwick

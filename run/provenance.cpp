@@ -1,0 +1,65 @@
+#include "run/provenance.h"
+
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "core/error.h"
+#include "run/replicate_messages.h"
+
+namespace tarnwick {
+
+std::string format_run_record(const run_record& record) {
+  const bool running = record.end.empty();
+  std::ostringstream out;
+  out << "Tarnwick run record\n"
+      << "program version: " << record.version << '\n'
+      << "build switches: verbose " << record.sw.verbose << ", printdemography "
+      << record.sw.printdemography << ", printallstats " << record.sw.printallstats
+      << ", printpwFST " << record.sw.printpwFST << ", printgenotypes " << record.sw.printgenotypes
+      << '\n'
+      << "seed: " << record.seed << '\n'
+      << "seed mode: " << record.seedmode << '\n'
+      << "parameter file: " << record.parameterfile << '\n'
+      << "start time: " << record.start << '\n'
+      << "end time: " << (running ? "(running)" : record.end) << '\n'
+      << "replicates written: " << record.replicates_written << " of " << record.replicates_planned
+      << '\n'
+      << "exit status: ";
+  if (running)
+    out << "(running)";
+  else
+    out << record.exit_status;
+  out << '\n';
+  if (!record.stop.empty()) out << "stopped by: " << record.stop << '\n';
+  out << "parameter file text:\n" << record.parametertext;
+  if (!record.parametertext.empty() && record.parametertext.back() != '\n') out << '\n';
+  return out.str();
+}
+
+std::string run_record_name(const std::string& basename) { return basename + "_run.txt"; }
+
+void write_run_record(const std::string& basename, const run_record& record) {
+  const std::string name = run_record_name(basename);
+  std::ofstream out(name, std::ios::out | std::ios::trunc);
+  out << format_run_record(record);
+  out.flush();
+  if (!out) throw error(replicate_messages::write_failed(name), exit_status::write_failed);
+}
+
+std::string file_text(const std::string& filename) {
+  std::ifstream in(filename, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string time_now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
+  return text;
+}
+
+}  // namespace tarnwick

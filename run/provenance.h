@@ -1,0 +1,38 @@
+// The run record basename + "_run.txt": what is needed to repeat a run and to
+// tell how it ended (seed actually used, version, switches, the parameter
+// file's name and text, replicates written, times, exit status).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "run/switches.h"
+
+namespace tarnwick {
+
+struct run_record {
+  std::uint32_t seed = 0;
+  char seedmode = 'n';
+  std::string version;
+  switches sw;
+  std::string parameterfile;
+  std::string parametertext;
+  int replicates_planned = 0;
+  int replicates_written = 0;
+  std::string start;
+  std::string end;  // empty while the run goes on
+  int exit_status = 0;
+  std::string stop;  // the message that stopped the run, if any
+};
+
+std::string format_run_record(const run_record& record);
+// Creates or replaces the file; throws (write_failed) naming it when writing fails.
+void write_run_record(const std::string& basename, const run_record& record);
+std::string run_record_name(const std::string& basename);
+
+// The whole text of a file; empty when it cannot be read.
+std::string file_text(const std::string& filename);
+// The current calendar time, UTC, as "YYYY-MM-DD HH:MM:SS UTC".
+std::string time_now();
+
+}  // namespace tarnwick

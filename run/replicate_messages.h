@@ -1,0 +1,46 @@
+// Every message text of the replicate loop, the conditioned chain and the
+// result files: what run control prints on standard error, and the verbose
+// trace lines it writes itself. Tests and the README catalogue use the same
+// functions.
+#pragma once
+
+#include <string>
+
+namespace tarnwick::replicate_messages {
+
+// A result file could not be created (exit status write_failed).
+inline std::string cannot_create(const std::string& file) {
+  return "Cannot create the result file " + file + ": check that its folder exists and is writable";
+}
+
+// Writing or flushing a result file failed (exit status write_failed).
+inline std::string write_failed(const std::string& file) {
+  return "Writing the result file " + file + " failed (disk full or file not writable)";
+}
+
+// The conditioned chain drew a founder size of 0 (exit status stopped).
+inline std::string conditioned_no_founder(int replicate) {
+  return "conditioned run, replicate " + std::to_string(replicate) +
+         ": the founder size of deme 1 is 0, so its growth chain cannot start; use a larger "
+         "propagule value";
+}
+
+// Appended to a message that stops a run after the result files were created.
+inline std::string stopped_after(int written) {
+  return " (run stopped; " + std::to_string(written) +
+         " replicates are complete in the result files)";
+}
+
+}  // namespace tarnwick::replicate_messages
+
+// Verbose trace lines written by run control (without their line ends).
+namespace tarnwick::replicate_trace {
+inline const char* const simulation_number = "simulation number ";
+inline const char* const founder_size = "founder size: ";
+inline const char* const family_sizes_time = "time ";
+inline const char* const family_sizes = ", family sizes: ";
+inline const char* const first_step = "time : ";
+inline const char* const step_time = "time: ";
+inline const char* const step_size = ", population size : ";
+inline const char* const no_samples = "No samples can be taken.";
+}  // namespace tarnwick::replicate_trace

@@ -1,0 +1,102 @@
+#include "run/replicates.h"
+
+#include <ostream>
+
+#include "demography/metapopulation.h"
+#include "run/analysis.h"
+#include "run/conditioned.h"
+#include "run/replicate_messages.h"
+#include "stats/summaries.h"
+
+namespace tarnwick {
+
+bool accept_attempt(const std::vector<int>& finaldemesize, std::vector<int>& samplesizes,
+                    int targetstate, int retry) {
+  int samplable = 0;
+  for (std::size_t d = 0; d < samplesizes.size(); ++d) {
+    if (finaldemesize[d] < samplesizes[d])
+      samplesizes[d] = 0;
+    else
+      ++samplable;
+  }
+  if (finaldemesize[1] < targetstate) return false;
+  return samplable > retry;
+}
+
+forward_run metapopulation_run(const parameters& p, const std::array<double, 3>& allee,
+                               double propagule, engine& rng, std::ostream* trace,
+                               progress& shown) {
+  const int D = p.numberofdemes;
+  std::vector<int> initialsizes(D, 0);
+  initialsizes[0] = p.capacities[0];
+  const bool fixed_length = p.targetstate == 0 || p.multiplemigrations;
+  forward_run run;
+  for (;;) {
+    run.numberoftries += 1;
+    shown.attempt(run.numberoftries);
+    run.samplesizes = p.samplesizes;
+    metapopulation m(D, initialsizes, p.capacities, p.growthrate, allee[0], allee[1], allee[2],
+                     p.extinctionprob, p.migrationprobs, propagule, p.offspringmodel);
+    if (fixed_length) {
+      for (int g = 0; g < p.generations; ++g) m.next_gen(p.multiplemigrations, rng);
+    } else {
+      // Stops when deme 1 reaches the target or is empty, after one generation at least.
+      do {
+        m.next_gen(false, rng);
+      } while (m.history.back()[0][1] > 0 && m.history.back()[0][1] < p.targetstate);
+    }
+    run.history = std::move(m.history);
+    run.foundersizes = std::move(m.foundersizes);
+    run.familysizes = m.get_familysizes();
+    if (trace) {
+      const auto& families = run.familysizes[1];
+      for (std::size_t g = 0; g < families.size(); ++g) {
+        *trace << replicate_trace::family_sizes_time << g << replicate_trace::family_sizes;
+        for (int f : families[g]) *trace << f << ' ';
+        *trace << '\n';
+      }
+    }
+    if (accept_attempt(run.history.back()[0], run.samplesizes, p.targetstate, p.retry)) break;
+  }
+  run.PIBD = 0;
+  return run;
+}
+
+replicate_lines run_replicate(const parameters& p, const switches& sw,
+                              const std::array<double, 3>& allee, int r, int statistics_columns,
+                              engine& rng, std::ostream* trace, progress& shown) {
+  if (trace) *trace << replicate_trace::simulation_number << r + 1 << '\n';
+  const double propagule = p.propagule(r);
+  if (trace) *trace << replicate_trace::founder_size << propagule << '\n';
+  const forward_run run = p.conditioned
+                              ? conditioned_run(p, propagule, r + 1, rng, trace)
+                              : metapopulation_run(p, allee, propagule, rng, trace, shown);
+
+  replicate_lines lines;
+  lines.founder = founder_line(run);
+  const row_start start =
+      make_row_start(run, finaldensity(run.history, p.capacities), prop_occupied(run.history));
+  if (sw.printdemography) lines.demography = demography_line(run.history);
+  if (maximum(run.samplesizes) == 0) {
+    if (trace) *trace << replicate_trace::no_samples << '\n';
+    lines.row = missing_row(start, statistics_columns, p.numberofdemes);
+  } else {
+    const replicate_analysis analysis = analyse_replicate(p, sw, run, rng, trace);
+    lines.row = analysed_row(start, analysis.statistics, analysis.founder, statistics_columns);
+    if (sw.printgenotypes) lines.genotypes = genotype_line(analysis.genotypes);
+  }
+  return lines;
+}
+
+void run_replicates(const parameters& p, const switches& sw, int statistics_columns, engine& rng,
+                    result_files& files, std::ostream* trace, progress& shown) {
+  for (std::size_t s = 0; s < p.alleesets.size(); ++s) {
+    for (int r = 0; r < p.replicates; ++r) {
+      shown.replicate(static_cast<int>(s), r);
+      files.write_replicate(
+          run_replicate(p, sw, p.alleesets[s], r, statistics_columns, rng, trace, shown));
+    }
+  }
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,38 @@
+// The replicate loop: every Allee set, every replicate with its propagule
+// value, the forward run (attempts of a metapopulation, or the conditioned
+// chain), then the analysis; each finished replicate is written whole.
+#pragma once
+
+#include <array>
+#include <iosfwd>
+#include <vector>
+
+#include "core/engine.h"
+#include "run/forward_run.h"
+#include "run/parameters.h"
+#include "run/progress.h"
+#include "run/result_files.h"
+#include "run/switches.h"
+
+namespace tarnwick {
+
+// Applies the sampling rule to an attempt's final sizes: a deme smaller than
+// its sample gets sample size 0. Accepted when deme 1 reached targetstate and
+// more than retry demes can supply their sample.
+bool accept_attempt(const std::vector<int>& finaldemesize, std::vector<int>& samplesizes,
+                    int targetstate, int retry);
+
+// Attempts until one is accepted; numberoftries counts them.
+forward_run metapopulation_run(const parameters& p, const std::array<double, 3>& allee,
+                               double propagule, engine& rng, std::ostream* trace, progress& shown);
+
+// Forward run, row and side lines of replicate r (from 0) of one Allee set.
+replicate_lines run_replicate(const parameters& p, const switches& sw,
+                              const std::array<double, 3>& allee, int r, int statistics_columns,
+                              engine& rng, std::ostream* trace, progress& shown);
+
+// All Allee sets and replicates, each written as soon as it is finished.
+void run_replicates(const parameters& p, const switches& sw, int statistics_columns, engine& rng,
+                    result_files& files, std::ostream* trace, progress& shown);
+
+}  // namespace tarnwick

@@ -1,0 +1,67 @@
+#include "run/run.h"
+
+#include <optional>
+#include <ostream>
+
+#include "core/error.h"
+#include "run/provenance.h"
+#include "run/replicate_messages.h"
+#include "run/replicates.h"
+#include "run/result_files.h"
+
+namespace tarnwick {
+
+int run(const parameters& p, const switches& sw, engine& rng, const run_setup& setup,
+        std::ostream& out, std::ostream& err) {
+  std::ostream* trace = sw.verbose ? &out : nullptr;
+  run_record record;
+  record.seed = p.seed;
+  record.seedmode = p.seedmode;
+  record.version = setup.version;
+  record.sw = sw;
+  record.parameterfile = setup.parameterfile;
+  record.parametertext = file_text(setup.parameterfile);
+  record.replicates_planned = static_cast<int>(p.alleesets.size()) * p.replicates;
+  record.start = time_now();
+
+  progress shown(setup.progress ? &err : nullptr, static_cast<int>(p.alleesets.size()),
+                 p.replicates);
+  std::optional<result_files> files;
+  try {
+    files.emplace(p.basename);
+    const output_header header = make_output_header(p, sw);
+    files->write_header(header.text);
+    write_run_record(p.basename, record);
+    run_replicates(p, sw, header.statistics_columns, rng, *files, trace, shown);
+  } catch (const error& e) {
+    record.exit_status = e.status();
+    record.stop = e.what();
+  } catch (const std::exception& e) {
+    const error internal = internal_error(e.what());
+    record.exit_status = internal.status();
+    record.stop = internal.what();
+  }
+  shown.finish();
+  if (files) record.replicates_written = files->replicates_written();
+  if (!record.stop.empty()) {
+    err << record.stop;
+    if (files) err << replicate_messages::stopped_after(record.replicates_written);
+    err << '\n';
+  }
+  // Nothing was touched: leave an earlier run record of this base name alone.
+  if (!files) return record.exit_status;
+
+  record.end = time_now();
+  try {
+    write_run_record(p.basename, record);
+  } catch (const error& e) {
+    // A run that already failed has said so once.
+    if (record.exit_status == 0) {
+      err << e.what() << '\n';
+      record.exit_status = e.status();
+    }
+  }
+  return record.exit_status;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,26 @@
+// A whole run after the parameter file has been read: the result files, the
+// header, every replicate and the run record, with errors turned into one
+// line on err and an exit status. main is this plus the command line.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "core/engine.h"
+#include "run/parameters.h"
+#include "run/switches.h"
+
+namespace tarnwick {
+
+struct run_setup {
+  std::string parameterfile;  // as given on the command line
+  std::string version;        // program version for the run record
+  bool progress = false;      // live progress line on err (a terminal)
+};
+
+// rng is seeded by the caller. Verbose trace goes to out; messages and the
+// progress line to err. Returns the exit status.
+int run(const parameters& p, const switches& sw, engine& rng, const run_setup& setup,
+        std::ostream& out, std::ostream& err);
+
+}  // namespace tarnwick

@@ -1,0 +1,37 @@
+// The progress line: its text, and that it is erased at the end.
+#include "run/progress.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace tarnwick {
+namespace {
+
+TEST(Progress, LineNamesSetReplicateAttemptsAndTimes) {
+  EXPECT_EQ(progress::line(0, 2, 0, 10, 1, 0.2),
+            "Allee set 1/2, replicate 1 of 10, attempt 1, 0:00 elapsed");
+  // 15 of 20 replicates done in 75 s: 5 left at 5 s each.
+  EXPECT_EQ(progress::line(1, 2, 5, 10, 3, 75),
+            "Allee set 2/2, replicate 6 of 10, attempt 3, 1:15 elapsed, about 0:25 left");
+  EXPECT_EQ(progress::line(0, 1, 1, 2, 1, 4000),
+            "Allee set 1/1, replicate 2 of 2, attempt 1, 1:06:40 elapsed, about 1:06:40 left");
+}
+
+TEST(Progress, DrawsInPlaceAndErasesItself) {
+  std::ostringstream terminal;
+  progress shown(&terminal, 1, 3);
+  shown.replicate(0, 0);
+  shown.finish();
+  const std::string text = terminal.str();
+  EXPECT_EQ(text.rfind("\rAllee set 1/1, replicate 1 of 3, 0:00 elapsed\033[K", 0), 0u) << text;
+  EXPECT_EQ(text.substr(text.size() - 4), "\r\033[K");
+
+  progress silent(nullptr, 1, 3);  // no terminal: nothing to do
+  silent.replicate(0, 0);
+  silent.attempt(2);
+  silent.finish();
+}
+
+}  // namespace
+}  // namespace tarnwick

@@ -1,0 +1,301 @@
+// Whole runs through the run function: rows against the header for every
+// switch combination, reproducibility, stops, write failures, the run record,
+// and the statistics columns recomputed from the genotype file.
+#include "run/run.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "core/error.h"
+#include "run/parameter_reader.h"
+#include "run/result_files.h"
+#include "tests/run/run_support.h"
+
+namespace tarnwick {
+namespace {
+
+using testing::fields;
+using testing::lines_of;
+using testing::read_file;
+using testing::small_parameters;
+
+struct outcome {
+  int status;
+  std::string out, err;
+};
+
+outcome run_with(const parameters& p, const switches& sw, const std::string& parameterfile = "") {
+  engine rng(p.seed);
+  std::ostringstream out, err;
+  run_setup setup;
+  setup.parameterfile = parameterfile;
+  setup.version = "test";
+  const int status = run(p, sw, rng, setup, out, err);
+  return {status, out.str(), err.str()};
+}
+
+switches combination(int bits) {
+  switches sw;
+  sw.verbose = bits & 1;
+  sw.printdemography = bits & 2;
+  sw.printallstats = bits & 4;
+  sw.printpwFST = bits & 8;
+  sw.printgenotypes = bits & 16;
+  return sw;
+}
+
+// Three demes and two chromosomes; deme 2 is never sampled.
+parameters three_demes(const std::string& base) {
+  parameters p = small_parameters(base);
+  p.numberofdemes = 3;
+  p.capacities = {200, 30, 30};
+  p.migrationprobs = {{0, 0.05, 0.05}, {0, 0, 0.1}, {0, 0.1, 0}};
+  p.samplesizes = {3, 3, 0};
+  p.numberofchromosomes = 2;
+  p.lociperchromosome = {2, 1};
+  p.recombinationrates = {{0.1}, {}};
+  return p;
+}
+
+parameters spectrum(const std::string& base) {
+  parameters p = small_parameters(base);
+  p.mutationmodel = 'j';
+  p.mutationparams = {{0.01}};
+  p.samplesizes = {1, 1};
+  p.retry = 1;
+  return p;
+}
+
+TEST(WholeRun, EveryRowHasTheHeadersColumnsUnderEverySwitchCombination) {
+  const testing::scratch folder;
+  for (int bits = 0; bits < 32; ++bits) {
+    const switches sw = combination(bits);
+    const std::string tag = "switches " + std::to_string(bits);
+    parameters unsampled = three_demes((folder / "u").string());
+    unsampled.samplesizes = {0, 40, 0};  // deme 1 never reaches 40: missing-values rows
+    for (const parameters& p :
+         {three_demes((folder / "t").string()), unsampled, spectrum((folder / "j").string())}) {
+      const outcome o = run_with(p, sw);
+      ASSERT_EQ(o.status, 0) << tag << o.err;
+      EXPECT_EQ(o.err, "") << tag;
+      EXPECT_EQ(o.out.empty(), !sw.verbose) << tag;
+      const auto output = lines_of(read_file(p.basename + "_output.txt"));
+      ASSERT_EQ(output.size(), 3u) << tag;
+      const std::size_t columns = fields(output[0]).size();
+      EXPECT_EQ(columns, fields(make_output_header(p, sw).text).size()) << tag;
+      for (std::size_t r = 1; r < output.size(); ++r)
+        EXPECT_EQ(fields(output[r]).size(), columns) << tag << " " << p.basename << " row " << r;
+      const bool analysed = p.samplesizes[1] != 40;
+      EXPECT_EQ(lines_of(read_file(p.basename + "_founder.txt")).size(), 2u) << tag;
+      EXPECT_EQ(lines_of(read_file(p.basename + "_Dfile.txt")).size(), sw.printdemography ? 2u : 0u)
+          << tag;
+      EXPECT_EQ(lines_of(read_file(p.basename + "_Gfile.txt")).size(),
+                sw.printgenotypes && analysed ? 2u : 0u)
+          << tag;
+      if (!analysed) {
+        EXPECT_EQ(output[1].back(), 'n') << "the last nan has no blank after it";
+      }
+    }
+  }
+}
+
+TEST(WholeRun, SameSeedGivesIdenticalFiles) {
+  const testing::scratch folder;
+  switches sw = combination(2 | 4 | 8 | 16);
+  std::string first[4];
+  for (const char* base : {"a", "b"}) {
+    const parameters p = three_demes((folder / base).string());
+    ASSERT_EQ(run_with(p, sw).status, 0);
+    for (int f = 0; f < 4; ++f) {
+      const std::string text = read_file(p.basename + testing::result_suffixes[f]);
+      if (base[0] == 'a') {
+        first[f] = text;
+      } else {
+        EXPECT_EQ(text, first[f]) << testing::result_suffixes[f];
+      }
+    }
+  }
+  EXPECT_FALSE(first[3].empty());
+}
+
+// The value of a named column in a row.
+double column(const std::string& header, const std::string& row, const std::string& name) {
+  const auto names = fields(header);
+  const auto values = fields(row);
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return std::stod(values.at(i));
+  ADD_FAILURE() << "no column " << name;
+  return 0;
+}
+
+TEST(WholeRun, SummaryColumnsAgreeWithTheGenotypeFile) {
+  const testing::scratch folder;
+  parameters p = small_parameters((folder / "g").string());
+  p.replicates = 5;
+  p.lociperchromosome = {3};
+  p.recombinationrates = {{0.2, 0.2}};
+  p.mutationparams = {{0.02, 0.1, 0.5}};
+  switches sw;
+  sw.printgenotypes = true;
+  ASSERT_EQ(run_with(p, sw).status, 0);
+  const auto output = lines_of(read_file(p.basename + "_output.txt"));
+  const auto genotypes = lines_of(read_file(p.basename + "_Gfile.txt"));
+  ASSERT_EQ(genotypes.size(), 5u);
+  const int L = 3, D = 2, copies = 6;
+  for (int r = 0; r < 5; ++r) {
+    const auto states = fields(genotypes[r]);
+    ASSERT_EQ(states.size(), static_cast<std::size_t>(L * D * copies));
+    // [locus][deme][copy], the file's order.
+    auto state = [&](int l, int d, int k) { return states[(l * D + d) * copies + k]; };
+    double alleles = 0, het = 0, haplotypes = 0;
+    for (int l = 0; l < L; ++l)
+      for (int d = 0; d < D; ++d) {
+        std::map<std::string, int> counts;
+        for (int k = 0; k < copies; ++k) ++counts[state(l, d, k)];
+        alleles += counts.size();
+        int same = 0;
+        for (const auto& [a, n] : counts) same += n * (n - 1) / 2;
+        het += 1 - same / double(copies * (copies - 1) / 2);
+      }
+    for (int d = 0; d < D; ++d) {
+      std::set<std::string> distinct;
+      for (int k = 0; k < copies; ++k)
+        distinct.insert(state(0, d, k) + "," + state(1, d, k) + "," + state(2, d, k));
+      haplotypes += distinct.size();
+    }
+    const std::string& row = output[r + 1];
+    EXPECT_NEAR(column(output[0], row, "num_alleles"), alleles / (L * D), 1e-5) << r;
+    EXPECT_NEAR(column(output[0], row, "Het"), het / (L * D), 1e-5) << r;
+    EXPECT_NEAR(column(output[0], row, "numhap"), haplotypes / D, 1e-5) << r;
+  }
+}
+
+TEST(WholeRun, NoMutationMeansOneAlleleEverywhere) {
+  // Hand-checkable: every copy carries the ancestral state under every model.
+  const testing::scratch folder;
+  for (char model : {'s', 'a', 'k'}) {
+    parameters p = small_parameters((folder / std::string(1, model)).string());
+    p.mutationmodel = model;
+    p.mutationparams = {{0, 0.1, 0.5}};
+    if (model == 'k') {
+      p.numberofalleles = 3;
+      p.mutationmatrix = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+      p.mutationparams = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0.1, 0.5}};
+    }
+    ASSERT_EQ(run_with(p, switches{}).status, 0) << model;
+    const auto output = lines_of(read_file(p.basename + "_output.txt"));
+    for (std::size_t r = 1; r < output.size(); ++r) {
+      for (const char* name : {"num_alleles", "numhap"})
+        EXPECT_EQ(column(output[0], output[r], name), 1) << model << name;
+      for (const char* name : {"FST", "Het", "Het_vardeme", "Var", "num_alleles_vardeme"})
+        EXPECT_EQ(column(output[0], output[r], name), 0) << model << name;
+    }
+  }
+}
+
+parameters stopping_conditioned(const std::string& base, const std::string& conditionfile) {
+  parameters p = small_parameters(base);
+  p.propagules = {2, 0};  // the second replicate has no founder
+  p.samplesizes = {0, 0};
+  p.targetstate = 3;
+  p.conditionfile = conditionfile;
+  p.conditioned = true;
+  return p;
+}
+
+TEST(WholeRun, AnErrorStopsTheRunWithWholeReplicatesWritten) {
+  const testing::scratch folder;
+  const std::string cond = (folder / "cond.txt").string();
+  std::ofstream(cond) << "0 1 0\n0 0 1\n0 0 1\n";
+  const parameters p = stopping_conditioned((folder / "s").string(), cond);
+  const outcome o = run_with(p, switches{});
+  EXPECT_EQ(o.status, exit_status::stopped);
+  EXPECT_EQ(lines_of(o.err).size(), 1u) << o.err;
+  EXPECT_NE(o.err.find("replicate 2: the founder size of deme 1 is 0"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("1 replicates are complete"), std::string::npos) << o.err;
+  EXPECT_EQ(lines_of(read_file(p.basename + "_output.txt")).size(), 2u);
+  EXPECT_EQ(read_file(p.basename + "_founder.txt"), "2\n");
+  EXPECT_EQ(read_file(p.basename + "_Dfile.txt"), "0 2 3 \n");
+  const std::string record = read_file(p.basename + "_run.txt");
+  EXPECT_NE(record.find("replicates written: 1 of 2\n"), std::string::npos) << record;
+  EXPECT_NE(record.find("exit status: 3\n"), std::string::npos) << record;
+  EXPECT_NE(record.find("stopped by: conditioned run, replicate 2"), std::string::npos) << record;
+}
+
+TEST(WholeRun, AFullDiskIsReportedNotSwallowed) {
+  const testing::scratch folder;
+  for (const char* suffix : {"_output.txt", "_Dfile.txt"}) {
+    const parameters p = small_parameters((folder / (std::string("w") + suffix)).string());
+    std::filesystem::create_symlink("/dev/full", p.basename + suffix);
+    const outcome o = run_with(p, switches{});
+    EXPECT_EQ(o.status, exit_status::write_failed) << suffix;
+    EXPECT_EQ(lines_of(o.err).size(), 1u) << o.err;
+    EXPECT_NE(o.err.find(p.basename + suffix), std::string::npos) << o.err;
+    const std::string record = read_file(p.basename + "_run.txt");
+    EXPECT_NE(record.find("exit status: 4\n"), std::string::npos) << record;
+  }
+}
+
+TEST(WholeRun, ErrorsBeforeTheFilesLeaveNoRunRecord) {
+  const testing::scratch folder;
+  const parameters p = small_parameters((folder / "missing" / "x").string());
+  const outcome o = run_with(p, switches{});
+  EXPECT_EQ(o.status, exit_status::write_failed);
+  EXPECT_NE(o.err.find("Cannot create the result file"), std::string::npos);
+  EXPECT_EQ(o.err.find("run stopped"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(p.basename + "_run.txt"));
+}
+
+std::string example_file(const std::string& seedline, const std::string& base) {
+  std::string text = read_file(std::string(TARNWICK_SOURCE_DIR) + "/examples/colonisation.txt");
+  auto replace_line = [&](int n, const std::string& line) {
+    std::size_t start = 0;
+    for (int i = 0; i < n; ++i) start = text.find('\n', start) + 1;
+    text.replace(start, text.find('\n', start) - start, line);
+  };
+  replace_line(1, seedline);
+  replace_line(2, base + " file base");
+  replace_line(3, "3 replicates");
+  return text;
+}
+
+TEST(RunRecord, ClockSeedIsRecordedAndRepeatsTheRun) {
+  const testing::scratch folder;
+  const std::string clockfile = (folder / "clock.txt").string();
+  std::ofstream(clockfile) << example_file("t clock seed", (folder / "t").string());
+  const parameters p = read_parameter_file(clockfile, nullptr);
+  ASSERT_EQ(run_with(p, switches{}, clockfile).status, 0);
+
+  const std::string record = read_file(p.basename + "_run.txt");
+  const auto lines = lines_of(record);
+  ASSERT_GE(lines.size(), 12u);
+  EXPECT_EQ(lines[0], "Tarnwick run record");
+  EXPECT_EQ(lines[1], "program version: test");
+  EXPECT_EQ(lines[2],
+            "build switches: verbose 0, printdemography 1, printallstats 0, printpwFST 0, "
+            "printgenotypes 0");
+  ASSERT_EQ(lines[3].rfind("seed: ", 0), 0u);
+  const std::string seed = lines[3].substr(6);
+  EXPECT_EQ(seed, std::to_string(p.seed));
+  EXPECT_EQ(lines[4], "seed mode: t");
+  EXPECT_EQ(lines[5], "parameter file: " + clockfile);
+  EXPECT_EQ(lines[8], "replicates written: 6 of 6");
+  EXPECT_EQ(lines[9], "exit status: 0");
+  EXPECT_EQ(record.substr(record.find("parameter file text:\n") + 21), read_file(clockfile));
+
+  const std::string seedfile = (folder / "seed.txt").string();
+  std::ofstream(seedfile) << example_file("n " + seed + " seed", (folder / "n").string());
+  const parameters again = read_parameter_file(seedfile, nullptr);
+  ASSERT_EQ(run_with(again, switches{}, seedfile).status, 0);
+  for (const char* suffix : testing::result_suffixes)
+    EXPECT_EQ(read_file(again.basename + suffix), read_file(p.basename + suffix)) << suffix;
+}
+
+}  // namespace
+}  // namespace tarnwick
