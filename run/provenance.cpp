@@ -26,6 +26,7 @@ std::string format_run_record(const run_record& record) {
       << "end time: " << (running ? "(running)" : record.end) << '\n'
       << "replicates written: " << record.replicates_written << " of " << record.replicates_planned
       << '\n'
+      << "engine outputs: " << record.engine_outputs << '\n'
       << "exit status: ";
   if (running)
     out << "(running)";

@@ -19,6 +19,7 @@ struct run_record {
   std::string parametertext;
   int replicates_planned = 0;
   int replicates_written = 0;
+  std::uint64_t engine_outputs = 0;  // random-stream outputs consumed so far
   std::string start;
   std::string end;  // empty while the run goes on
   int exit_status = 0;

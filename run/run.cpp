@@ -43,6 +43,7 @@ int run(const parameters& p, const switches& sw, engine& rng, const run_setup& s
   }
   shown.finish();
   if (files) record.replicates_written = files->replicates_written();
+  record.engine_outputs = rng.outputs();
   if (!record.stop.empty()) {
     err << record.stop;
     if (files) err << replicate_messages::stopped_after(record.replicates_written);

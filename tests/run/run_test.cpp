@@ -286,7 +286,9 @@ TEST(RunRecord, ClockSeedIsRecordedAndRepeatsTheRun) {
   EXPECT_EQ(lines[4], "seed mode: t");
   EXPECT_EQ(lines[5], "parameter file: " + clockfile);
   EXPECT_EQ(lines[8], "replicates written: 6 of 6");
-  EXPECT_EQ(lines[9], "exit status: 0");
+  ASSERT_EQ(lines[9].rfind("engine outputs: ", 0), 0u);
+  EXPECT_GT(std::stoull(lines[9].substr(16)), 0u);
+  EXPECT_EQ(lines[10], "exit status: 0");
   EXPECT_EQ(record.substr(record.find("parameter file text:\n") + 21), read_file(clockfile));
 
   const std::string seedfile = (folder / "seed.txt").string();
