@@ -14,9 +14,11 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS) --target Tarnwick
 
-# Builds and runs the example; its result files go to results/.
+# Builds and runs the example; its result files go to results/. The link lets
+# a condition file named as examples/... be found from there too.
 run: build
 	mkdir -p results
+	ln -sfn ../examples results/examples
 	cd results && ../$(BUILD)/Tarnwick ../$(EXAMPLE)
 	@echo "result files written to results/"
 
