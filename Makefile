@@ -23,7 +23,7 @@ run: build
 	@echo "result files written to results/"
 
 test:
-	@sh tools/ensure-deps.sh --tests
+	@sh tools/ensure-deps.sh --tests --workflow
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=ON $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -37,3 +37,13 @@ test-sanitize:
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
+
+# The chunked-run workflow on a real one-node Slurm started on this machine
+# (tools/slurm/start.sh; stopped again afterwards, also when the test fails):
+# the merged result must equal that of a local run.
+.PHONY: test-cluster
+test-cluster:
+	@sh tools/ensure-deps.sh --tests --cluster
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=ON $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS) --target Tarnwick Tarnwick_with_genotypes
+	TARNWICK_BINARY=$(BUILD)/Tarnwick_with_genotypes /usr/bin/python3 tests/workflow/test_cluster.py

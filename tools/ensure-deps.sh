@@ -12,6 +12,17 @@ command -v make >/dev/null 2>&1 || missing="$missing make"
 if [ "${1:-}" = "--tests" ]; then
   [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
 fi
+# The plotting script (make plots) and its test use Debian's python3 libraries.
+case " $* " in *" --tests "*|*" --plots "*)
+  /usr/bin/python3 -c 'import matplotlib, numpy' >/dev/null 2>&1 \
+    || missing="$missing python3-matplotlib python3-numpy" ;; esac
+# The chunked-run workflow (make test, make test-cluster) runs on Debian's
+# snakemake; its cluster test on a one-node Slurm with munge.
+case " $* " in *" --workflow "*|*" --cluster "*)
+  [ -x /usr/bin/snakemake ] || missing="$missing snakemake" ;; esac
+case " $* " in *" --cluster "*)
+  { [ -x /usr/sbin/slurmctld ] && [ -x /usr/sbin/slurmd ] && [ -x /usr/bin/sbatch ]; } || missing="$missing slurm-wlm"
+  [ -x /usr/sbin/munged ] || missing="$missing munge" ;; esac
 [ -z "$missing" ] && exit 0
 if [ "$(id -u)" = "0" ]; then
   echo "installing:$missing"
