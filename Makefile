@@ -38,6 +38,21 @@ test-sanitize:
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
 
+# Figures of a finished run: RESULTS is its base name with the folder, e.g.
+# make plots RESULTS=results/test; the figures go to results/test_plots/.
+RESULTS ?=
+.PHONY: plots
+plots:
+	@test -n "$(RESULTS)" || { echo "Use: make plots RESULTS=basename (for example RESULTS=results/test)" >&2; exit 1; }
+	@/usr/bin/python3 -c 'import matplotlib, numpy' >/dev/null 2>&1 || sh tools/ensure-deps.sh --plots
+	/usr/bin/python3 tools/plot_results.py $(RESULTS)
+
+# Installs Tarnwick into PREFIX/bin and its manual page into PREFIX/share/man/man1.
+PREFIX ?= /usr/local
+.PHONY: install
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
 # The chunked-run workflow on a real one-node Slurm started on this machine
 # (tools/slurm/start.sh; stopped again afterwards, also when the test fails):
 # the merged result must equal that of a local run.

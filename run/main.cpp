@@ -1,32 +1,54 @@
-// Entry point: "./Tarnwick filename". Reads and checks the whole parameter
-// file before any result file is touched, then hands over to the run.
+// Entry point: "./Tarnwick filename" reads and checks the whole parameter
+// file before any result file is touched, then hands over to the run;
+// "--check filename" stops after the checks and says what the file means.
 #include <unistd.h>
 
+#include <exception>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "core/error.h"
-#include "run/messages.h"
+#include "run/check_mode.h"
+#include "run/command_line.h"
 #include "run/parameter_reader.h"
 #include "run/run.h"
 #include "run/switches.h"
 
 int main(int argc, char** argv) {
   using namespace tarnwick;
-  if (argc != 2) {
-    std::cerr << messages::usage << '\n';
-    return exit_status::usage;
-  }
   const switches sw = built_switches();
+  const command c = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  switch (c.what) {
+    case command::action::usage:
+      std::cerr << c.problem << '\n';
+      return exit_status::usage;
+    case command::action::help:
+      std::cout << help_text();
+      return 0;
+    case command::action::version:
+      std::cout << version_text(TARNWICK_VERSION_STRING, sw);
+      return 0;
+    case command::action::check:
+      return check_parameter_file(c.filename, sw, std::cout, std::cerr);
+    case command::action::run:
+      break;
+  }
   parameters p;
   try {
-    p = read_parameter_file(argv[1], sw.verbose ? &std::cout : nullptr);
+    p = read_parameter_file(c.filename, sw.verbose ? &std::cout : nullptr);
   } catch (const error& e) {
     std::cerr << e.what() << '\n';
     return e.status();
+  } catch (const std::exception& e) {
+    // Not bad input the reader recognised: a bug, said as such, not an abort.
+    const error internal = internal_error(e.what());
+    std::cerr << internal.what() << '\n';
+    return internal.status();
   }
   engine rng(p.seed);
   run_setup setup;
-  setup.parameterfile = argv[1];
+  setup.parameterfile = c.filename;
   setup.version = TARNWICK_VERSION_STRING;
   // Not over a verbose trace on the same terminal.
   setup.progress = isatty(STDERR_FILENO) && !(sw.verbose && isatty(STDOUT_FILENO));

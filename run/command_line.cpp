@@ -1,0 +1,83 @@
+#include "run/command_line.h"
+
+#include "run/command_line_messages.h"
+#include "run/messages.h"
+
+namespace tarnwick {
+
+namespace {
+
+bool is_option(const std::string& argument) { return argument.size() > 1 && argument[0] == '-'; }
+
+const char* on_off(bool value) { return value ? "on" : "off"; }
+
+}  // namespace
+
+command parse_command_line(const std::vector<std::string>& arguments) {
+  command c;
+  bool check = false, help = false, version = false, options_end = false;
+  std::vector<std::string> files;
+  for (const std::string& a : arguments) {
+    if (options_end || !is_option(a)) {
+      files.push_back(a);
+    } else if (a == "--") {
+      options_end = true;
+    } else if (a == "--check") {
+      check = true;
+    } else if (a == "--help" || a == "-h") {
+      help = true;
+    } else if (a == "--version") {
+      version = true;
+    } else {
+      c.problem = command_line_messages::unknown_option(a);
+      return c;
+    }
+  }
+  if (help) {
+    c.what = command::action::help;
+  } else if (version) {
+    c.what = command::action::version;
+  } else if (files.size() != 1) {
+    c.problem = check ? command_line_messages::check_usage : messages::usage;
+  } else {
+    c.what = check ? command::action::check : command::action::run;
+    c.filename = files[0];
+  }
+  return c;
+}
+
+std::string help_text() {
+  return "Tarnwick simulates the colonisation of empty demes from a source deme forward in\n"
+         "time, traces the genealogy of a sample back through the recorded families and\n"
+         "migrations, and writes summary statistics, one row per replicate.\n"
+         "\n"
+         "Use:\n"
+         "  ./Tarnwick filename          run the parameter file\n"
+         "  ./Tarnwick --check filename  read and check the file as a run would, show every\n"
+         "                               setting with its line, the output columns and the\n"
+         "                               number of replicates; run nothing, write no file\n"
+         "  ./Tarnwick --help            this text\n"
+         "  ./Tarnwick --version         the version and the build switches\n"
+         "A parameter file whose name begins with '-' is given as ./-name or after '--'.\n"
+         "\n"
+         "The result files are named from the base name on line 3 of the parameter file:\n"
+         "base_output.txt (a header line and one row per replicate), base_founder.txt\n"
+         "(founder sizes of deme 1), base_Dfile.txt (deme 1's size per generation),\n"
+         "base_Gfile.txt (allele states, when built with it) and base_run.txt (the run record).\n"
+         "\n"
+         "Exit status: 0 done; 1 wrong use or a parameter file that cannot be run; 2 a file\n"
+         "cannot be opened; 3 the simulation stopped; 4 a result file cannot be written;\n"
+         "70 internal error; 130 or 143 interrupted by SIGINT or SIGTERM.\n"
+         "\n"
+         "The manual page (man Tarnwick, or man ./Tarnwick.1 in the source folder) describes\n"
+         "the parameter file entry by entry.\n";
+}
+
+std::string version_text(const std::string& version, const switches& sw) {
+  return "Tarnwick " + version + "\nbuild switches: verbose " + on_off(sw.verbose) +
+         ", printdemography " + on_off(sw.printdemography) + ", printallstats " +
+         on_off(sw.printallstats) + ", printpwFST " + on_off(sw.printpwFST) + ", printgenotypes " +
+         on_off(sw.printgenotypes) + "\n";
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,28 @@
+// The command line: "Tarnwick filename" runs the file; a few options around it
+// check a file without running it or say what the program is. An argument
+// that begins with '-' is an option, so a file named like one is given with
+// its folder ("./--check") or after "--".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "run/switches.h"
+
+namespace tarnwick {
+
+struct command {
+  enum class action { run, check, help, version, usage };
+  action what = action::usage;
+  std::string filename;  // run and check
+  std::string problem;   // usage: the line to print on standard error
+};
+
+// The arguments after the program name.
+command parse_command_line(const std::vector<std::string>& arguments);
+
+// What --help and --version print on standard output.
+std::string help_text();
+std::string version_text(const std::string& version, const switches& sw);
+
+}  // namespace tarnwick

@@ -1,0 +1,18 @@
+// Messages of the command-line options, beside the fixed usage line of a run
+// (run/messages.h). Each is one line on standard error, exit status usage.
+#pragma once
+
+#include <string>
+
+namespace tarnwick::command_line_messages {
+
+inline const std::string check_usage = "Use: ./Tarnwick --check filename";
+
+inline std::string unknown_option(const std::string& option) {
+  return "Unknown option " + option +
+         ". Use: ./Tarnwick filename, ./Tarnwick --check filename, ./Tarnwick --help or "
+         "./Tarnwick --version (a parameter file named " +
+         option + " is run as ./" + option + ")";
+}
+
+}  // namespace tarnwick::command_line_messages
