@@ -38,6 +38,17 @@ test-sanitize:
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
 
+# Fuzzes the parameter reader with libFuzzer (one worker) for FUZZ_SECONDS;
+# new crashing inputs are left in build-fuzz/artifacts/.
+FUZZ_SECONDS ?= 600
+.PHONY: fuzz memcheck
+fuzz:
+	sh fuzz/run_fuzz.sh $(FUZZ_SECONDS)
+
+# Every example under valgrind memcheck; fails on any error or leak.
+memcheck:
+	sh tools/memcheck.sh
+
 # Figures of a finished run: RESULTS is its base name with the folder, e.g.
 # make plots RESULTS=results/test; the figures go to results/test_plots/.
 RESULTS ?=

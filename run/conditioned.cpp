@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "run/messages.h"
 #include "run/replicate_messages.h"
+#include "run/stop_signal.h"
 
 namespace tarnwick {
 
@@ -68,6 +69,7 @@ forward_run conditioned_chain(const table& conditionmatrix, int targetstate, int
   int N = f;
   int t = 1;
   while (N < targetstate) {
+    stop_if_signalled();  // a chain that can never reach the target
     PIBD = 1.0 / N + PIBD * (1.0 - 1.0 / N);
     const double u = uniform(rng);
     const int k = conditioned_step(conditionmatrix[N - 1], targetstate, u);

@@ -20,6 +20,10 @@ inline const std::string jsfs_needs_two_demes =
 inline const std::string jsfs_needs_retry =
     "The mutation model 'j' (JSFS) works only if retry is 1!";
 
+// A run stopped by SIGINT or SIGTERM between replicates; run control adds how
+// many replicates are complete.
+inline std::string interrupted(const std::string& signal) { return "interrupted by " + signal; }
+
 // Entries of the parameter file in the user's words.
 namespace entry {
 inline const std::string seed = "seed";
@@ -51,6 +55,14 @@ inline const std::string offspringmodel = "offspring size distribution";
 inline const std::string retry = "retry";
 inline const std::string target = "target state";
 }  // namespace entry
+
+// A message about the whole file rather than one entry.
+inline std::string in_file(const std::string& source, const std::string& detail) {
+  return source + ": " + detail;
+}
+inline const std::string cr_line_ends =
+    "its lines end in a carriage return alone (CR, an old Mac format); save it with Unix (LF) or "
+    "Windows (CR LF) line ends";
 
 inline std::string at_entry(const std::string& source, int line, const std::string& entryname,
                             const std::string& detail) {
@@ -92,8 +104,14 @@ inline std::string not_negative(const std::string& what, const std::string& valu
 inline std::string at_least(const std::string& what, long long bound, const std::string& value) {
   return what + " must be at least " + std::to_string(bound) + ", found " + value;
 }
+// Bounds of the program itself, far above any real run.
 inline std::string at_most(const std::string& what, long long bound, const std::string& value) {
-  return what + " must be at most " + std::to_string(bound) + ", found " + value;
+  return what + " must be at most " + std::to_string(bound) +
+         " (the largest this program accepts), found " + value;
+}
+inline std::string too_many_loci(long long total, long long bound) {
+  return "the chromosomes hold " + std::to_string(total) + " loci in all, but at most " +
+         std::to_string(bound) + " (the largest this program accepts) are allowed";
 }
 
 // Seed.

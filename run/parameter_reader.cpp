@@ -10,6 +10,7 @@
 #include <cctype>
 #include <climits>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -176,14 +177,14 @@ class reader {
   }
   double real(const std::string& where = "") { return number<double>(msg::a_number, where); }
 
-  // A count of at least `least` and at most max_count.
-  int count(const std::string& what, int least, const std::string& where = "") {
+  // A count of at least `least` and at most `most`.
+  int count(const std::string& what, int least, int most, const std::string& where = "") {
     int v = whole(where);
     if (v < least) {
       fail_value(least == 0 ? msg::not_negative(what, last_value())
                             : msg::at_least(what, least, last_value()));
     }
-    if (v > max_count) fail_value(msg::at_most(what, max_count, last_value()));
+    if (v > most) fail_value(msg::at_most(what, most, last_value()));
     return v;
   }
 
@@ -300,7 +301,7 @@ class reader {
     say("number of replicates: ", p_.replicates, "\n");
 
     begin(msg::entry::demes);
-    p_.numberofdemes = count("the number of demes", 2);
+    p_.numberofdemes = count("the number of demes", 2, max_demes);
     end_entry();
     say("number of demes: ", p_.numberofdemes, "\n");
 
@@ -394,7 +395,7 @@ class reader {
     const int D = p_.numberofdemes;
     begin(msg::entry::samplesizes);
     for (int d = 0; d < D; ++d)
-      p_.samplesizes.push_back(count("a sample size", 0, msg::value_of(d + 1, D)));
+      p_.samplesizes.push_back(count("a sample size", 0, max_count, msg::value_of(d + 1, D)));
     end_entry();
     for (int n : p_.samplesizes) say(n, " ");
     say("\n");
@@ -402,7 +403,7 @@ class reader {
 
   void read_chromosomes() {
     begin(msg::entry::chromosomes);
-    p_.numberofchromosomes = count("the number of chromosomes", 0);
+    p_.numberofchromosomes = count("the number of chromosomes", 0, max_count);
     end_entry();
     say("number of chromosomes: ", p_.numberofchromosomes, "\n");
 
@@ -424,6 +425,9 @@ class reader {
       read.push_back(v);
       p_.lociperchromosome.push_back(v);
     }
+    long long total = 0;
+    for (int v : p_.lociperchromosome) total += v;
+    if (total > max_total_loci) fail(msg::too_many_loci(total, max_total_loci));
     end_entry();
     say("numbers of loci on the different chromosomes: ");
     for (int v : read) say(v, " ");
@@ -480,7 +484,7 @@ class reader {
 
   void read_mutation_matrix() {
     begin(msg::entry::alleles);
-    p_.numberofalleles = count("the number of alleles", 1);
+    p_.numberofalleles = count("the number of alleles", 1, max_alleles);
     end_entry();
     say("number of alleles per locus: ", p_.numberofalleles, "\n", "mutation matrix: ");
 
@@ -604,6 +608,21 @@ class reader {
   std::size_t valuestart_ = 0;  // where the last value read began
 };
 
+// CR LF becomes LF before any character is counted, so a file saved by a
+// Windows editor reads exactly as the same file with Unix line ends. A lone CR
+// elsewhere stays what it always was, a blank; but a file with no LF at all
+// and CRs in it has CR line ends, and reading it as one line would fail on
+// an entry far from the cause.
+std::string plain_line_ends(const std::string& source, std::string text) {
+  if (text.find('\r') == std::string::npos) return text;
+  if (text.find('\n') == std::string::npos) throw error(msg::in_file(source, msg::cr_line_ends));
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  return out;
+}
+
 int line_of_entry(const parameters& p, const std::string& name) {
   for (const auto& [entryname, line] : p.entrylines)
     if (entryname == name) return line;
@@ -614,7 +633,7 @@ int line_of_entry(const parameters& p, const std::string& name) {
 
 parameters read_parameters(std::istream& in, std::ostream* echo, const std::string& source) {
   std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  return reader(std::move(text), echo, source).run();
+  return reader(plain_line_ends(source, std::move(text)), echo, source).run();
 }
 
 void check_condition_file(const parameters& p, const std::string& source) {
@@ -638,7 +657,10 @@ void check_condition_file(const parameters& p, const std::string& source) {
 
 parameters read_parameter_file(const std::string& filename, std::ostream* echo) {
   std::ifstream file(filename);
-  if (!file) throw error(messages::cannot_open_parameter_file(filename), exit_status::cannot_open);
+  // A folder opens as a stream but fails on the first read.
+  std::error_code ignored;
+  if (!file || std::filesystem::is_directory(filename, ignored))
+    throw error(messages::cannot_open_parameter_file(filename), exit_status::cannot_open);
   parameters p = read_parameters(file, echo, filename);
   check_condition_file(p, filename);
   return p;

@@ -11,12 +11,23 @@
 
 namespace tarnwick {
 
-// Largest number of demes, chromosomes, loci per chromosome, alleles and
-// sampled individuals per deme the reader accepts.
+// Bounds far above any real run, so that a slip in a small file (an extra
+// digit, a -1 repeating a huge first value) is refused at once instead of
+// allocating without bound. Replicates and generations cost time, not memory,
+// and are not bounded.
+// Demes and alleles: their matrices stand on one line of D x D (K x K) entries.
+constexpr int max_demes = 10000;
+constexpr int max_alleles = 10000;
+// Chromosomes, loci on one chromosome, sampled individuals of one deme.
 constexpr int max_count = 100000;
+// Loci over all chromosomes: "3 -1" gives every chromosome the first value,
+// and "0.01 -1" a rate to every interval, so a few characters can ask for a lot.
+constexpr long long max_total_loci = 1000000;
 
 // Reads the whole parameter file from `in` and checks it; `echo` (nullptr =
-// off) receives the verbose echo. `source` names the file in messages. An 'f'
+// off) receives the verbose echo. Windows line ends (CR LF) are read as plain
+// line ends, so a line's characters are counted the same either way; a file
+// whose lines end in a lone CR is refused. `source` names the file in messages. An 'f'
 // seed file is opened and read here. Throws tarnwick::error.
 parameters read_parameters(std::istream& in, std::ostream* echo, const std::string& source);
 

@@ -6,6 +6,7 @@
 #include "run/analysis.h"
 #include "run/conditioned.h"
 #include "run/replicate_messages.h"
+#include "run/stop_signal.h"
 #include "stats/summaries.h"
 
 namespace tarnwick {
@@ -32,6 +33,7 @@ forward_run metapopulation_run(const parameters& p, const std::array<double, 3>&
   const bool fixed_length = p.targetstate == 0 || p.multiplemigrations;
   forward_run run;
   for (;;) {
+    stop_if_signalled();
     run.numberoftries += 1;
     shown.attempt(run.numberoftries);
     run.samplesizes = p.samplesizes;
@@ -42,6 +44,7 @@ forward_run metapopulation_run(const parameters& p, const std::array<double, 3>&
     } else {
       // Stops when deme 1 reaches the target or is empty, after one generation at least.
       do {
+        stop_if_signalled();
         m.next_gen(false, rng);
       } while (m.history.back()[0][1] > 0 && m.history.back()[0][1] < p.targetstate);
     }
@@ -92,6 +95,8 @@ void run_replicates(const parameters& p, const switches& sw, int statistics_colu
                     result_files& files, std::ostream* trace, progress& shown) {
   for (std::size_t s = 0; s < p.alleesets.size(); ++s) {
     for (int r = 0; r < p.replicates; ++r) {
+      // A stop leaves the files with whole replicates only.
+      stop_if_signalled();
       shown.replicate(static_cast<int>(s), r);
       files.write_replicate(
           run_replicate(p, sw, p.alleesets[s], r, statistics_columns, rng, trace, shown));

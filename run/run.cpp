@@ -8,6 +8,7 @@
 #include "run/replicate_messages.h"
 #include "run/replicates.h"
 #include "run/result_files.h"
+#include "run/stop_signal.h"
 
 namespace tarnwick {
 
@@ -27,6 +28,7 @@ int run(const parameters& p, const switches& sw, engine& rng, const run_setup& s
   progress shown(setup.progress ? &err : nullptr, static_cast<int>(p.alleesets.size()),
                  p.replicates);
   std::optional<result_files> files;
+  const stop_signals stop;
   try {
     files.emplace(p.basename);
     const output_header header = make_output_header(p, sw);

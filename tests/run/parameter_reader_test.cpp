@@ -427,7 +427,9 @@ TEST(ParameterReader, BadInputGivesOneLineNamingFileLineAndEntry) {
       {5, "two demes",
        "params.txt, line 5 (number of demes): expected a whole number, found 'two'"},
       {5, "1 deme", "line 5 (number of demes): the number of demes must be at least 2, found 1"},
-      {5, "200000 demes", "the number of demes must be at most 100000, found 200000"},
+      {5, "200000 demes",
+       "the number of demes must be at most 10000 (the largest this program accepts), found "
+       "200000"},
       {5, "99999999999 demes", "the number '99999999999' is too large"},
       {6, "1000 0 capacities",
        "line 6 (carrying capacities): every carrying capacity must be at least 1, found 0"},

@@ -1,0 +1,426 @@
+// The catalogue of messages on standard error, one row per entry: each is
+// provoked through the program itself (or, for those no parameter file can
+// reach, through run control), and the whole standard error and the exit
+// status are checked. The README's catalogue lists the same entries.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "run/messages.h"
+#include "run/parameter_reader.h"
+#include "run/run.h"
+#include "tests/run/run_support.h"
+
+namespace tarnwick {
+namespace {
+
+using testing::read_file;
+
+// A run of a few milliseconds; line n is lines[n - 1].
+const std::vector<std::string> base_lines = {
+    "small run for the message catalogue",
+    "n 5 seed",
+    "cat file base",
+    "2 replicates",
+    "2 demes",
+    "100 20 carrying capacities",
+    "1.5 growth rate",
+    "0.1 |0.5 |0 Allee set",
+    "0 extinction probability",
+    "- 0.1 / 0 - / migration",
+    "0.1 x propagules",
+    "0 multiple migrations",
+    "5 generations",
+    "2 2 sample sizes",
+    "1 chromosome",
+    "1 locus",
+    "s mutation model",
+    "0.001 mutation rate",
+    "0.1 multi-step probability",
+    "0.5 step probability",
+    "p offspring distribution",
+    "0 retry",
+    "0 # target state",
+};
+
+struct edit {
+  int line;          // 1-based line of the base file
+  std::string text;  // replaces it; may hold several lines; "" with remove
+  bool remove = false;
+};
+
+std::string file_with(const std::vector<edit>& edits) {
+  std::vector<std::string> lines = base_lines;
+  // From the last line up, so earlier line numbers stay valid.
+  std::vector<edit> sorted = edits;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const edit& a, const edit& b) { return a.line > b.line; });
+  for (const auto& e : sorted) {
+    if (e.remove)
+      lines.erase(lines.begin() + (e.line - 1));
+    else
+      lines.at(e.line - 1) = e.text;
+  }
+  std::string text;
+  for (const auto& l : lines) text += l + "\n";
+  return text;
+}
+
+int tarnwick_in(const std::filesystem::path& folder, const std::string& arguments) {
+  const std::string command = "cd '" + folder.string() + "' && '" + TARNWICK_BINARY + "' " +
+                              arguments + " >stdout.txt 2>stderr.txt </dev/null";
+  const int raw = std::system(command.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+const std::string stopped0 = " (run stopped; 0 replicates are complete in the result files)";
+std::string at(int line, const std::string& entry, const std::string& detail) {
+  return messages::at_entry("p.txt", line, entry, detail);
+}
+
+struct entry_case {
+  std::string name;
+  std::string text;  // the parameter file p.txt ("" = none written)
+  std::function<void(const std::filesystem::path&)> setup;  // extra files, may be empty
+  std::string arguments;
+  std::string message;  // the whole of standard error, without its line end
+  int status;
+};
+
+std::vector<entry_case> program_cases() {
+  namespace e = messages::entry;
+  const std::string cond = "2 cond.txt target state";
+  auto condition_file = [](const std::filesystem::path& folder) {
+    std::ofstream(folder / "cond.txt") << "0.5 0.5\n0 1\n";
+  };
+  auto short_condition_file = [](const std::filesystem::path& folder) {
+    std::ofstream(folder / "cond.txt") << "0.5 0.5\n0\n";
+  };
+  std::string cr_only = file_with({});
+  for (char& c : cr_only)
+    if (c == '\n') c = '\r';
+  std::string truncated = file_with({});
+  truncated.resize(truncated.find("5 generations"));
+
+  return {
+      // The command line and the parameter file itself.
+      {"usage", "", {}, "", "Use: ./Tarnwick filename", 1},
+      {"cannot open",
+       "",
+       {},
+       "missing.txt",
+       "An error occurred when opening the file missing.txt",
+       2},
+      {"a folder named as the parameter file",
+       "",
+       [](const std::filesystem::path& folder) {
+         std::filesystem::create_directories(folder / "params");
+       },
+       "params",
+       "An error occurred when opening the file params",
+       2},
+      {"CR line ends", cr_only, {}, "p.txt", "p.txt: " + messages::cr_line_ends, 1},
+      // Values that cannot be read.
+      {"expected a value",
+       file_with({{5, "two demes"}}),
+       {},
+       "p.txt",
+       "p.txt, line 5 (number of demes): expected a whole number, found 'two'",
+       1},
+      {"expected, end of file",
+       truncated,
+       {},
+       "p.txt",
+       "p.txt, line 13 (number of generations): expected a whole number, found the end of the file",
+       1},
+      {"number too large",
+       file_with({{5, "99999999999 demes"}}),
+       {},
+       "p.txt",
+       "p.txt, line 5 (number of demes): the number '99999999999' is too large",
+       1},
+      // Values out of range, and the program's bounds.
+      {"not negative",
+       file_with({{13, "-3 generations"}}),
+       {},
+       "p.txt",
+       "p.txt, line 13 (number of generations): the number of generations must not be negative, "
+       "found -3",
+       1},
+      {"at least",
+       file_with({{6, "100 0 capacities"}}),
+       {},
+       "p.txt",
+       "p.txt, line 6 (carrying capacities): every carrying capacity must be at least 1, found 0",
+       1},
+      {"at most",
+       file_with({{14, "2 100001 sample sizes"}}),
+       {},
+       "p.txt",
+       "p.txt, line 14 (sample sizes): a sample size must be at most 100000 (the largest this "
+       "program accepts), found 100001",
+       1},
+      {"too many loci",
+       file_with({{15, "20 chromosomes"}, {16, "100000 -1 loci"}}),
+       {},
+       "p.txt",
+       "p.txt, line 16 (numbers of loci): the chromosomes hold 2000000 loci in all, but at most "
+       "1000000 (the largest this program accepts) are allowed",
+       1},
+      // The seed.
+      {"seed mode",
+       file_with({{2, "x 5 seed"}}),
+       {},
+       "p.txt",
+       at(2, e::seed, messages::bad_seedmode('x')),
+       1},
+      {"seed file missing",
+       file_with({{2, "f noseed.txt seed"}}),
+       {},
+       "p.txt",
+       "p.txt, line 2 (seed): cannot open the seed file 'noseed.txt'",
+       2},
+      {"seed file without seed", file_with({{2, "f seed.txt seed"}}),
+       [](const std::filesystem::path& folder) { std::ofstream(folder / "seed.txt") << "none\n"; },
+       "p.txt",
+       "p.txt, line 2 (seed): the seed file 'seed.txt' does not begin with a whole number from 0 "
+       "to "
+       "4294967295",
+       1},
+      // Lists, matrices and lines that end too early.
+      {"list ends early",
+       file_with({{11, "0.1"}}),
+       {},
+       "p.txt",
+       at(11, e::propagules, messages::list_ends_early),
+       1},
+      {"list breaks its line",
+       file_with({{8, "0.1 |0.5 |0 &"}}),
+       {},
+       "p.txt",
+       at(8, e::alleesets, messages::list_breaks_line('&')),
+       1},
+      {"matrix ends early",
+       file_with({{10, "- 0.1 / 0"}}),
+       {},
+       "p.txt",
+       at(10, e::migration, messages::matrix_ends_early(2, 2)),
+       1},
+      {"matrix needs a comment",
+       file_with({{10, "- 0.1 / 0 - /"}}),
+       {},
+       "p.txt",
+       at(10, e::migration, messages::matrix_needs_comment),
+       1},
+      {"recombination line short",
+       file_with({{16, "3 loci\n0.01"}}),
+       {},
+       "p.txt",
+       "p.txt, line 17 (recombination rates on chromosome 0): this chromosome needs 2 "
+       "recombination rates (or a first rate followed by -1) on its line, found 1",
+       1},
+      {"Allee set too long",
+       file_with({{8, "0.1 |0.5 |0 |0.3 x"}}),
+       {},
+       "p.txt",
+       at(8, e::alleesets, messages::allee_set_too_long),
+       1},
+      {"-1 first",
+       file_with({{16, "-1 loci"}}),
+       {},
+       "p.txt",
+       at(16, e::loci, messages::minus_one_first),
+       1},
+      {"negative rate",
+       file_with({{16, "2 loci\n-0.5 x"}}),
+       {},
+       "p.txt",
+       at(17, e::recombination(0), messages::negative_rate("-0.5")),
+       1},
+      // Settings the run could never carry out.
+      {"retry",
+       file_with({{22, "2 retry"}}),
+       {},
+       "p.txt",
+       "p.txt, line 22 (retry): retry must be less than the number of demes (2), found 2; no "
+       "attempt could ever be accepted",
+       1},
+      {"offspring model",
+       file_with({{21, "z offspring"}}),
+       {},
+       "p.txt",
+       at(21, e::offspringmodel, messages::unknown_offspring_model('z')),
+       1},
+      {"encounter rate",
+       file_with({{21, "e offspring"}}),
+       {},
+       "p.txt",
+       at(21, e::offspringmodel, messages::encounter_rate_not_positive(1, 8, "0")),
+       1},
+      {"conditioned needs p or x", file_with({{21, "g offspring"}, {23, cond}}), condition_file,
+       "p.txt", at(23, e::target, messages::conditioned_needs_p_or_x('g')), 1},
+      {"target line",
+       file_with({{23, "10"}}),
+       {},
+       "p.txt",
+       at(23, e::target, messages::target_line_needs_word),
+       1},
+      {"mutation rate",
+       file_with({{18, "1 mutation rate"}}),
+       {},
+       "p.txt",
+       "p.txt, line 18 (mutation rate): the mutation rate must be at least 0 and below 1, found 1",
+       1},
+      {"step probability",
+       file_with({{20, "0 step"}}),
+       {},
+       "p.txt",
+       "p.txt, line 20 (step probability): the step probability of model 's' must lie strictly "
+       "between 0 and 1, found 0",
+       1},
+      {"matrix entry negative",
+       file_with({{17, "k model\n2 alleles\n-  -0.1 / 0.2 - / x"}}),
+       {},
+       "p.txt",
+       "p.txt, line 19 (mutation matrix): entry (1, 2) of the mutation matrix must not be "
+       "negative, "
+       "found -0.1",
+       1},
+      {"matrix row sum",
+       file_with({{17, "k model\n2 alleles\n-  1 / 0.2 - / x"}}),
+       {},
+       "p.txt",
+       "p.txt, line 19 (mutation matrix): the entries off the diagonal of row 1 of the mutation "
+       "matrix must sum to less than 1, found 1",
+       1},
+      {"JSFS demes",
+       file_with({{5, "3 demes"},
+                  {6, "100 20 20 capacities"},
+                  {10, "- 0.1 0.1 / 0 - 0 / 0 0 - / x"},
+                  {14, "2 2 2 samples"},
+                  {17, "j model"}}),
+       {},
+       "p.txt",
+       "The mutation model 'j' (JSFS) works only for 2 demes!",
+       1},
+      {"JSFS retry",
+       file_with({{17, "j model"}, {18, "0.01 JSFS value"}, {19, "", true}, {20, "", true}}),
+       {},
+       "p.txt",
+       "The mutation model 'j' (JSFS) works only if retry is 1!",
+       1},
+      // The condition file, checked at start-up.
+      {"condition file missing",
+       file_with({{23, "2 nocond.txt target"}}),
+       {},
+       "p.txt",
+       at(23, e::target, messages::cannot_open_condition_file("nocond.txt")),
+       2},
+      {"condition file '#'",
+       file_with({{23, "2  # target"}}),
+       {},
+       "p.txt",
+       at(23, e::target, messages::cannot_open_condition_file("#")),
+       2},
+      {"condition file short", file_with({{23, cond}}), short_condition_file, "p.txt",
+       "p.txt, line 23 (target state): the condition file 'cond.txt' must hold 2 x 2 numbers (the "
+       "transition matrix up to the target state), but its number 4 is missing or not a number",
+       1},
+      // During the run, after the result files were created.
+      {"cannot create",
+       file_with({{3, "nofolder/cat base"}}),
+       {},
+       "p.txt",
+       "Cannot create the result file nofolder/cat_output.txt: check that its folder exists and is "
+       "writable",
+       4},
+      {"write failed", file_with({{3, "full base"}}),
+       [](const std::filesystem::path& folder) {
+         std::filesystem::create_symlink("/dev/full", folder / "full_output.txt");
+       },
+       "p.txt",
+       "Writing the result file full_output.txt failed (disk full or file not writable)" + stopped0,
+       4},
+      {"conditioned without founder", file_with({{11, "0.0001 x"}, {23, cond}}), condition_file,
+       "p.txt",
+       "conditioned run, replicate 1: the founder size of deme 1 is 0, so its growth chain cannot "
+       "start; use a larger propagule value" +
+           stopped0,
+       3},
+      {"forward run stopped",
+       file_with({{7, "1e9 growth rate"}}),
+       {},
+       "p.txt",
+       "stopped in generation 2, deme 1: growth factor lambda = inf of offspring model 'p' is not "
+       "a "
+       "finite number at N = 13, K = 20, lambda = inf" +
+           stopped0,
+       3},
+      {"genealogy stopped",
+       file_with({{6, "2 20 capacities"}, {13, "0 generations"}}),
+       {},
+       "p.txt",
+       "genealogy: after the records, locus 0 at time 0: 6 pairs of lineages in a source deme of 2 "
+       "individuals give a coalescence probability of 1.500000, not strictly between 0 and 1" +
+           stopped0,
+       3},
+  };
+}
+
+TEST(MessageCatalogue, EveryEntryAParameterFileCanReachGivesItsLineAndStatus) {
+  const testing::scratch scratch;
+  int n = 0;
+  for (const auto& c : program_cases()) {
+    const auto folder = scratch / std::to_string(n++);
+    std::filesystem::create_directories(folder);
+    if (!c.text.empty()) std::ofstream(folder / "p.txt") << c.text;
+    if (c.setup) c.setup(folder);
+    EXPECT_EQ(tarnwick_in(folder, c.arguments), c.status) << c.name;
+    EXPECT_EQ(read_file(folder / "stderr.txt"), c.message + "\n") << c.name;
+    EXPECT_EQ(read_file(folder / "stdout.txt"), "") << c.name;
+  }
+}
+
+// Entries no parameter file the reader accepts can reach, provoked through
+// run control with a parameter set built in code.
+TEST(MessageCatalogue, EntriesBehindTheReaderComeThroughRunControl) {
+  const testing::scratch scratch;
+  struct row {
+    std::string name;
+    std::function<void(parameters&)> change;
+    std::string message;
+    int status;
+  };
+  const std::string gone = (scratch / "gone.txt").string();
+  const std::vector<row> rows = {
+      // The condition file is read again for every replicate; it may have gone since start-up.
+      {"condition file gone during the run",
+       [&](parameters& p) {
+         p.targetstate = 2;
+         p.conditionfile = gone;
+         p.conditioned = true;
+       },
+       messages::cannot_open_condition_file(gone) + stopped0, 2},
+      {"internal error", [](parameters& p) { p.propagules.clear(); },
+       "internal error: parameters::propagule: no propagule value" + stopped0, 70},
+  };
+  for (const auto& r : rows) {
+    parameters p = testing::small_parameters((scratch / "base").string());
+    r.change(p);
+    engine rng(p.seed);
+    std::ostringstream out, err;
+    run_setup setup;
+    setup.version = "test";
+    EXPECT_EQ(run(p, switches{}, rng, setup, out, err), r.status) << r.name;
+    EXPECT_EQ(err.str(), r.message + "\n") << r.name;
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick

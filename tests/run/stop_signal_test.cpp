@@ -1,0 +1,180 @@
+// Orderly stops: the signal note itself, and the program interrupted by
+// SIGINT or SIGTERM in the middle of a long run, whose files must hold exactly
+// the replicates an uninterrupted run of that many would have written.
+#include "run/stop_signal.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "tests/run/run_support.h"
+
+namespace tarnwick {
+namespace {
+
+using testing::lines_of;
+using testing::read_file;
+
+TEST(StopSignals, NoteTheSignalWhileTheyLiveAndRestoreTheHandlersAfter) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    struct sigaction before {};
+    sigaction(signal, nullptr, &before);
+    {
+      const stop_signals stop;
+      EXPECT_EQ(stop_signals::received(), 0);
+      std::raise(signal);
+      EXPECT_EQ(stop_signals::received(), signal);
+    }
+    struct sigaction after {};
+    sigaction(signal, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+    // A new run starts without the old note.
+    const stop_signals stop;
+    EXPECT_EQ(stop_signals::received(), 0);
+  }
+  EXPECT_EQ(interrupted_status(SIGINT), 130);
+  EXPECT_EQ(interrupted_status(SIGTERM), 143);
+  EXPECT_EQ(signal_name(SIGINT), "SIGINT");
+  EXPECT_EQ(signal_name(SIGTERM), "SIGTERM");
+}
+
+TEST(StopSignals, ASecondSignalEndsTheProgramAtOnce) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const stop_signals stop;
+      std::raise(signal);
+      if (stop_signals::received() != signal) _exit(2);
+      std::raise(signal);
+      _exit(0);  // not reached: the second one takes its default action
+    }
+    int raw = 0;
+    ASSERT_EQ(waitpid(child, &raw, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(raw)) << "exit status " << WEXITSTATUS(raw);
+    EXPECT_EQ(WTERMSIG(raw), signal);
+  }
+}
+
+std::string colonisation(int replicates) {
+  std::string text = read_file(std::string(TARNWICK_SOURCE_DIR) + "/examples/colonisation.txt");
+  const auto at = text.find("100 replicates");
+  text.replace(at, 3, std::to_string(replicates));
+  return text;
+}
+
+// Starts the program on p.txt in folder, its output in stdout.txt and stderr.txt.
+pid_t start_in(const std::filesystem::path& folder) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    if (!std::freopen("stdout.txt", "w", stdout) || !std::freopen("stderr.txt", "w", stderr))
+      _exit(126);
+    execl(TARNWICK_BINARY, TARNWICK_BINARY, "p.txt", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return child;
+}
+
+// Exit status, or -100 - the signal that ended it; -1 when it had not ended
+// after a minute (it is then killed).
+int wait_status(pid_t child) {
+  int raw = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  pid_t done = 0;
+  while ((done = waitpid(child, &raw, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (done != child) {
+    kill(child, SIGKILL);
+    waitpid(child, &raw, 0);
+    return -1;
+  }
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -100 - WTERMSIG(raw);
+}
+
+std::string first_lines(const std::string& text, std::size_t n) {
+  std::string out;
+  for (const auto& line : lines_of(text)) {
+    if (n-- == 0) break;
+    out += line + "\n";
+  }
+  return out;
+}
+
+TEST(StopSignals, AnInterruptedRunKeepsWholeReplicatesAndSaysHowMany) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    const std::string name = signal_name(signal);
+    const testing::scratch scratch;
+    const auto folder = scratch / "interrupted";
+    const auto reference = scratch / "reference";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(reference);
+    std::ofstream(folder / "p.txt") << colonisation(100000);  // minutes of work
+    const pid_t child = start_in(folder);
+    ASSERT_GT(child, 0);
+    // Wait until a few replicates are in the output file, then interrupt.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (lines_of(read_file(folder / "test_output.txt")).size() < 4 &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(child, signal);
+    const int status = wait_status(child);
+    ASSERT_EQ(status, 128 + signal) << name;
+
+    const std::string output = read_file(folder / "test_output.txt");
+    const auto rows = lines_of(output).size() - 1;
+    ASSERT_GE(rows, 3u) << name;
+    ASSERT_LT(rows, 200000u) << name;
+    EXPECT_EQ(read_file(folder / "stderr.txt"),
+              "interrupted by " + name + " (run stopped; " + std::to_string(rows) +
+                  " replicates are complete in the result files)\n");
+    const std::string record = read_file(folder / "test_run.txt");
+    EXPECT_NE(record.find("replicates written: " + std::to_string(rows) + " of 200000\n"),
+              std::string::npos)
+        << record;
+    EXPECT_NE(record.find("exit status: " + std::to_string(128 + signal) + "\n"),
+              std::string::npos);
+    EXPECT_NE(record.find("stopped by: interrupted by " + name + "\n"), std::string::npos);
+    EXPECT_EQ(record.find("(running)"), std::string::npos);
+
+    // The same seed and that many replicates, uninterrupted: the interrupted
+    // files are exactly its first replicates, each whole.
+    std::ofstream(reference / "p.txt") << colonisation(static_cast<int>(rows));
+    const pid_t full = start_in(reference);
+    ASSERT_EQ(wait_status(full), 0);
+    EXPECT_EQ(output, first_lines(read_file(reference / "test_output.txt"), rows + 1)) << name;
+    for (const char* suffix : {"_founder.txt", "_Dfile.txt", "_Gfile.txt"}) {
+      const std::string expected =
+          first_lines(read_file(reference / (std::string("test") + suffix)), rows);
+      EXPECT_EQ(read_file(folder / (std::string("test") + suffix)), expected) << name << suffix;
+    }
+  }
+}
+
+TEST(StopSignals, AnAttemptThatCanNeverSucceedCanStillBeInterrupted) {
+  // Deme 1 holds at most about 50, so a target of 100000 is never reached:
+  // each attempt runs until deme 1 is empty and is then rejected, for ever.
+  const testing::scratch scratch;
+  std::string text = colonisation(1);
+  text.replace(text.find("0 # target state"), 1, "100000");
+  std::ofstream(scratch / "p.txt") << text;
+  const pid_t child = start_in(scratch.path());
+  ASSERT_GT(child, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(child, SIGINT);
+  ASSERT_EQ(wait_status(child), 130);
+  EXPECT_EQ(read_file(scratch / "stderr.txt"),
+            "interrupted by SIGINT (run stopped; 0 replicates are complete in the result files)\n");
+  EXPECT_EQ(lines_of(read_file(scratch / "test_output.txt")).size(), 1u);  // the header only
+  EXPECT_NE(read_file(scratch / "test_run.txt").find("replicates written: 0 of 2\n"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarnwick
