@@ -38,6 +38,17 @@ test-sanitize:
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
 
+# Times whole runs of the scenarios in bench/scenarios against the generator
+# alone, and checks that peak memory stays flat in the replicates (about a
+# minute after the build); bench/README.md explains the table.
+BENCH_BUILD ?= build-bench
+.PHONY: bench
+bench:
+	@sh tools/ensure-deps.sh
+	@{ [ -x /usr/bin/python3 ] && [ -x /usr/bin/time ]; } || { [ "$$(id -u)" = 0 ] && apt-get update -qq && apt-get install -y -qq python3 time; } \
+	  || { echo "make bench needs python3 and time. Run as root:" >&2; echo "  apt-get update && apt-get install -y python3 time" >&2; exit 1; }
+	/usr/bin/python3 bench/run_benchmarks.py --build $(BENCH_BUILD)
+
 # Fuzzes the parameter reader with libFuzzer (one worker) for FUZZ_SECONDS;
 # new crashing inputs are left in build-fuzz/artifacts/.
 FUZZ_SECONDS ?= 600

@@ -76,10 +76,17 @@ void metapopulation::next_gen(bool multiplemigrations, engine& rng) {
   history.push_back(std::move(record));
 }
 
-familysizes_t metapopulation::get_familysizes() const {
+familysizes_t metapopulation::get_familysizes() const& {
   familysizes_t all;
   all.reserve(demes.size());
   for (const deme& one : demes) all.push_back(one.familysizes);
+  return all;
+}
+
+familysizes_t metapopulation::get_familysizes() && {
+  familysizes_t all;
+  all.reserve(demes.size());
+  for (deme& one : demes) all.push_back(std::move(one.familysizes));
   return all;
 }
 

@@ -23,8 +23,10 @@ class metapopulation {
   // founder entry.
   void next_gen(bool multiplemigrations, engine& rng);
 
-  // Every deme's family sizes, indexed deme, generation, breeding unit.
-  familysizes_t get_familysizes() const;
+  // Every deme's family sizes, indexed deme, generation, breeding unit. The
+  // second form moves them out of a metapopulation that is done with them.
+  familysizes_t get_familysizes() const&;
+  familysizes_t get_familysizes() &&;
 
   // Diagnostic dump of the history, newest record labelled 0.
   void print_history(std::ostream& out = std::cout) const;

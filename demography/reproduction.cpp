@@ -18,6 +18,7 @@
 #include "demography/deme.h"
 #include "demography/domain_error.h"
 #include "demography/messages.h"
+#include "demography/variate_tables.h"
 
 namespace tarnwick {
 
@@ -83,6 +84,31 @@ void push_units(int units_count, Distribution& offspring, family_list& units, en
   for (int i = 0; i < units_count; ++i) units.push_back(offspring(rng));
 }
 
+// A table pays for its construction after about this many draws.
+constexpr int table_draws = 1024;
+
+// Poisson and geometric variates per unit, from a table when there are enough
+// units; the variates are the same either way.
+void push_poisson_units(int units_count, double mean, family_list& units, engine& rng) {
+  if (units_count >= table_draws && poisson_table::covers(mean)) {
+    const poisson_table offspring(mean);
+    push_units(units_count, offspring, units, rng);
+  } else {
+    poisson offspring(mean);
+    push_units(units_count, offspring, units, rng);
+  }
+}
+
+void push_geometric_units(int units_count, double p, family_list& units, engine& rng) {
+  if (units_count >= table_draws && geometric_table::covers(p)) {
+    const geometric_table offspring(p);
+    push_units(units_count, offspring, units, rng);
+  } else {
+    geometric offspring(p);
+    push_units(units_count, offspring, units, rng);
+  }
+}
+
 // 'g', 'q', 't': a Poisson number of units with a mean of two offspring each.
 void pairs_of_parents(const draw_state& s, double expected, family_list& units, engine& rng) {
   const double mean = expected * 0.5;
@@ -90,10 +116,10 @@ void pairs_of_parents(const draw_state& s, double expected, family_list& units, 
   const int f = poisson_or_zero(mean, rng);
   units.reserve(f);
   if (s.model == 'g') {
-    geometric offspring(1.0 - 2.0 / (2.0 + 1.0));
+    static const geometric_table offspring(1.0 - 2.0 / (2.0 + 1.0));
     push_units(f, offspring, units, rng);
   } else if (s.model == 'q') {
-    poisson offspring(2.0);
+    static const poisson_table offspring(2.0);
     push_units(f, offspring, units, rng);
   } else {
     units.assign(f, 2);
@@ -110,11 +136,16 @@ void encounters(const draw_state& s, double expected, double c, family_list& uni
   // Far fewer families than encounters when offspring are rare.
   units.reserve(static_cast<std::size_t>(std::min(static_cast<double>(f), expected + 16.0)));
   if (offspring_mean == 0.0) return;  // no encounter is fruitful
-  poisson offspring(offspring_mean);
-  for (int i = 0; i < f; ++i) {
-    const int born = offspring(rng);
-    if (born != 0) units.push_back(born);
-  }
+  auto fruitful = [&](const auto& offspring) {
+    for (int i = 0; i < f; ++i) {
+      const int born = offspring(rng);
+      if (born != 0) units.push_back(born);
+    }
+  };
+  if (f >= table_draws && poisson_table::covers(offspring_mean))
+    fruitful(poisson_table(offspring_mean));
+  else
+    fruitful(poisson(offspring_mean));
 }
 
 // 'i': at most five offspring per unit on average, fewer at high density.
@@ -125,8 +156,7 @@ void density_units(const draw_state& s, family_list& units, engine& rng) {
   s.poisson_mean("Poisson mean of the number of breeding units (N*lambda)/m", mean);
   const int f = poisson_or_zero(mean, rng);
   units.reserve(f);
-  poisson offspring(m);
-  push_units(f, offspring, units, rng);
+  push_poisson_units(f, m, units, rng);
 }
 
 // 'f': pairs with nearly equal families: base, base + 1 or base + 2 each.
@@ -189,8 +219,7 @@ void fixed_units(const draw_state& s, double expected, family_list& units, engin
         units.assign(f, 0);
         break;
       }
-      poisson offspring(m);
-      push_units(f, offspring, units, rng);
+      push_poisson_units(f, m, units, rng);
       break;
     }
     case 'n': {
@@ -216,8 +245,7 @@ void fixed_units(const draw_state& s, double expected, family_list& units, engin
         units.assign(f, 0);
         break;
       }
-      geometric offspring(p);
-      push_units(f, offspring, units, rng);
+      push_geometric_units(f, p, units, rng);
       break;
     }
   }

@@ -1,9 +1,9 @@
 // Parent choice in one deme in one tracing step: uniform picks, or children
 // assigned to recorded families (drawn afresh for the source deme) whose
 // members share one pair of parents.
+#include <algorithm>
 #include <boost/random/binomial_distribution.hpp>
 #include <boost/random/gamma_distribution.hpp>
-#include <boost/random/geometric_distribution.hpp>
 #include <boost/random/poisson_distribution.hpp>
 #include <boost/random/uniform_real_distribution.hpp>
 #include <boost/random/uniform_smallint.hpp>
@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/error.h"
+#include "demography/variate_tables.h"
 #include "genealogy/genealogy.h"
 #include "genealogy/messages.h"
 
@@ -21,8 +22,8 @@ namespace {
 
 // The families of the source deme, whose reproduction is not recorded: N
 // offspring split into families of the offspring model's size distribution.
-family_list source_families(char model, int n, engine& rng) {
-  family_list families;
+void source_families(char model, int n, engine& rng, family_list& families) {
+  families.clear();
   if (model == 'f') {
     const int h = static_cast<int>(std::floor(n * 0.5));
     if (h > 0) families.reserve(static_cast<std::size_t>(h) + 2);
@@ -31,14 +32,16 @@ family_list source_families(char model, int n, engine& rng) {
       families.push_back(3);
     }
     while (static_cast<int>(families.size()) < h) families.push_back(2);
-    return families;
+    return;
   }
   // The source parameters are fixed by the model, not by the deme: the
   // geometric success probability is 1/3 and the negative binomial scale
   // (1 - 1/3)/(1/3), both as the double values written here.
-  boost::random::geometric_distribution<int, double> geometric(1.0 / 3.0);
-  boost::random::poisson_distribution<int, double> poisson4(4.0);
-  boost::random::poisson_distribution<int, double> poisson2(2.0);
+  // Tables give the same variates as the Boost classes, faster; these
+  // families are drawn anew in every step of the walk.
+  static const geometric_table geometric(1.0 / 3.0);
+  static const poisson_table poisson4(4.0);
+  static const poisson_table poisson2(2.0);
   boost::random::binomial_distribution<int, double> binomial4(4, 0.5);
   boost::random::binomial_distribution<int, double> binomial8(8, 0.5);
   boost::random::gamma_distribution<double> gamma(2.0, 2.0000000000000004);
@@ -68,7 +71,6 @@ family_list source_families(char model, int n, engine& rng) {
     r -= v;
     families.push_back(v);
   }
-  return families;
 }
 
 // Takes one offspring out of the family lists: the first family f with
@@ -77,12 +79,15 @@ family_list source_families(char model, int n, engine& rng) {
 // it is exact because the prefix sums are integers (x < S exactly when
 // floor(x) + 1 <= S) and stay non-decreasing: a family found this way has a
 // positive count, and only the last family, never searched, can go below 0.
-// Lists with a negative count elsewhere are scanned from the first family.
+// Lists with a negative count elsewhere are scanned from the first family,
+// and so are all lists when only a few children are placed: a few scans cost
+// less than building the tree.
 class family_picker {
  public:
-  explicit family_picker(family_list& families)
-      : w_(families), searched_(families.empty() ? 0 : families.size() - 1) {
-    for (std::size_t f = 0; f < searched_; ++f) scan_ = scan_ || w_[f] < 0;
+  family_picker(family_list& families, bool scan)
+      : w_(families), searched_(families.empty() ? 0 : families.size() - 1), scan_(scan) {
+    if (scan_) return;
+    for (std::size_t f = 0; f < searched_; ++f) scan_ |= w_[f] < 0;
     if (scan_) return;
     tree_.assign(searched_ + 1, 0);
     for (std::size_t i = 1; i <= searched_; ++i) {
@@ -97,10 +102,27 @@ class family_picker {
   std::size_t take(double x) {
     std::size_t f = w_.size() - 1;
     if (scan_) {
+      // x < S exactly when floor(x) < S, S an integer: compared as integers.
+      const long long below = static_cast<long long>(std::floor(x));
       long long cumulative = 0;
-      for (std::size_t q = 0; q < w_.size(); ++q) {
+      std::size_t q = 0;
+      // Whole blocks are passed over while their sum keeps the running sum
+      // at most floor(x); without negative counts in a block, no running sum
+      // inside it exceeds the one at its end.
+      constexpr std::size_t block = 16;
+      for (; q + block <= w_.size(); q += block) {
+        long long sum = 0;
+        int lowest = 0;
+        for (std::size_t k = q; k < q + block; ++k) {
+          sum += w_[k];
+          lowest = std::min(lowest, w_[k]);
+        }
+        if (lowest < 0 || cumulative + sum > below) break;
+        cumulative += sum;
+      }
+      for (; q < w_.size(); ++q) {
         cumulative += w_[q];
-        if (x < static_cast<double>(cumulative)) {
+        if (below < cumulative) {
           f = q;
           break;
         }
@@ -125,10 +147,13 @@ class family_picker {
  private:
   family_list& w_;
   std::size_t searched_;
-  bool scan_ = false;
+  bool scan_;
   std::vector<long long> tree_;
   std::size_t top_ = 0;
 };
+
+// Up to this many children in one call are placed with short lists.
+constexpr std::size_t few_children = 8;
 
 bool shares_parents_by_chance(char model) {
   return model == 'e' || model == 'g' || model == 'i' || model == 'q' || model == 't';
@@ -149,7 +174,7 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
   const char model = offspringmodel;
   const bool uniform_choice = model == 'p' || model == 'x' || (model == 'e' && j == 0);
   // Drawn in every step, also when nothing is placed in the source.
-  if (!uniform_choice && j == 0) families = source_families(model, n, rng);
+  if (!uniform_choice && j == 0) source_families(model, n, rng, families);
   if (uniform_choice && trace) *trace << n << " individuals available in the source\n";
   if (placements.empty()) return;
   if (n < 1)
@@ -198,18 +223,31 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
   if (families.empty())
     throw error(genealogy_messages::no_families(a, j, placements.size()), exit_status::stopped);
 
+  // Few children (the usual case deep in the walk) are looked up in short
+  // lists; many in tables over all families and all parent numbers. Both
+  // find the same entries.
+  const bool few = placements.size() <= few_children;
+
   // Children to families without replacement; groups in order of first meeting.
-  family_picker picker(families);
-  std::vector<int> group_of(families.size(), -1);
-  std::vector<std::vector<int>> groups;
+  family_picker picker(families, few);
+  std::vector<int> group_of(few ? 0 : families.size(), -1);
+  std::vector<std::vector<int>> groups;  // each: its family, then its children
   for (std::size_t i = 0; i < placements.size(); ++i) {
     const double x = static_cast<double>(offspring - static_cast<long long>(i)) * uniform(rng);
-    const std::size_t f = picker.take(x);
-    if (group_of[f] < 0) {
-      group_of[f] = static_cast<int>(groups.size());
-      groups.push_back({static_cast<int>(f)});
+    const int f = static_cast<int>(picker.take(x));
+    int group = -1;
+    if (!few) {
+      group = group_of[static_cast<std::size_t>(f)];
+    } else {
+      for (std::size_t h = 0; h < groups.size() && group < 0; ++h)
+        if (groups[h][0] == f) group = static_cast<int>(h);
     }
-    groups[static_cast<std::size_t>(group_of[f])].push_back(static_cast<int>(i));
+    if (group < 0) {
+      group = static_cast<int>(groups.size());
+      groups.push_back({f});
+      if (!few) group_of[static_cast<std::size_t>(f)] = group;
+    }
+    groups[static_cast<std::size_t>(group)].push_back(static_cast<int>(i));
   }
 
   // picked: the parent numbers given a package in this call, at the
@@ -217,7 +255,14 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
   // table from parent number to position finds the same entry as a search
   // from its end. Parent numbers lie in 0..max(N, 2 * groups).
   const std::size_t numbers = static_cast<std::size_t>(n) + 2 * groups.size() + 1;
-  std::vector<int> picked(numbers, -1);
+  std::vector<int> picked(few ? 0 : numbers, -1);
+  std::vector<std::array<int, 2>> picked_few;  // {parent number, position}
+  auto position_of = [&](int parent) {
+    if (!few) return picked[static_cast<std::size_t>(parent)];
+    for (const auto& entry : picked_few)
+      if (entry[0] == parent) return entry[1];
+    return -1;
+  };
   for (std::size_t h = 0; h < groups.size(); ++h) {
     int parent_a = 0;
     int parent_b = 0;
@@ -236,11 +281,15 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
       for (std::size_t q = 0; q < parents.size(); ++q) {
         const int parent = q == r ? parent_a : parent_b;
         if (trace) *trace << "pick individual " << parent << '\n';
-        int& position = picked[static_cast<std::size_t>(parent)];
+        const int position = position_of(parent);
         if (position >= 0) {
           coalesce(parents[q], j, position, a);
         } else {
-          position = static_cast<int>(parents_here.size());
+          const int added = static_cast<int>(parents_here.size());
+          if (few)
+            picked_few.push_back({parent, added});
+          else
+            picked[static_cast<std::size_t>(parent)] = added;
           parents_here.push_back(std::move(parents[q]));
         }
       }

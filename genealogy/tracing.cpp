@@ -145,7 +145,8 @@ void genealogy::build(const history_t& history, const std::vector<double>& rates
         if (j >= familysizes.size() || parent_record >= familysizes[j].size())
           throw error(msg::absent_families(offspringmodel, static_cast<int>(j), n - a),
                       exit_status::usage);
-        families = familysizes[j][parent_record];
+        // Only a deme with children to place reads its families.
+        if (!placements[j].empty()) families = familysizes[j][parent_record];
       }
       ancestorfinding(placements[j], static_cast<int>(j), history[parent_record][0][j], families,
                       rates, a, rng);

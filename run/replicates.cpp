@@ -50,7 +50,7 @@ forward_run metapopulation_run(const parameters& p, const std::array<double, 3>&
     }
     run.history = std::move(m.history);
     run.foundersizes = std::move(m.foundersizes);
-    run.familysizes = m.get_familysizes();
+    run.familysizes = std::move(m).get_familysizes();
     if (trace) {
       const auto& families = run.familysizes[1];
       for (std::size_t g = 0; g < families.size(); ++g) {
