@@ -75,6 +75,16 @@ PREFIX ?= /usr/local
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# Runs the program on scenarios with known answers of population-genetics
+# theory (a few minutes); verdicts, figures and index.md go to verify-results/.
+VERIFY_OUT ?= verify-results
+VERIFY_JOBS ?= 2
+.PHONY: verify
+verify: build
+	@sh verify/ensure-python-deps.sh
+	/usr/bin/python3 -m unittest -q verify/test_driver.py
+	/usr/bin/python3 verify/verify.py --tarnwick $(BUILD)/Tarnwick --out $(VERIFY_OUT) --jobs $(VERIFY_JOBS)
+
 # The chunked-run workflow on a real one-node Slurm started on this machine
 # (tools/slurm/start.sh; stopped again afterwards, also when the test fails):
 # the merged result must equal that of a local run.
