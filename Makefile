@@ -94,3 +94,12 @@ test-cluster:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=ON $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS) --target Tarnwick Tarnwick_with_genotypes
 	TARNWICK_BINARY=$(BUILD)/Tarnwick_with_genotypes /usr/bin/python3 tests/workflow/test_cluster.py
+
+# The same result files from a Release and a Debug build of every example:
+# the optimiser must never change a result.
+DEBUG_BUILD ?= build-debug
+.PHONY: compare-builds
+compare-builds: build
+	cmake -S . -B $(DEBUG_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_TESTS=OFF $(CMAKE_ARGS)
+	cmake --build $(DEBUG_BUILD) -j $(JOBS) --target Tarnwick
+	sh tools/compare-builds.sh $(BUILD)/Tarnwick $(DEBUG_BUILD)/Tarnwick

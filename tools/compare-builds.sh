@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs every example with a Debug and a Release build and compares the result
 # files byte for byte: the optimiser must never change a result.
-# Usage: tools/compare-builds.sh RELEASE_BINARY DEBUG_BINARY
+# Usage: tools/compare-builds.sh RELEASE_BINARY DEBUG_BINARY (any two builds)
 set -eu
 release=$(realpath "$1")
 debug=$(realpath "$2")
