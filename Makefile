@@ -44,9 +44,7 @@ clean:
 BENCH_BUILD ?= build-bench
 .PHONY: bench
 bench:
-	@sh tools/ensure-deps.sh
-	@{ [ -x /usr/bin/python3 ] && [ -x /usr/bin/time ]; } || { [ "$$(id -u)" = 0 ] && apt-get update -qq && apt-get install -y -qq python3 time; } \
-	  || { echo "make bench needs python3 and time. Run as root:" >&2; echo "  apt-get update && apt-get install -y python3 time" >&2; exit 1; }
+	@sh tools/ensure-deps.sh --bench
 	/usr/bin/python3 bench/run_benchmarks.py --build $(BENCH_BUILD)
 
 # Fuzzes the parameter reader with libFuzzer (one worker) for FUZZ_SECONDS;
@@ -81,7 +79,7 @@ VERIFY_OUT ?= verify-results
 VERIFY_JOBS ?= 2
 .PHONY: verify
 verify: build
-	@sh verify/ensure-python-deps.sh
+	@sh tools/ensure-deps.sh --verify
 	/usr/bin/python3 -m unittest -q verify/test_driver.py
 	/usr/bin/python3 verify/verify.py --tarnwick $(BUILD)/Tarnwick --out $(VERIFY_OUT) --jobs $(VERIFY_JOBS)
 

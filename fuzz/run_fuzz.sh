@@ -10,23 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out=${FUZZ_BUILD:-$root/build-fuzz}
 
 # clang with its libFuzzer runtime, and the Boost headers the reader's types pull in.
-need=""
-command -v clang++ >/dev/null 2>&1 || need="$need clang"
-runtime=$(ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a 2>/dev/null | head -n 1)
-[ -n "$runtime" ] || need="$need libclang-rt-14-dev"
-[ -f /usr/include/boost/random/mersenne_twister.hpp ] || need="$need libboost-dev"
-if [ -n "$need" ]; then
-  if [ "$(id -u)" = "0" ]; then
-    echo "installing:$need"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq $need
-  else
-    echo "fuzzing needs:$need. Run as root:" >&2
-    echo "  apt-get update && apt-get install -y$need" >&2
-    exit 1
-  fi
-fi
+sh "$root/tools/ensure-deps.sh" --fuzz
 
 mkdir -p "$out/corpus" "$out/artifacts"
 echo "building $out/parameter_reader_fuzz"

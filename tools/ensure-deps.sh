@@ -23,6 +23,21 @@ case " $* " in *" --workflow "*|*" --cluster "*)
 case " $* " in *" --cluster "*)
   { [ -x /usr/sbin/slurmctld ] && [ -x /usr/sbin/slurmd ] && [ -x /usr/bin/sbatch ]; } || missing="$missing slurm-wlm"
   [ -x /usr/sbin/munged ] || missing="$missing munge" ;; esac
+# make fuzz: clang with its libFuzzer runtime.
+case " $* " in *" --fuzz "*)
+  command -v clang++ >/dev/null 2>&1 || missing="$missing clang"
+  ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 \
+    || missing="$missing libclang-rt-14-dev" ;; esac
+# make memcheck: valgrind.
+case " $* " in *" --memcheck "*)
+  command -v valgrind >/dev/null 2>&1 || missing="$missing valgrind" ;; esac
+# make verify: Debian's python3 with numpy, scipy and matplotlib.
+case " $* " in *" --verify "*)
+  /usr/bin/python3 -c 'import numpy, scipy, matplotlib' >/dev/null 2>&1 \
+    || missing="$missing python3 python3-numpy python3-scipy python3-matplotlib" ;; esac
+# make bench: python3 and GNU time for the peak memory.
+case " $* " in *" --bench "*)
+  { [ -x /usr/bin/python3 ] && [ -x /usr/bin/time ]; } || missing="$missing python3 time" ;; esac
 [ -z "$missing" ] && exit 0
 if [ "$(id -u)" = "0" ]; then
   echo "installing:$missing"

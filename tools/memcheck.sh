@@ -8,19 +8,7 @@ set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-memcheck}
 
-sh "$root/tools/ensure-deps.sh"
-if ! command -v valgrind >/dev/null 2>&1; then
-  if [ "$(id -u)" = "0" ]; then
-    echo "installing: valgrind"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq valgrind
-  else
-    echo "memcheck needs valgrind. Run as root:" >&2
-    echo "  apt-get update && apt-get install -y valgrind" >&2
-    exit 1
-  fi
-fi
+sh "$root/tools/ensure-deps.sh" --memcheck
 
 # Optimised as released, with line numbers for the reports.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_TESTS=OFF >/dev/null
