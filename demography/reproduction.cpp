@@ -87,24 +87,15 @@ void push_units(int units_count, Distribution& offspring, family_list& units, en
 // A table pays for its construction after about this many draws.
 constexpr int table_draws = 1024;
 
-// Poisson and geometric variates per unit, from a table when there are enough
-// units; the variates are the same either way.
-void push_poisson_units(int units_count, double mean, family_list& units, engine& rng) {
-  if (units_count >= table_draws && poisson_table::covers(mean)) {
-    const poisson_table offspring(mean);
+// Poisson or geometric variates per unit (Table and its Boost class Plain),
+// from a table when there are enough units; the variates are the same either way.
+template <class Table, class Plain>
+void push_table_units(int units_count, double parameter, family_list& units, engine& rng) {
+  if (units_count >= table_draws && Table::covers(parameter)) {
+    const Table offspring(parameter);
     push_units(units_count, offspring, units, rng);
   } else {
-    poisson offspring(mean);
-    push_units(units_count, offspring, units, rng);
-  }
-}
-
-void push_geometric_units(int units_count, double p, family_list& units, engine& rng) {
-  if (units_count >= table_draws && geometric_table::covers(p)) {
-    const geometric_table offspring(p);
-    push_units(units_count, offspring, units, rng);
-  } else {
-    geometric offspring(p);
+    Plain offspring(parameter);
     push_units(units_count, offspring, units, rng);
   }
 }
@@ -156,7 +147,7 @@ void density_units(const draw_state& s, family_list& units, engine& rng) {
   s.poisson_mean("Poisson mean of the number of breeding units (N*lambda)/m", mean);
   const int f = poisson_or_zero(mean, rng);
   units.reserve(f);
-  push_poisson_units(f, m, units, rng);
+  push_table_units<poisson_table, poisson>(f, m, units, rng);
 }
 
 // 'f': pairs with nearly equal families: base, base + 1 or base + 2 each.
@@ -219,7 +210,7 @@ void fixed_units(const draw_state& s, double expected, family_list& units, engin
         units.assign(f, 0);
         break;
       }
-      push_poisson_units(f, m, units, rng);
+      push_table_units<poisson_table, poisson>(f, m, units, rng);
       break;
     }
     case 'n': {
@@ -245,7 +236,7 @@ void fixed_units(const draw_state& s, double expected, family_list& units, engin
         units.assign(f, 0);
         break;
       }
-      push_geometric_units(f, p, units, rng);
+      push_table_units<geometric_table, geometric>(f, p, units, rng);
       break;
     }
   }
