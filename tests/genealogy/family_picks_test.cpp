@@ -8,6 +8,7 @@
 #include <boost/random/uniform_smallint.hpp>
 
 #include "genealogy/genealogy.h"
+#include "tests/genealogy/family_rule.h"
 
 namespace tarnwick {
 namespace {
@@ -19,16 +20,7 @@ family_list expected_after(family_list families, const std::vector<double>& unif
   for (int w : families) offspring += w;
   for (std::size_t i = 0; i < uniforms.size(); ++i) {
     const double x = static_cast<double>(offspring - static_cast<long long>(i)) * uniforms[i];
-    std::size_t f = families.size() - 1;
-    long long cumulative = 0;
-    for (std::size_t q = 0; q < families.size(); ++q) {
-      cumulative += families[q];
-      if (x < static_cast<double>(cumulative)) {
-        f = q;
-        break;
-      }
-    }
-    families[f] -= 1;
+    families[testing::family_of(families, x)] -= 1;
   }
   return families;
 }

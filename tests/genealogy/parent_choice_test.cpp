@@ -11,6 +11,7 @@
 
 #include "core/error.h"
 #include "genealogy/genealogy.h"
+#include "tests/genealogy/family_rule.h"
 
 namespace tarnwick {
 namespace {
@@ -128,16 +129,7 @@ TEST(ParentChoice, FamilyPicksMatchTheFirstFamilyWhoseRunningSumExceedsX) {
       engine replay = rng;
       const double x = static_cast<double>(offspring) *
                        boost::random::uniform_real_distribution<double>(0.0, 1.0)(replay);
-      std::size_t f = expected.size() - 1;
-      long long cumulative = 0;
-      for (std::size_t q = 0; q < expected.size(); ++q) {
-        cumulative += expected[q];
-        if (x < static_cast<double>(cumulative)) {
-          f = q;
-          break;
-        }
-      }
-      expected[f] -= 1;
+      expected[testing::family_of(expected, x)] -= 1;
       g.ancestors[1].clear();
       g.ancestorfinding({{1, k}}, 1, 10, families, {}, 1, rng);
       ASSERT_EQ(families, expected) << "trial " << trial << " child " << k;
