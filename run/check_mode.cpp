@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <map>
@@ -10,10 +11,12 @@
 #include <vector>
 
 #include "core/error.h"
+#include "run/file_calls.h"
 #include "run/messages.h"
 #include "run/parameter_reader.h"
 #include "run/replicate_messages.h"
 #include "run/result_files.h"
+#include "run/result_names.h"
 
 namespace tarnwick {
 
@@ -238,28 +241,25 @@ std::string forward_run_text(const parameters& p) {
   return "fixed length, " + text(p.generations) + " generations per attempt" + repeat;
 }
 
-// The four result files in the order a run creates them.
-std::vector<std::string> result_file_names(const std::string& basename) {
-  return {basename + "_output.txt", basename + "_founder.txt", basename + "_Gfile.txt",
-          basename + "_Dfile.txt"};
-}
-
-// Whether opening the file for writing would succeed, without creating it.
-bool could_create(const std::string& name) {
+// Why opening the file for writing would fail (an errno value), or 0; without
+// creating it.
+int why_not_creatable(const std::string& name) {
   namespace fs = std::filesystem;
   std::error_code ignored;
   const fs::path path(name);
-  if (fs::exists(path, ignored))
-    return !fs::is_directory(path, ignored) && access(name.c_str(), W_OK) == 0;
+  if (fs::exists(path, ignored)) {
+    if (fs::is_directory(path, ignored)) return EISDIR;
+    return access(name.c_str(), W_OK) == 0 ? 0 : errno;
+  }
   fs::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
-  return fs::is_directory(folder, ignored) && access(folder.c_str(), W_OK | X_OK) == 0;
+  if (access(folder.c_str(), W_OK | X_OK) != 0) return errno;
+  return fs::is_directory(folder, ignored) ? 0 : ENOTDIR;
 }
 
 std::string result_files_text(const parameters& p, const switches& sw) {
-  std::vector<std::string> names = result_file_names(p.basename);
+  std::vector<std::string> names = result_names(p.basename);
   std::swap(names[2], names[3]);  // shown in the order of the manual
-  names.push_back(p.basename + "_run.txt");
   std::string s;
   for (const std::string& name : names) {
     s += "  " + name;
@@ -345,10 +345,14 @@ int check_parameter_file(const std::string& filename, const switches& sw, std::o
     err << internal.what() << '\n';
     return internal.status();
   }
-  // A run stops here next when it cannot create a result file.
-  for (const std::string& name : result_file_names(p.basename)) {
-    if (!could_create(name)) {
-      err << replicate_messages::cannot_create(name) << '\n';
+  // A run stops here next when it cannot create its lock or a result file.
+  if (const int e = why_not_creatable(lock_name(p.basename))) {
+    err << replicate_messages::cannot_lock(lock_name(p.basename), system_reason(e)) << '\n';
+    return exit_status::write_failed;
+  }
+  for (const std::string& name : result_names(p.basename)) {
+    if (const int e = why_not_creatable(name)) {
+      err << replicate_messages::cannot_create(name, system_reason(e)) << '\n';
       return exit_status::write_failed;
     }
   }

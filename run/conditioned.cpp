@@ -2,20 +2,27 @@
 
 #include <boost/random/binomial_distribution.hpp>
 #include <boost/random/uniform_real_distribution.hpp>
-#include <fstream>
 #include <ostream>
+#include <sstream>
 
 #include "core/error.h"
+#include "run/file_calls.h"
+#include "run/input_text.h"
 #include "run/messages.h"
 #include "run/replicate_messages.h"
 #include "run/stop_signal.h"
 
 namespace tarnwick {
 
-table read_condition_matrix(const std::string& filename, int targetstate, std::ostream* trace) {
-  std::ifstream in(filename);
-  // Checked at start-up too; the file may have changed since.
-  if (!in) throw error(messages::cannot_open_condition_file(filename), exit_status::cannot_open);
+table read_condition_matrix(const std::string& filename, int targetstate) {
+  const input_text file = read_input_file(filename);
+  if (file.error)
+    throw error(messages::cannot_open_condition_file(filename, system_reason(file.error)),
+                exit_status::cannot_open);
+  if (file.too_long)
+    throw error(messages::not_a_condition_file(filename, max_special_input_text),
+                exit_status::usage);
+  std::istringstream in(file.text);
   table matrix(targetstate, std::vector<double>(targetstate));
   long long found = 0;
   for (auto& row : matrix) {
@@ -24,11 +31,16 @@ table read_condition_matrix(const std::string& filename, int targetstate, std::o
         throw error(messages::condition_file_short(filename, targetstate, found),
                     exit_status::usage);
       ++found;
-      if (trace) *trace << v << ' ';
     }
-    if (trace) *trace << '\n';
   }
   return matrix;
+}
+
+void echo_condition_matrix(const table& matrix, std::ostream& trace) {
+  for (const auto& row : matrix) {
+    for (double v : row) trace << v << ' ';
+    trace << '\n';
+  }
 }
 
 int conditioned_step(const std::vector<double>& row, int targetstate, double u) {
@@ -85,9 +97,9 @@ forward_run conditioned_chain(const table& conditionmatrix, int targetstate, int
 
 forward_run conditioned_run(const parameters& p, double propagule, int replicate, engine& rng,
                             std::ostream* trace) {
-  const table matrix = read_condition_matrix(p.conditionfile, p.targetstate, trace);
-  return conditioned_chain(matrix, p.targetstate, p.capacities[0], propagule, p.samplesizes,
-                           replicate, rng, trace);
+  if (trace) echo_condition_matrix(p.conditionmatrix, *trace);
+  return conditioned_chain(p.conditionmatrix, p.targetstate, p.capacities[0], propagule,
+                           p.samplesizes, replicate, rng, trace);
 }
 
 }  // namespace tarnwick

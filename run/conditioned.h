@@ -14,9 +14,15 @@
 
 namespace tarnwick {
 
-// targetstate x targetstate numbers, row by row; trace echoes each value.
-// Row i: probabilities of the next size 1 .. targetstate at current size i + 1.
-table read_condition_matrix(const std::string& filename, int targetstate, std::ostream* trace);
+// Reads the condition file once, whole: targetstate x targetstate numbers,
+// row by row. Row i: probabilities of the next size 1 .. targetstate at
+// current size i + 1. Throws the detail of the problem: the file cannot be
+// opened (cannot_open), too few numbers, or more than max_special_input bytes
+// from a pipe or device (usage).
+table read_condition_matrix(const std::string& filename, int targetstate);
+
+// The verbose echo of the matrix, given again for every replicate.
+void echo_condition_matrix(const table& matrix, std::ostream& trace);
 
 // Next size of deme 1 from its row and the uniform draw u: the smallest k in
 // 1 .. targetstate whose cumulative probability reaches u, else targetstate.
@@ -28,7 +34,7 @@ forward_run conditioned_chain(const table& conditionmatrix, int targetstate, int
                               double propagule, const std::vector<int>& samplesizes, int replicate,
                               engine& rng, std::ostream* trace);
 
-// Reads the condition file anew and runs the chain for replicate r.
+// The chain of replicate r on the matrix read at start-up (p.conditionmatrix).
 forward_run conditioned_run(const parameters& p, double propagule, int replicate, engine& rng,
                             std::ostream* trace);
 

@@ -6,6 +6,7 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/error.h"
@@ -13,10 +14,13 @@
 #include "run/command_line.h"
 #include "run/parameter_reader.h"
 #include "run/run.h"
+#include "run/stop_signal.h"
 #include "run/switches.h"
 
 int main(int argc, char** argv) {
   using namespace tarnwick;
+  // For the whole program, so a stop while a FIFO is opened or read counts too.
+  const stop_signals stop;
   const switches sw = built_switches();
   const command c = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
   switch (c.what) {
@@ -35,8 +39,9 @@ int main(int argc, char** argv) {
       break;
   }
   parameters p;
+  std::string text;
   try {
-    p = read_parameter_file(c.filename, sw.verbose ? &std::cout : nullptr);
+    p = read_parameter_file(c.filename, sw.verbose ? &std::cout : nullptr, &text);
   } catch (const error& e) {
     std::cerr << e.what() << '\n';
     return e.status();
@@ -49,6 +54,7 @@ int main(int argc, char** argv) {
   engine rng(p.seed);
   run_setup setup;
   setup.parameterfile = c.filename;
+  setup.parametertext = std::move(text);
   setup.version = TARNWICK_VERSION_STRING;
   // Not over a verbose trace on the same terminal.
   setup.progress = isatty(STDERR_FILENO) && !(sw.verbose && isatty(STDOUT_FILENO));

@@ -6,14 +6,22 @@
 // what was expected and what was found.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace tarnwick::messages {
 
 // Texts fixed by the command-line interface.
 inline const std::string usage = "Use: ./Tarnwick filename";
-inline std::string cannot_open_parameter_file(const std::string& filename) {
-  return "An error occurred when opening the file " + filename;
+// reason: the system's words (no such file, permission denied, is a folder).
+inline std::string cannot_open_parameter_file(const std::string& filename,
+                                              const std::string& reason) {
+  return "An error occurred when opening the file " + filename + ": " + reason;
+}
+// Input read from a pipe, a FIFO or a device that gives more than `limit`.
+inline std::string not_a_parameter_file(const std::string& filename, const std::string& limit) {
+  return filename + ": not a parameter file (more than " + limit +
+         " from a pipe or device); a parameter file is short text";
 }
 inline const std::string jsfs_needs_two_demes =
     "The mutation model 'j' (JSFS) works only for 2 demes!";
@@ -120,8 +128,12 @@ inline std::string bad_seedmode(char mode) {
          "file follows), found " +
          quoted(std::string(1, mode));
 }
-inline std::string cannot_open_seed_file(const std::string& filename) {
-  return "cannot open the seed file " + quoted(filename);
+inline std::string cannot_open_seed_file(const std::string& filename, const std::string& reason) {
+  return "cannot open the seed file " + quoted(filename) + ": " + reason;
+}
+inline std::string not_a_seed_file(const std::string& filename, const std::string& limit) {
+  return "the seed file " + quoted(filename) + " is not a seed file (more than " + limit +
+         " from a pipe or device)";
 }
 inline std::string no_seed_in_file(const std::string& filename) {
   return "the seed file " + quoted(filename) + " does not begin with " + a_seed;
@@ -201,9 +213,10 @@ inline std::string matrix_row_sum(int row, const std::string& sum) {
          " of the mutation matrix must sum to less than 1, found " + sum;
 }
 
-// Condition file (checked at start-up; read again for every replicate).
-inline std::string cannot_open_condition_file(const std::string& filename) {
-  std::string m = "cannot open the condition file " + quoted(filename);
+// Condition file (read once, at start-up).
+inline std::string cannot_open_condition_file(const std::string& filename,
+                                              const std::string& reason) {
+  std::string m = "cannot open the condition file " + quoted(filename) + ": " + reason;
   if (!filename.empty() && filename[0] == '#')
     m += "; to name no condition file, put exactly one blank between the target state and '#'";
   return m;
@@ -214,6 +227,27 @@ inline std::string condition_file_short(const std::string& filename, int targets
          " x " + std::to_string(targetstate) +
          " numbers (the transition matrix up to the target state), but its number " +
          std::to_string(found + 1) + " is missing or not a number";
+}
+inline std::string not_a_condition_file(const std::string& filename, const std::string& limit) {
+  return "the condition file " + quoted(filename) + " is not a condition file (more than " + limit +
+         " from a pipe or device)";
+}
+
+// The base name and the files it names.
+inline std::string control_character_in_basename(unsigned char c, std::size_t position) {
+  const char* const hex = "0123456789abcdef";
+  return std::string("the base name holds a control character (byte 0x") + hex[c >> 4] +
+         hex[c & 15] + " at character " + std::to_string(position) +
+         "); use printable characters only";
+}
+inline const std::string the_parameter_file = "parameter file";
+inline const std::string the_seed_file = "seed file";
+inline const std::string the_condition_file = "condition file";
+// kind: one of the three above.
+inline std::string result_is_input(const std::string& resultname, const std::string& kind,
+                                   const std::string& inputname) {
+  return "the result file " + quoted(resultname) + " would overwrite the " + kind + " " +
+         quoted(inputname) + "; choose another base name";
 }
 
 }  // namespace tarnwick::messages

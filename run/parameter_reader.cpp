@@ -10,14 +10,16 @@
 #include <cctype>
 #include <climits>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <vector>
 
 #include "core/error.h"
+#include "run/conditioned.h"
+#include "run/file_calls.h"
+#include "run/input_text.h"
 #include "run/messages.h"
+#include "run/result_names.h"
 
 namespace tarnwick {
 namespace {
@@ -265,7 +267,8 @@ class reader {
     } else if (p_.seedmode == 't') {
       p_.seed = static_cast<std::uint32_t>(std::time(nullptr));
     } else if (p_.seedmode == 'f') {
-      p_.seed = seed_from_file(word());
+      p_.seedfile = word();
+      p_.seed = seed_from_file(p_.seedfile);
     } else {
       fail_value(msg::bad_seedmode(p_.seedmode));
     }
@@ -279,8 +282,12 @@ class reader {
     return static_cast<std::uint32_t>(v);
   }
   std::uint32_t seed_from_file(const std::string& filename) {
-    std::ifstream file(filename);
-    if (!file) fail(msg::cannot_open_seed_file(filename), exit_status::cannot_open);
+    const input_text text = read_input_file(filename);
+    if (text.error)
+      fail(msg::cannot_open_seed_file(filename, system_reason(text.error)),
+           exit_status::cannot_open);
+    if (text.too_long) fail(msg::not_a_seed_file(filename, max_special_input_text));
+    std::istringstream file(text.text);
     long long v = -1;
     if (!(file >> v) || v < 0 || v > 0xFFFFFFFFLL) fail(msg::no_seed_in_file(filename));
     return static_cast<std::uint32_t>(v);
@@ -636,33 +643,30 @@ parameters read_parameters(std::istream& in, std::ostream* echo, const std::stri
   return reader(plain_line_ends(source, std::move(text)), echo, source).run();
 }
 
-void check_condition_file(const parameters& p, const std::string& source) {
+void check_condition_file(parameters& p, const std::string& source) {
   if (!p.conditioned) return;
-  const int line = line_of_entry(p, messages::entry::target);
-  std::ifstream file(p.conditionfile);
-  if (!file)
-    throw error(messages::at_entry(source, line, messages::entry::target,
-                                   messages::cannot_open_condition_file(p.conditionfile)),
-                exit_status::cannot_open);
-  const long long needed = static_cast<long long>(p.targetstate) * p.targetstate;
-  double value = 0;
-  for (long long n = 0; n < needed; ++n) {
-    if (!(file >> value))
-      throw error(
-          messages::at_entry(source, line, messages::entry::target,
-                             messages::condition_file_short(p.conditionfile, p.targetstate, n)),
-          exit_status::usage);
+  try {
+    p.conditionmatrix = read_condition_matrix(p.conditionfile, p.targetstate);
+  } catch (const error& e) {
+    throw error(messages::at_entry(source, line_of_entry(p, messages::entry::target),
+                                   messages::entry::target, e.what()),
+                e.status());
   }
 }
 
-parameters read_parameter_file(const std::string& filename, std::ostream* echo) {
-  std::ifstream file(filename);
-  // A folder opens as a stream but fails on the first read.
-  std::error_code ignored;
-  if (!file || std::filesystem::is_directory(filename, ignored))
-    throw error(messages::cannot_open_parameter_file(filename), exit_status::cannot_open);
-  parameters p = read_parameters(file, echo, filename);
+parameters read_parameter_file(const std::string& filename, std::ostream* echo, std::string* text) {
+  input_text file = read_input_file(filename);
+  if (file.error)
+    throw error(messages::cannot_open_parameter_file(filename, system_reason(file.error)),
+                exit_status::cannot_open);
+  if (file.too_long)
+    throw error(messages::not_a_parameter_file(filename, max_special_input_text),
+                exit_status::usage);
+  std::istringstream in(file.text);
+  parameters p = read_parameters(in, echo, filename);
   check_condition_file(p, filename);
+  check_result_names(p, filename);
+  if (text) *text = std::move(file.text);
   return p;
 }
 

@@ -31,13 +31,17 @@ constexpr long long max_total_loci = 1000000;
 // seed file is opened and read here. Throws tarnwick::error.
 parameters read_parameters(std::istream& in, std::ostream* echo, const std::string& source);
 
-// Checks that the condition file of a conditioned run opens (status 2) and
-// holds targetstate x targetstate numbers (status 1). Nothing to check when
-// the run is not conditioned.
-void check_condition_file(const parameters& p, const std::string& source);
+// Reads the condition file of a conditioned run once into p.conditionmatrix:
+// it must open (status 2) and hold targetstate x targetstate numbers (status
+// 1). Nothing to read when the run is not conditioned.
+void check_condition_file(parameters& p, const std::string& source);
 
-// Opens and reads the parameter file, then makes the start-up checks that need
-// other files. Creates no result file and draws nothing.
-parameters read_parameter_file(const std::string& filename, std::ostream* echo);
+// Reads the parameter file once, whole (a pipe, FIFO or device up to
+// max_special_input bytes), parses that text, then makes the start-up checks
+// that need other files and the checks of the result names. `text` (if given)
+// receives the text read, for the run record. Creates no result file and
+// draws nothing.
+parameters read_parameter_file(const std::string& filename, std::ostream* echo,
+                               std::string* text = nullptr);
 
 }  // namespace tarnwick

@@ -39,6 +39,8 @@ struct parameters {
   int targetstate = 0;
   std::string conditionfile;  // empty when absent
   bool conditioned = false;
+  table conditionmatrix;  // the condition file's numbers, read once at start-up
+  std::string seedfile;   // seed mode 'f' only
 
   // Where each entry came from: the entry in the user's words and its line
   // number in the parameter file, in reading order.

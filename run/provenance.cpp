@@ -1,12 +1,7 @@
 #include "run/provenance.h"
 
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <sstream>
-
-#include "core/error.h"
-#include "run/replicate_messages.h"
 
 namespace tarnwick {
 
@@ -37,21 +32,6 @@ std::string format_run_record(const run_record& record) {
   out << "parameter file text:\n" << record.parametertext;
   if (!record.parametertext.empty() && record.parametertext.back() != '\n') out << '\n';
   return out.str();
-}
-
-std::string run_record_name(const std::string& basename) { return basename + "_run.txt"; }
-
-void write_run_record(const std::string& basename, const run_record& record) {
-  const std::string name = run_record_name(basename);
-  std::ofstream out(name, std::ios::out | std::ios::trunc);
-  out << format_run_record(record);
-  out.flush();
-  if (!out) throw error(replicate_messages::write_failed(name), exit_status::write_failed);
-}
-
-std::string file_text(const std::string& filename) {
-  std::ifstream in(filename, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string time_now() {

@@ -26,13 +26,9 @@ struct run_record {
   std::string stop;  // the message that stopped the run, if any
 };
 
+// The whole text of the record; result_files writes it.
 std::string format_run_record(const run_record& record);
-// Creates or replaces the file; throws (write_failed) naming it when writing fails.
-void write_run_record(const std::string& basename, const run_record& record);
-std::string run_record_name(const std::string& basename);
 
-// The whole text of a file; empty when it cannot be read.
-std::string file_text(const std::string& filename);
 // The current calendar time, UTC, as "YYYY-MM-DD HH:MM:SS UTC".
 std::string time_now();
 

@@ -8,14 +8,34 @@
 
 namespace tarnwick::replicate_messages {
 
-// A result file could not be created (exit status write_failed).
-inline std::string cannot_create(const std::string& file) {
-  return "Cannot create the result file " + file + ": check that its folder exists and is writable";
+// A result file could not be created (exit status write_failed); reason in
+// the system's words.
+inline std::string cannot_create(const std::string& file, const std::string& reason) {
+  return "Cannot create the result file " + file + ": " + reason;
 }
 
-// Writing or flushing a result file failed (exit status write_failed).
-inline std::string write_failed(const std::string& file) {
-  return "Writing the result file " + file + " failed (disk full or file not writable)";
+// Writing a result file failed (exit status write_failed): a full disk, a
+// file-size limit, an I/O error.
+inline std::string write_failed(const std::string& file, const std::string& reason) {
+  return "Writing the result file " + file + " failed: " + reason;
+}
+// Added when the files were already in place and were cut back.
+inline const char* const cut_back = "; every result file was cut back to its last whole replicate";
+
+// Putting the finished temporary file in place of the result file failed.
+inline std::string cannot_replace(const std::string& file, const std::string& reason) {
+  return "Cannot put the new result file in place of " + file + ": " + reason;
+}
+
+// Another run holds the lock of this base name (exit status write_failed).
+inline std::string base_in_use(const std::string& basename, const std::string& holder) {
+  return "The base name " + basename + " is in use by another run (" + holder +
+         "); wait until it ends or choose another base name";
+}
+inline std::string holder_process(long pid) { return "process " + std::to_string(pid); }
+inline const char* const holder_unknown = "a process starting up";
+inline std::string cannot_lock(const std::string& lockfile, const std::string& reason) {
+  return "Cannot create the lock file " + lockfile + ": " + reason;
 }
 
 // The conditioned chain drew a founder size of 0 (exit status stopped).
@@ -25,11 +45,16 @@ inline std::string conditioned_no_founder(int replicate) {
          "propagule value";
 }
 
-// Appended to a message that stops a run after the result files were created.
+// Appended to a message that stops a run after its result files were put in
+// place (after its first replicate).
 inline std::string stopped_after(int written) {
   return " (run stopped; " + std::to_string(written) +
          " replicates are complete in the result files)";
 }
+// Appended instead when the run stopped before its first replicate was whole:
+// its temporary files are removed and no earlier file of the base name changed.
+inline const char* const stopped_before_first =
+    " (run stopped before its first replicate was complete; no result file was replaced)";
 
 }  // namespace tarnwick::replicate_messages
 

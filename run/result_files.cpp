@@ -1,10 +1,19 @@
 #include "run/result_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <sstream>
 
 #include "core/error.h"
 #include "core/nan.h"
+#include "run/file_calls.h"
 #include "run/replicate_messages.h"
+#include "run/result_names.h"
 
 namespace tarnwick {
 
@@ -186,35 +195,136 @@ std::string genotype_line(const std::vector<allele_state>& states) {
   return out.str();
 }
 
-result_files::result_files(const std::string& basename) {
-  open(output_, basename + "_output.txt");
-  open(founder_, basename + "_founder.txt");
-  open(genotypes_, basename + "_Gfile.txt");
-  open(demography_, basename + "_Dfile.txt");
+result_files::result_files(const std::string& basename)
+    : lock_(std::make_unique<base_lock>(basename)) {
+  const std::vector<std::string> names = result_names(basename);
+  try {
+    open(output_, names[0]);
+    open(founder_, names[1]);
+    open(genotypes_, names[2]);
+    open(demography_, names[3]);
+    open(record_, names[4]);
+  } catch (...) {
+    remove_temporaries();
+    throw;
+  }
 }
+
+result_files::~result_files() { remove_temporaries(); }
+
+namespace {
+
+[[noreturn]] void cannot_create(const std::string& name, int e) {
+  throw error(replicate_messages::cannot_create(name, system_reason(e)), exit_status::write_failed);
+}
+
+}  // namespace
 
 void result_files::open(file& f, const std::string& name) {
   f.name = name;
-  f.stream.open(name, std::ios::out | std::ios::trunc);
-  if (!f.stream.is_open())
-    throw error(replicate_messages::cannot_create(name), exit_status::write_failed);
+  f.target = name;
+  bool direct = false;
+  struct stat link {};
+  if (lstat(name.c_str(), &link) == 0) {
+    struct stat info {};
+    const bool resolves = stat(name.c_str(), &info) == 0;
+    // A dangling link is replaced like a missing file.
+    const struct stat& what = resolves ? info : link;
+    if (S_ISDIR(what.st_mode)) cannot_create(name, EISDIR);
+    if (S_ISLNK(link.st_mode) && resolves && S_ISREG(info.st_mode)) {
+      std::error_code failed;
+      f.target = std::filesystem::canonical(name, failed).string();
+      if (failed) cannot_create(name, failed.value());
+    }
+    direct = !S_ISREG(what.st_mode) && !S_ISLNK(what.st_mode);
+  }
+  if (direct) {
+    f.fd = open_file(name, O_WRONLY);
+    if (f.fd < 0) cannot_create(name, errno);
+    return;
+  }
+  const std::string temporary = temporary_name(f.target);
+  // Left by a killed run of this base name: the lock says none runs now.
+  unlink(temporary.c_str());
+  f.fd = open_file(temporary, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (f.fd < 0) cannot_create(name, errno);
+  f.temporary = temporary;
 }
 
 void result_files::put(file& f, const std::string& text) {
   if (text.empty()) return;
-  f.stream << text;
-  f.stream.flush();
-  if (!f.stream) throw error(replicate_messages::write_failed(f.name), exit_status::write_failed);
+  if (!write_all(f.fd, text.data(), text.size())) {
+    const int e = errno;
+    cut_back();
+    std::string message = replicate_messages::write_failed(f.name, system_reason(e));
+    if (in_place_) message += replicate_messages::cut_back;
+    throw error(message, exit_status::write_failed);
+  }
+  f.size += static_cast<off_t>(text.size());
+}
+
+void result_files::cut_back() {
+  for (file* f : {&output_, &founder_, &genotypes_, &demography_}) {
+    // A device or FIFO cannot be cut back; nothing is kept in one anyway.
+    if (truncate_to(f->fd, f->replicate_start)) f->size = f->replicate_start;
+  }
 }
 
 void result_files::write_header(const std::string& header) { put(output_, header); }
 
+void result_files::write_record(const std::string& text) {
+  // A regular file is rewritten from its start; a device just gets the text.
+  struct stat info {};
+  const bool regular = fstat(record_.fd, &info) == 0 && S_ISREG(info.st_mode);
+  const bool written =
+      regular ? truncate_to(record_.fd, 0) && write_all_at(record_.fd, text.data(), text.size(), 0)
+              : write_all(record_.fd, text.data(), text.size());
+  if (!written)
+    throw error(replicate_messages::write_failed(record_.name, system_reason(errno)),
+                exit_status::write_failed);
+}
+
 void result_files::write_replicate(const replicate_lines& lines) {
+  for (file* f : {&output_, &founder_, &genotypes_, &demography_}) f->replicate_start = f->size;
   put(founder_, lines.founder);
   put(output_, lines.row);
   put(demography_, lines.demography);
   put(genotypes_, lines.genotypes);
   ++written_;
+  if (!in_place_) put_in_place();
+}
+
+void result_files::finish() {
+  if (!in_place_) put_in_place();
+}
+
+void result_files::put_in_place() {
+  file* const all[] = {&output_, &founder_, &genotypes_, &demography_, &record_};
+  // All five are checked before any is renamed: a folder that appeared in
+  // the way since the start stops the run with the earlier files intact.
+  for (const file* f : all) {
+    struct stat info {};
+    if (!f->temporary.empty() && stat(f->target.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+      throw error(replicate_messages::cannot_replace(f->name, system_reason(EISDIR)),
+                  exit_status::write_failed);
+  }
+  for (file* f : all) {
+    if (f->temporary.empty()) continue;
+    if (std::rename(f->temporary.c_str(), f->target.c_str()) != 0)
+      throw error(replicate_messages::cannot_replace(f->name, system_reason(errno)),
+                  exit_status::write_failed);
+    f->temporary.clear();
+  }
+  in_place_ = true;
+}
+
+void result_files::remove_temporaries() {
+  for (file* f : {&output_, &founder_, &genotypes_, &demography_, &record_}) {
+    if (!f->temporary.empty()) unlink(f->temporary.c_str());
+    f->temporary.clear();
+    close_file(f->fd);
+    f->fd = -1;
+  }
 }
 
 }  // namespace tarnwick

@@ -1,14 +1,18 @@
 // The four result files and their byte formats: the output header (with its
 // count of statistics columns), the rows, the founder, demography and genotype
-// lines. A replicate's lines are assembled in memory and written together, so
-// the files only ever hold whole replicates.
+// lines. A replicate's lines are assembled in memory and written together, and
+// cut back together when a write fails, so the files only ever hold whole
+// replicates.
 #pragma once
 
-#include <fstream>
+#include <sys/types.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/types.h"
+#include "run/base_lock.h"
 #include "run/forward_run.h"
 #include "run/parameters.h"
 #include "run/switches.h"
@@ -64,31 +68,66 @@ struct replicate_lines {
   std::string genotypes;
 };
 
+// The five result files of a run (the four above and the run record), kept
+// so that a run never leaves a file half replaced or a replicate half written:
+//
+// - It takes the base name's lock, then writes each file under its temporary
+//   name beside it (<name>.tarnwick-partial) and renames all five into place
+//   together once the first replicate is complete (or at the end of a run of
+//   no replicates), after checking that none of the five names is a folder.
+//   A run that stops before leaves the earlier files of the base name exactly
+//   as they were and removes its temporary files.
+// - A result file that is a symbolic link is replaced at its target; one that
+//   is not a regular file (/dev/null, a FIFO) is written directly.
+// - Every replicate starts at a remembered offset of each file; when a write
+//   fails (full disk, file-size limit, I/O error), every file is cut back to
+//   it before the error is thrown, so the files hold whole replicates only.
 class result_files {
  public:
-  // Creates (truncates) the four files named from basename.
+  // Takes the lock and creates the temporary files; throws (write_failed)
+  // naming the file, or the holder of the lock, before touching any result file.
   explicit result_files(const std::string& basename);
+  // Removes the temporary files of a run that never put them in place.
+  ~result_files();
+  result_files(const result_files&) = delete;
+  result_files& operator=(const result_files&) = delete;
 
   void write_header(const std::string& header);
-  // Writes the lines in file order founder, output, demography, genotype,
-  // flushes and checks each stream.
+  // Replaces the whole text of the run record.
+  void write_record(const std::string& text);
+  // Writes the lines in file order founder, output, demography, genotype;
+  // after the first replicate, puts the files in place.
   void write_replicate(const replicate_lines& lines);
+  // Puts the files in place if no replicate did (a run of 0 replicates).
+  void finish();
 
   int replicates_written() const { return written_; }
+  // Whether the files are in place under their own names.
+  bool in_place() const { return in_place_; }
 
  private:
   struct file {
-    std::string name;
-    std::ofstream stream;
+    std::string name;       // as the user sees it: <base>_output.txt
+    std::string target;     // where it ends up: name, or the target of a symbolic link
+    std::string temporary;  // empty when written directly
+    int fd = -1;
+    off_t size = 0;  // bytes written so far
+    off_t replicate_start = 0;
   };
-  static void open(file& f, const std::string& name);
-  static void put(file& f, const std::string& text);
+  void open(file& f, const std::string& name);
+  void put(file& f, const std::string& text);
+  void cut_back();
+  void put_in_place();
+  void remove_temporaries();
 
+  std::unique_ptr<base_lock> lock_;
   file output_;
   file founder_;
-  file demography_;
   file genotypes_;
+  file demography_;
+  file record_;
   int written_ = 0;
+  bool in_place_ = false;
 };
 
 }  // namespace tarnwick

@@ -8,7 +8,6 @@
 #include "run/replicate_messages.h"
 #include "run/replicates.h"
 #include "run/result_files.h"
-#include "run/stop_signal.h"
 
 namespace tarnwick {
 
@@ -21,49 +20,55 @@ int run(const parameters& p, const switches& sw, engine& rng, const run_setup& s
   record.version = setup.version;
   record.sw = sw;
   record.parameterfile = setup.parameterfile;
-  record.parametertext = file_text(setup.parameterfile);
+  record.parametertext = setup.parametertext;
   record.replicates_planned = static_cast<int>(p.alleesets.size()) * p.replicates;
   record.start = time_now();
 
   progress shown(setup.progress ? &err : nullptr, static_cast<int>(p.alleesets.size()),
                  p.replicates);
   std::optional<result_files> files;
-  const stop_signals stop;
+  auto stop = [&](const error& e) {
+    record.exit_status = e.status();
+    record.stop = e.what();
+  };
   try {
     files.emplace(p.basename);
     const output_header header = make_output_header(p, sw);
     files->write_header(header.text);
-    write_run_record(p.basename, record);
+    files->write_record(format_run_record(record));
     run_replicates(p, sw, header.statistics_columns, rng, *files, trace, shown);
   } catch (const error& e) {
-    record.exit_status = e.status();
-    record.stop = e.what();
+    stop(e);
   } catch (const std::exception& e) {
-    const error internal = internal_error(e.what());
-    record.exit_status = internal.status();
-    record.stop = internal.what();
+    stop(internal_error(e.what()));
   }
   shown.finish();
-  if (files) record.replicates_written = files->replicates_written();
-  record.engine_outputs = rng.outputs();
-  if (!record.stop.empty()) {
-    err << record.stop;
-    if (files) err << replicate_messages::stopped_after(record.replicates_written);
-    err << '\n';
-  }
-  // Nothing was touched: leave an earlier run record of this base name alone.
-  if (!files) return record.exit_status;
-
-  record.end = time_now();
-  try {
-    write_run_record(p.basename, record);
-  } catch (const error& e) {
-    // A run that already failed has said so once.
-    if (record.exit_status == 0) {
-      err << e.what() << '\n';
-      record.exit_status = e.status();
+  if (files) {
+    record.replicates_written = files->replicates_written();
+    record.engine_outputs = rng.outputs();
+    record.end = time_now();
+    // The record of a run that never put its files in place goes with its
+    // temporary files; a finished run of no replicates is put in place here.
+    if (record.exit_status == 0 || files->in_place()) {
+      try {
+        files->write_record(format_run_record(record));
+        files->finish();
+      } catch (const error& e) {
+        // A run that already failed has said so once.
+        if (record.exit_status == 0) stop(e);
+      }
     }
   }
+  if (!record.stop.empty()) {
+    err << record.stop;
+    if (files)
+      err << (files->in_place() ? replicate_messages::stopped_after(record.replicates_written)
+                                : replicate_messages::stopped_before_first);
+    err << '\n';
+  }
+  // Removes the temporary files of a run that stopped before its first
+  // replicate, and the lock.
+  files.reset();
   return record.exit_status;
 }
 

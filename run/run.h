@@ -1,6 +1,7 @@
 // A whole run after the parameter file has been read: the result files, the
 // header, every replicate and the run record, with errors turned into one
-// line on err and an exit status. main is this plus the command line.
+// line on err and an exit status. main is this plus the command line and the
+// stop signals, caught for the whole life of the program.
 #pragma once
 
 #include <iosfwd>
@@ -14,6 +15,7 @@ namespace tarnwick {
 
 struct run_setup {
   std::string parameterfile;  // as given on the command line
+  std::string parametertext;  // its text, as read once for the run
   std::string version;        // program version for the run record
   bool progress = false;      // live progress line on err (a terminal)
 };

@@ -1,6 +1,7 @@
 #include "run/stop_signal.h"
 
 #include <csignal>
+#include <ctime>
 
 #include "core/error.h"
 #include "run/messages.h"
@@ -9,21 +10,46 @@ namespace tarnwick {
 namespace {
 
 // Written by the handler, read by the loop: the only shared state, of the one
-// type a handler may write.
+// type a handler may write. The time of the first signal is written before
+// the note and read only by the handler itself.
 volatile std::sig_atomic_t noted = 0;
+struct timespec first_signal {};
 
-extern "C" void note_signal(int signal) { noted = signal; }
+double seconds_since(const struct timespec& then, const struct timespec& now) {
+  return static_cast<double>(now.tv_sec - then.tv_sec) +
+         static_cast<double>(now.tv_nsec - then.tv_nsec) * 1e-9;
+}
+
+extern "C" void note_signal(int signal, siginfo_t* info, void*) {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  if (noted == 0) {
+    first_signal = now;
+    noted = signal;
+    return;
+  }
+  // SI_KERNEL: sent by the terminal driver for a typed Ctrl-C; kill(2) gives SI_USER.
+  if (signal == SIGINT && info != nullptr && info->si_code == SI_KERNEL &&
+      seconds_since(first_signal, now) > forced_exit_after_seconds) {
+    // Blocked while this handler runs: delivered with its default action on return.
+    std::signal(SIGINT, SIG_DFL);
+    std::raise(SIGINT);
+  }
+}
 
 struct sigaction previous_int;
 struct sigaction previous_term;
+struct sigaction previous_xfsz;
 
 void catch_signal(int signal, struct sigaction* previous) {
   struct sigaction action {};
-  action.sa_handler = note_signal;
+  action.sa_sigaction = note_signal;
   sigemptyset(&action.sa_mask);
-  // Restarted system calls: a write in progress finishes. Reset after the
-  // first delivery, so a second signal takes its default action.
-  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  // The two handlers do not interrupt each other.
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  // No SA_RESTART: a blocking open or read returns EINTR so the stop is seen.
+  action.sa_flags = SA_SIGINFO;
   sigaction(signal, &action, previous);
 }
 
@@ -35,11 +61,16 @@ stop_signals::stop_signals() {
   noted = 0;
   catch_signal(SIGINT, &previous_int);
   catch_signal(SIGTERM, &previous_term);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, &previous_xfsz);
 }
 
 stop_signals::~stop_signals() {
   sigaction(SIGINT, &previous_int, nullptr);
   sigaction(SIGTERM, &previous_term, nullptr);
+  sigaction(SIGXFSZ, &previous_xfsz, nullptr);
 }
 
 int stop_signals::received() { return noted; }

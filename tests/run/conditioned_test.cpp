@@ -106,18 +106,20 @@ TEST(ConditionFile, ReadsTheMatrixAcrossLinesAndEchoesIt) {
   const std::string name = (folder / "cond.txt").string();
   std::ofstream(name) << "0.2 0.8\n1\n0 trailing words\n";
   std::ostringstream echo;
-  EXPECT_EQ(read_condition_matrix(name, 2, &echo), (table{{0.2, 0.8}, {1, 0}}));
+  const table matrix = read_condition_matrix(name, 2);
+  EXPECT_EQ(matrix, (table{{0.2, 0.8}, {1, 0}}));
+  echo_condition_matrix(matrix, echo);
   EXPECT_EQ(echo.str(), "0.2 0.8 \n1 0 \n");
 
   try {
-    read_condition_matrix(name, 3, nullptr);
+    read_condition_matrix(name, 3);
     FAIL() << "a short condition file was accepted";
   } catch (const error& e) {
     EXPECT_EQ(e.status(), exit_status::usage);
     EXPECT_NE(std::string(e.what()).find("number 5 is missing"), std::string::npos) << e.what();
   }
   try {
-    read_condition_matrix((folder / "none.txt").string(), 2, nullptr);
+    read_condition_matrix((folder / "none.txt").string(), 2);
     FAIL() << "a missing condition file was accepted";
   } catch (const error& e) {
     EXPECT_EQ(e.status(), exit_status::cannot_open);

@@ -14,6 +14,7 @@
 
 #include "run/messages.h"
 #include "run/parameter_reader.h"
+#include "run/replicate_messages.h"
 #include "run/run.h"
 #include "tests/run/run_support.h"
 
@@ -79,7 +80,8 @@ int tarnwick_in(const std::filesystem::path& folder, const std::string& argument
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
-const std::string stopped0 = " (run stopped; 0 replicates are complete in the result files)";
+// A stop in the first replicate: no result file was put in place.
+const std::string stopped0 = replicate_messages::stopped_before_first;
 std::string at(int line, const std::string& entry, const std::string& detail) {
   return messages::at_entry("p.txt", line, entry, detail);
 }
@@ -115,16 +117,13 @@ std::vector<entry_case> program_cases() {
        "",
        {},
        "missing.txt",
-       "An error occurred when opening the file missing.txt",
+       "An error occurred when opening the file missing.txt: No such file or directory",
        2},
-      {"a folder named as the parameter file",
-       "",
+      {"a folder named as the parameter file", "",
        [](const std::filesystem::path& folder) {
          std::filesystem::create_directories(folder / "params");
        },
-       "params",
-       "An error occurred when opening the file params",
-       2},
+       "params", "An error occurred when opening the file params: Is a directory", 2},
       {"CR line ends", cr_only, {}, "p.txt", "p.txt: " + messages::cr_line_ends, 1},
       // Values that cannot be read.
       {"expected a value",
@@ -184,7 +183,7 @@ std::vector<entry_case> program_cases() {
        file_with({{2, "f noseed.txt seed"}}),
        {},
        "p.txt",
-       "p.txt, line 2 (seed): cannot open the seed file 'noseed.txt'",
+       "p.txt, line 2 (seed): cannot open the seed file 'noseed.txt': No such file or directory",
        2},
       {"seed file without seed", file_with({{2, "f seed.txt seed"}}),
        [](const std::filesystem::path& folder) { std::ofstream(folder / "seed.txt") << "none\n"; },
@@ -320,13 +319,14 @@ std::vector<entry_case> program_cases() {
        file_with({{23, "2 nocond.txt target"}}),
        {},
        "p.txt",
-       at(23, e::target, messages::cannot_open_condition_file("nocond.txt")),
+       at(23, e::target,
+          messages::cannot_open_condition_file("nocond.txt", "No such file or directory")),
        2},
       {"condition file '#'",
        file_with({{23, "2  # target"}}),
        {},
        "p.txt",
-       at(23, e::target, messages::cannot_open_condition_file("#")),
+       at(23, e::target, messages::cannot_open_condition_file("#", "No such file or directory")),
        2},
       {"condition file short", file_with({{23, cond}}), short_condition_file, "p.txt",
        "p.txt, line 23 (target state): the condition file 'cond.txt' must hold 2 x 2 numbers (the "
@@ -337,16 +337,14 @@ std::vector<entry_case> program_cases() {
        file_with({{3, "nofolder/cat base"}}),
        {},
        "p.txt",
-       "Cannot create the result file nofolder/cat_output.txt: check that its folder exists and is "
-       "writable",
+       "Cannot create the lock file nofolder/cat.tarnwick-lock: No such file or directory",
        4},
       {"write failed", file_with({{3, "full base"}}),
        [](const std::filesystem::path& folder) {
          std::filesystem::create_symlink("/dev/full", folder / "full_output.txt");
        },
        "p.txt",
-       "Writing the result file full_output.txt failed (disk full or file not writable)" + stopped0,
-       4},
+       "Writing the result file full_output.txt failed: No space left on device" + stopped0, 4},
       {"conditioned without founder", file_with({{11, "0.0001 x"}, {23, cond}}), condition_file,
        "p.txt",
        "conditioned run, replicate 1: the founder size of deme 1 is 0, so its growth chain cannot "
@@ -397,16 +395,7 @@ TEST(MessageCatalogue, EntriesBehindTheReaderComeThroughRunControl) {
     std::string message;
     int status;
   };
-  const std::string gone = (scratch / "gone.txt").string();
   const std::vector<row> rows = {
-      // The condition file is read again for every replicate; it may have gone since start-up.
-      {"condition file gone during the run",
-       [&](parameters& p) {
-         p.targetstate = 2;
-         p.conditionfile = gone;
-         p.conditioned = true;
-       },
-       messages::cannot_open_condition_file(gone) + stopped0, 2},
       {"internal error", [](parameters& p) { p.propagules.clear(); },
        "internal error: parameters::propagule: no propagule value" + stopped0, 70},
   };

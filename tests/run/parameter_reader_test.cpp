@@ -540,7 +540,9 @@ TEST(ParameterFile, FilesNamedByTheParameterFile) {
     read_parameter_file("/nonexistent/params.txt", nullptr);
     ADD_FAILURE() << "no error";
   } catch (const error& e) {
-    EXPECT_STREQ(e.what(), "An error occurred when opening the file /nonexistent/params.txt");
+    EXPECT_STREQ(e.what(),
+                 "An error occurred when opening the file /nonexistent/params.txt: No such file "
+                 "or directory");
     EXPECT_EQ(e.status(), 2);
   }
 

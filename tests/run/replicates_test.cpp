@@ -96,7 +96,7 @@ TEST(ReplicateLoop, PropaguleValuesPerReplicateRestartWithEveryAlleeSet) {
   p.targetstate = 4;
   p.conditionfile = (folder / "cond.txt").string();
   p.conditioned = true;
-  std::ofstream(p.conditionfile) << "1 0 0 0\n0 0 1 0\n0 0 0 1\n0 0 0 1\n";
+  p.conditionmatrix = {{1, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {0, 0, 0, 1}};
 
   engine rng(3);
   std::ostringstream trace;

@@ -201,7 +201,8 @@ TEST(ResultFiles, ReportsTheFileThatCannotBeWritten) {
     FAIL() << "a result file in a missing folder was accepted";
   } catch (const error& e) {
     EXPECT_EQ(e.status(), exit_status::write_failed);
-    EXPECT_NE(std::string(e.what()).find("Cannot create the result file"), std::string::npos);
+    EXPECT_EQ(std::string(e.what()), "Cannot create the lock file " + folder.path().string() +
+                                         "/missing/b.tarnwick-lock: No such file or directory");
   }
 }
 

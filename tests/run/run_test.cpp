@@ -13,8 +13,11 @@
 #include <sstream>
 
 #include "core/error.h"
+#include "run/conditioned.h"
 #include "run/parameter_reader.h"
+#include "run/replicate_messages.h"
 #include "run/result_files.h"
+#include "run/result_names.h"
 #include "tests/run/run_support.h"
 
 namespace tarnwick {
@@ -30,11 +33,13 @@ struct outcome {
   std::string out, err;
 };
 
-outcome run_with(const parameters& p, const switches& sw, const std::string& parameterfile = "") {
+outcome run_with(const parameters& p, const switches& sw, const std::string& parameterfile = "",
+                 const std::string& parametertext = "") {
   engine rng(p.seed);
   std::ostringstream out, err;
   run_setup setup;
   setup.parameterfile = parameterfile;
+  setup.parametertext = parametertext;
   setup.version = "test";
   const int status = run(p, sw, rng, setup, out, err);
   return {status, out.str(), err.str()};
@@ -206,6 +211,7 @@ parameters stopping_conditioned(const std::string& base, const std::string& cond
   p.targetstate = 3;
   p.conditionfile = conditionfile;
   p.conditioned = true;
+  p.conditionmatrix = read_condition_matrix(conditionfile, p.targetstate);
   return p;
 }
 
@@ -228,17 +234,37 @@ TEST(WholeRun, AnErrorStopsTheRunWithWholeReplicatesWritten) {
   EXPECT_NE(record.find("stopped by: conditioned run, replicate 2"), std::string::npos) << record;
 }
 
-TEST(WholeRun, AFullDiskIsReportedNotSwallowed) {
-  const testing::scratch folder;
-  for (const char* suffix : {"_output.txt", "_Dfile.txt"}) {
-    const parameters p = small_parameters((folder / (std::string("w") + suffix)).string());
+// Nothing in the folder but the named files: no temporary or lock file left.
+void expect_only(const std::filesystem::path& folder, std::set<std::string> names) {
+  std::set<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    found.insert(entry.path().filename().string());
+  EXPECT_EQ(found, names);
+}
+
+TEST(WholeRun, AFullDiskBeforeTheFirstReplicateLeavesTheEarlierFilesAsTheyWere) {
+  for (const char* suffix : {"_output.txt", "_Dfile.txt", "_run.txt"}) {
+    const testing::scratch folder;
+    parameters p = small_parameters((folder / "w").string());
+    ASSERT_EQ(run_with(p, switches{}).status, 0);
+    std::map<std::string, std::string> earlier;
+    for (const std::string& name : result_names(p.basename)) earlier[name] = read_file(name);
+    std::filesystem::remove(p.basename + suffix);
     std::filesystem::create_symlink("/dev/full", p.basename + suffix);
+
+    p.seed = 99;
     const outcome o = run_with(p, switches{});
     EXPECT_EQ(o.status, exit_status::write_failed) << suffix;
-    EXPECT_EQ(lines_of(o.err).size(), 1u) << o.err;
-    EXPECT_NE(o.err.find(p.basename + suffix), std::string::npos) << o.err;
-    const std::string record = read_file(p.basename + "_run.txt");
-    EXPECT_NE(record.find("exit status: 4\n"), std::string::npos) << record;
+    EXPECT_EQ(o.err,
+              replicate_messages::write_failed(p.basename + suffix, "No space left on device") +
+                  replicate_messages::stopped_before_first + "\n");
+    for (const auto& [name, text] : earlier) {
+      if (name != p.basename + suffix) {
+        EXPECT_EQ(read_file(name), text) << name;
+      }
+    }
+    expect_only(folder.path(),
+                {"w_output.txt", "w_founder.txt", "w_Gfile.txt", "w_Dfile.txt", "w_run.txt"});
   }
 }
 
@@ -247,8 +273,9 @@ TEST(WholeRun, ErrorsBeforeTheFilesLeaveNoRunRecord) {
   const parameters p = small_parameters((folder / "missing" / "x").string());
   const outcome o = run_with(p, switches{});
   EXPECT_EQ(o.status, exit_status::write_failed);
-  EXPECT_NE(o.err.find("Cannot create the result file"), std::string::npos);
-  EXPECT_EQ(o.err.find("run stopped"), std::string::npos);
+  EXPECT_EQ(
+      o.err,
+      replicate_messages::cannot_lock(lock_name(p.basename), "No such file or directory") + "\n");
   EXPECT_FALSE(std::filesystem::exists(p.basename + "_run.txt"));
 }
 
@@ -269,8 +296,9 @@ TEST(RunRecord, ClockSeedIsRecordedAndRepeatsTheRun) {
   const testing::scratch folder;
   const std::string clockfile = (folder / "clock.txt").string();
   std::ofstream(clockfile) << example_file("t clock seed", (folder / "t").string());
-  const parameters p = read_parameter_file(clockfile, nullptr);
-  ASSERT_EQ(run_with(p, switches{}, clockfile).status, 0);
+  std::string text;
+  const parameters p = read_parameter_file(clockfile, nullptr, &text);
+  ASSERT_EQ(run_with(p, switches{}, clockfile, text).status, 0);
 
   const std::string record = read_file(p.basename + "_run.txt");
   const auto lines = lines_of(record);

@@ -11,8 +11,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <thread>
 
+#include "run/replicate_messages.h"
 #include "tests/run/run_support.h"
 
 namespace tarnwick {
@@ -44,22 +46,21 @@ TEST(StopSignals, NoteTheSignalWhileTheyLiveAndRestoreTheHandlersAfter) {
   EXPECT_EQ(signal_name(SIGTERM), "SIGTERM");
 }
 
-TEST(StopSignals, ASecondSignalEndsTheProgramAtOnce) {
-  for (int signal : {SIGINT, SIGTERM}) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      const stop_signals stop;
-      std::raise(signal);
-      if (stop_signals::received() != signal) _exit(2);
-      std::raise(signal);
-      _exit(0);  // not reached: the second one takes its default action
-    }
-    int raw = 0;
-    ASSERT_EQ(waitpid(child, &raw, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(raw)) << "exit status " << WEXITSTATUS(raw);
-    EXPECT_EQ(WTERMSIG(raw), signal);
+TEST(StopSignals, RepeatedSignalsKeepTheFirstAndTheOrderlyStop) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const stop_signals stop;
+    std::raise(SIGTERM);
+    std::raise(SIGTERM);
+    std::raise(SIGINT);   // sent by kill, not typed at a terminal
+    std::raise(SIGXFSZ);  // ignored
+    _exit(stop_signals::received() == SIGTERM ? 0 : 2);
   }
+  int raw = 0;
+  ASSERT_EQ(waitpid(child, &raw, 0), child);
+  ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
 }
 
 std::string colonisation(int replicates) {
@@ -170,10 +171,12 @@ TEST(StopSignals, AnAttemptThatCanNeverSucceedCanStillBeInterrupted) {
   kill(child, SIGINT);
   ASSERT_EQ(wait_status(child), 130);
   EXPECT_EQ(read_file(scratch / "stderr.txt"),
-            "interrupted by SIGINT (run stopped; 0 replicates are complete in the result files)\n");
-  EXPECT_EQ(lines_of(read_file(scratch / "test_output.txt")).size(), 1u);  // the header only
-  EXPECT_NE(read_file(scratch / "test_run.txt").find("replicates written: 0 of 2\n"),
-            std::string::npos);
+            std::string("interrupted by SIGINT") + replicate_messages::stopped_before_first + "\n");
+  // No replicate was complete: the temporary files are gone, none was put in place.
+  std::set<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.path()))
+    left.insert(entry.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"p.txt", "stdout.txt", "stderr.txt"}));
 }
 
 }  // namespace
