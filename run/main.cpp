@@ -19,8 +19,12 @@
 
 int main(int argc, char** argv) {
   using namespace tarnwick;
-  // For the whole program, so a stop while a FIFO is opened or read counts too.
-  const stop_signals stop;
+  // For the whole life of the program, so a stop while a FIFO is opened or
+  // read counts too, and never destroyed: a repeated SIGTERM that arrives
+  // while the program exits after an orderly stop must not end it by the
+  // default action after all.
+  static const stop_signals* const stop = new stop_signals;
+  (void)stop;
   const switches sw = built_switches();
   const command c = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
   switch (c.what) {

@@ -20,6 +20,7 @@
 #include "run/input_text.h"
 #include "run/messages.h"
 #include "run/result_names.h"
+#include "run/stop_signal.h"
 
 namespace tarnwick {
 namespace {
@@ -648,6 +649,7 @@ void check_condition_file(parameters& p, const std::string& source) {
   try {
     p.conditionmatrix = read_condition_matrix(p.conditionfile, p.targetstate);
   } catch (const error& e) {
+    if (stop_signals::received()) throw;  // a stop while a FIFO was opened or read
     throw error(messages::at_entry(source, line_of_entry(p, messages::entry::target),
                                    messages::entry::target, e.what()),
                 e.status());

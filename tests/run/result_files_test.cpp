@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "core/error.h"
+#include "run/replicate_messages.h"
 #include "tests/run/run_support.h"
 
 namespace tarnwick {
@@ -204,6 +206,32 @@ TEST(ResultFiles, ReportsTheFileThatCannotBeWritten) {
     EXPECT_EQ(std::string(e.what()), "Cannot create the lock file " + folder.path().string() +
                                          "/missing/b.tarnwick-lock: No such file or directory");
   }
+}
+
+TEST(ResultFiles, AFolderThatAppearsBeforeTheSwitchStopsItWithTheEarlierFilesIntact) {
+  const testing::scratch folder;
+  const std::string base = (folder / "b").string();
+  for (const char* suffix : {"_output.txt", "_run.txt"})
+    std::ofstream(base + suffix) << "earlier\n";
+  try {
+    result_files files(base);
+    files.write_header("h \n");
+    files.write_record("record\n");
+    std::filesystem::create_directories(base + "_Dfile.txt");
+    files.write_replicate({"f1\n", "r1\n", "d1\n", ""});
+    FAIL() << "the files were put in place over a folder";
+  } catch (const error& e) {
+    EXPECT_EQ(e.status(), exit_status::write_failed);
+    EXPECT_EQ(std::string(e.what()),
+              replicate_messages::cannot_replace(base + "_Dfile.txt", "Is a directory"));
+  }
+  // Nothing renamed, every temporary file and the lock removed.
+  std::set<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+    left.insert(entry.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"b_output.txt", "b_run.txt", "b_Dfile.txt"}));
+  EXPECT_EQ(testing::read_file(base + "_output.txt"), "earlier\n");
+  EXPECT_EQ(testing::read_file(base + "_run.txt"), "earlier\n");
 }
 
 }  // namespace

@@ -1,0 +1,530 @@
+// Nothing lost, nothing overwritten: the program itself under a full disk, a
+// file-size limit, repeated stop signals, a terminal's Ctrl-C, two runs of one
+// base name, a base name that names an input, and inputs that are pipes,
+// FIFOs or devices. Every case checks the files afterwards: line counts equal
+// to the run record's count, every line whole, earlier files byte-equal where
+// they must survive.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "run/messages.h"
+#include "run/replicate_messages.h"
+#include "tests/run/run_support.h"
+
+namespace tarnwick {
+namespace {
+
+using testing::fields;
+using testing::lines_of;
+using testing::read_file;
+namespace fs = std::filesystem;
+using clock_type = std::chrono::steady_clock;
+
+const char* const five[] = {"_output.txt", "_founder.txt", "_Gfile.txt", "_Dfile.txt", "_run.txt"};
+
+// The colonisation example with `replicates` per Allee set, base name
+// `base`, and line `line` (from 1) replaced when given.
+std::string example(int replicates, const std::string& base = "test", int line = 0,
+                    const std::string& replacement = "") {
+  auto lines = lines_of(read_file(std::string(TARNWICK_SOURCE_DIR) + "/examples/colonisation.txt"));
+  lines[2] = base + " file base";
+  lines[3] = std::to_string(replicates) + " replicates";
+  if (line > 0) lines[line - 1] = replacement;
+  std::string text;
+  for (const auto& l : lines) text += l + "\n";
+  return text;
+}
+
+// A conditioned run (sample sizes the target allows) on condition file condfile.
+std::string conditioned(const std::string& base, const std::string& condfile,
+                        const std::string& propagule = "2") {
+  auto lines = lines_of(example(2, base, 24, "3 " + condfile + " target state"));
+  lines[10] = propagule + " propagules";
+  lines[13] = "2 2 sample sizes";
+  lines[21] = "p offspring distribution";
+  std::string text;
+  for (const auto& l : lines) text += l + "\n";
+  return text;
+}
+
+// Every replicate of the run to a target that is never reached stays in its
+// attempt loop for ever: a run that stops before its first replicate.
+std::string never_done(const std::string& base = "test") {
+  return example(1, base, 24, "100000 # target state");
+}
+
+void write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
+
+struct result {
+  int status = -1;  // exit status, or -100 - the ending signal
+  std::string err;
+};
+
+int decode(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -100 - WTERMSIG(raw); }
+
+// A shell command in folder, with $T the program; standard error caught.
+result shell_in(const fs::path& folder, const std::string& command) {
+  const std::string full = "cd '" + folder.string() + "' && T='" + TARNWICK_BINARY + "' bash -c '" +
+                           command + "' >/dev/null 2>'" + folder.string() + ".err' </dev/null";
+  result r;
+  r.status = decode(std::system(full.c_str()));
+  r.err = read_file(folder.string() + ".err");
+  fs::remove(folder.string() + ".err");
+  return r;
+}
+
+// Starts the program on `parameterfile` in folder; standard error to <folder>.err.
+pid_t start_in(const fs::path& folder, const std::string& parameterfile = "p.txt") {
+  const pid_t child = fork();
+  if (child == 0) {
+    setpgid(0, 0);  // not in the test's group: a group signal stays a test's own
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    if (!std::freopen("/dev/null", "w", stdout) ||
+        !std::freopen((folder.string() + ".err").c_str(), "w", stderr))
+      _exit(126);
+    execl(TARNWICK_BINARY, TARNWICK_BINARY, parameterfile.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return child;
+}
+
+// Waits up to a minute (then kills it and returns -1).
+int wait_for(pid_t child) {
+  int raw = 0;
+  const auto deadline = clock_type::now() + std::chrono::seconds(60);
+  pid_t done = 0;
+  while ((done = waitpid(child, &raw, WNOHANG)) == 0 && clock_type::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (done != child) {
+    kill(child, SIGKILL);
+    waitpid(child, &raw, 0);
+    return -1;
+  }
+  return decode(raw);
+}
+
+result finish(const fs::path& folder, pid_t child) {
+  result r;
+  r.status = wait_for(child);
+  r.err = read_file(folder.string() + ".err");
+  fs::remove(folder.string() + ".err");
+  return r;
+}
+
+void wait_for_rows(const fs::path& output, std::size_t rows) {
+  const auto deadline = clock_type::now() + std::chrono::seconds(60);
+  while (lines_of(read_file(output)).size() < rows + 1 && clock_type::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+std::set<std::string> files_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+std::set<std::string> with_results(std::set<std::string> names, const std::string& base = "test") {
+  for (const char* suffix : five) names.insert(base + suffix);
+  return names;
+}
+
+std::map<std::string, std::string> contents(const fs::path& folder) {
+  std::map<std::string, std::string> all;
+  for (const auto& name : files_in(folder)) {
+    const fs::path file = folder / name;
+    if (fs::is_symlink(file))
+      all[name] = "(a link to " + fs::read_symlink(file).string() + ")";
+    else if (fs::is_regular_file(file))
+      all[name] = read_file(file);
+    else
+      all[name] = "(not a regular file)";
+  }
+  return all;
+}
+
+std::string record_line(const std::string& record, const std::string& key) {
+  for (const auto& line : lines_of(record))
+    if (line.rfind(key, 0) == 0) return line.substr(key.size());
+  return "";
+}
+
+// The run record's count of replicates written, after checking that each
+// result file holds exactly that many whole lines (the output one more, its
+// header) and every output row as many values as the header names.
+std::size_t whole_replicates(const fs::path& folder, const std::string& base = "test") {
+  const std::string record = read_file(folder / (base + "_run.txt"));
+  EXPECT_NE(record_line(record, "end time: "), "(running)") << record;
+  const std::size_t written = std::stoul(record_line(record, "replicates written: "));
+  for (const char* suffix : {"_output.txt", "_founder.txt", "_Dfile.txt"}) {
+    const std::string text = read_file(folder / (base + suffix));
+    EXPECT_TRUE(text.empty() || text.back() == '\n') << suffix << " ends inside a line";
+    const auto lines = lines_of(text);
+    const bool output = std::string(suffix) == "_output.txt";
+    EXPECT_EQ(lines.size(), written + (output ? 1 : 0)) << suffix;
+    for (std::size_t i = 1; output && i < lines.size(); ++i)
+      EXPECT_EQ(fields(lines[i]).size(), fields(lines[0]).size()) << "row " << i;
+  }
+  return written;
+}
+
+std::string first_lines(const std::string& text, std::size_t n) {
+  std::string out;
+  for (const auto& line : lines_of(text)) {
+    if (n-- == 0) break;
+    out += line + "\n";
+  }
+  return out;
+}
+
+// The files hold exactly the replicates of an uninterrupted run of the
+// example with `rows` replicates (all in the first Allee set).
+void expect_prefix_of_full_run(const fs::path& folder, std::size_t rows) {
+  const fs::path reference = folder.string() + "_reference";
+  fs::create_directories(reference);
+  write(reference / "p.txt", example(static_cast<int>(rows)));
+  ASSERT_EQ(shell_in(reference, "$T p.txt").status, 0);
+  EXPECT_EQ(read_file(folder / "test_output.txt"),
+            first_lines(read_file(reference / "test_output.txt"), rows + 1));
+  for (const char* suffix : {"_founder.txt", "_Dfile.txt"})
+    EXPECT_EQ(read_file(folder / (std::string("test") + suffix)),
+              first_lines(read_file(reference / (std::string("test") + suffix)), rows))
+        << suffix;
+  fs::remove_all(reference);
+}
+
+TEST(ResultSafety, ARerunThatStopsBeforeItsFirstReplicateLeavesTheEarlierFilesAsTheyWere) {
+  struct rerun {
+    std::string name;
+    std::string text;
+    std::function<void(const fs::path&)> setup;
+    bool signal;
+    int status;
+    std::string message;
+  };
+  const std::vector<rerun> reruns = {
+      // A binomial founder draw from 1000 with probability 1e-9: 0 founders.
+      {"a conditioned run without founder", conditioned("test", "cond.txt", "0.000000001"),
+       [](const fs::path& f) { write(f / "cond.txt", "0 1 0\n0 0 1\n0 0 1\n"); }, false, 3,
+       "conditioned run, replicate 1: the founder size of deme 1 is 0, so its growth chain cannot "
+       "start; use a larger propagule value"},
+      {"a stop signal", never_done(), {}, true, 143, "interrupted by SIGTERM"},
+      {"a full disk", example(2),
+       [](const fs::path& f) {
+         fs::remove(f / "test_Dfile.txt");
+         fs::create_symlink("/dev/full", f / "test_Dfile.txt");
+       },
+       false, 4, "Writing the result file test_Dfile.txt failed: No space left on device"},
+  };
+  for (const auto& r : reruns) {
+    const testing::scratch scratch;
+    const fs::path folder = scratch / "f";
+    fs::create_directories(folder);
+    write(folder / "p.txt", example(3));
+    ASSERT_EQ(shell_in(folder, "$T p.txt").status, 0);
+    write(folder / "p.txt", r.text);
+    if (r.setup) r.setup(folder);
+    const auto earlier = contents(folder);
+
+    result got;
+    if (r.signal) {
+      const pid_t child = start_in(folder);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      kill(child, SIGTERM);
+      got = finish(folder, child);
+    } else {
+      got = shell_in(folder, "$T p.txt");
+    }
+    EXPECT_EQ(got.status, r.status) << r.name;
+    EXPECT_EQ(got.err, r.message + replicate_messages::stopped_before_first + "\n") << r.name;
+    EXPECT_EQ(contents(folder), earlier)
+        << r.name << ": an earlier file changed or a file was left";
+  }
+}
+
+TEST(ResultSafety, AFolderInTheWayIsRefusedBeforeAnyFileChanges) {
+  const testing::scratch scratch;
+  write(scratch / "p.txt", example(3));
+  ASSERT_EQ(shell_in(scratch.path(), "$T p.txt").status, 0);
+  fs::remove(scratch / "test_founder.txt");
+  fs::create_directories(scratch / "test_founder.txt");
+  write(scratch / "p.txt", example(5));
+  const auto earlier = contents(scratch.path());
+  const result got = shell_in(scratch.path(), "$T p.txt");
+  EXPECT_EQ(got.status, 4);
+  EXPECT_EQ(got.err,
+            replicate_messages::cannot_create("test_founder.txt", "Is a directory") + "\n");
+  EXPECT_EQ(contents(scratch.path()), earlier);
+  EXPECT_EQ(shell_in(scratch.path(), "$T --check p.txt").status, 4);
+}
+
+TEST(ResultSafety, AFileSizeLimitCutsEveryFileBackToItsLastWholeReplicate) {
+  const testing::scratch scratch;
+  write(scratch / "p.txt", example(100));
+  // 8 blocks of 512 or 1024 bytes: the output file passes it after some replicates.
+  const result got = shell_in(scratch.path(), "ulimit -f 8; exec $T p.txt");
+  ASSERT_EQ(got.status, 4) << got.err;
+  const std::size_t rows = whole_replicates(scratch.path());
+  ASSERT_GT(rows, 0u);
+  ASSERT_LT(rows, 200u);
+  EXPECT_EQ(got.err, replicate_messages::write_failed("test_output.txt", "File too large") +
+                         replicate_messages::cut_back +
+                         replicate_messages::stopped_after(static_cast<int>(rows)) + "\n");
+  const std::string record = read_file(scratch / "test_run.txt");
+  EXPECT_EQ(record_line(record, "exit status: "), "4");
+  EXPECT_EQ(record_line(record, "stopped by: "),
+            replicate_messages::write_failed("test_output.txt", "File too large") +
+                replicate_messages::cut_back);
+  expect_prefix_of_full_run(scratch.path(), rows);
+  EXPECT_EQ(files_in(scratch.path()), with_results({"p.txt"}));
+}
+
+TEST(ResultSafety, RepeatedStopSignalsGiveOneOrderlyStop) {
+  const testing::scratch scratch;
+  write(scratch / "p.txt", example(100000));
+  // Sent as a batch system or timeout sends them: several, to the process and its group.
+  for (const int repeats : {2, 5}) {
+    for (const char* suffix : five) fs::remove(scratch / (std::string("test") + suffix));
+    const pid_t child = start_in(scratch.path());
+    wait_for_rows(scratch / "test_output.txt", 3);
+    for (int i = 0; i < repeats; ++i) kill(i % 2 ? -child : child, SIGTERM);
+    const result got = finish(scratch.path(), child);
+    ASSERT_EQ(got.status, 143) << repeats;
+    const std::size_t rows = whole_replicates(scratch.path());
+    EXPECT_EQ(got.err, "interrupted by SIGTERM" +
+                           replicate_messages::stopped_after(static_cast<int>(rows)) + "\n");
+    EXPECT_EQ(record_line(read_file(scratch / "test_run.txt"), "exit status: "), "143");
+    expect_prefix_of_full_run(scratch.path(), rows);
+  }
+  // timeout itself: SIGTERM to the program, then to its own group.
+  const result got = shell_in(scratch.path(), "timeout --preserve-status 0.5 $T p.txt");
+  EXPECT_EQ(got.status, 143);
+  const std::size_t rows = whole_replicates(scratch.path());
+  EXPECT_EQ(got.err, "interrupted by SIGTERM" +
+                         replicate_messages::stopped_after(static_cast<int>(rows)) + "\n");
+  EXPECT_EQ(files_in(scratch.path()), with_results({"p.txt"}));
+}
+
+// Reads what the terminal shows, so the program never waits on it.
+void drain(int master, std::chrono::milliseconds time) {
+  const auto until = clock_type::now() + time;
+  char buffer[4096];
+  while (clock_type::now() < until) {
+    if (read(master, buffer, sizeof buffer) <= 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+bool still_running(pid_t child) {
+  int raw = 0;
+  return waitpid(child, &raw, WNOHANG) == 0;
+}
+
+TEST(ResultSafety, OnlyASecondCtrlCFromTheTerminalAfterASecondEndsTheProgramAtOnce) {
+  // The demography file is a FIFO whose reader never reads: once the pipe is
+  // full the run waits in a write, and an orderly stop can never come.
+  const testing::scratch scratch;
+  write(scratch / "p.txt", example(100000));
+  ASSERT_EQ(mkfifo((scratch / "test_Dfile.txt").c_str(), 0600), 0);
+  const int reader = open((scratch / "test_Dfile.txt").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (chdir(scratch.path().c_str()) != 0) _exit(126);
+    execl(TARNWICK_BINARY, TARNWICK_BINARY, "p.txt", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  const char ctrl_c = '\x03';
+  drain(master, std::chrono::milliseconds(1500));  // the pipe fills
+  ASSERT_TRUE(still_running(child));
+  ASSERT_EQ(::write(master, &ctrl_c, 1), 1);
+  drain(master, std::chrono::milliseconds(300));
+  ASSERT_EQ(::write(master, &ctrl_c, 1), 1);  // within a second of the first: no effect
+  drain(master, std::chrono::milliseconds(900));
+  EXPECT_TRUE(still_running(child));
+  kill(child, SIGINT);  // later, but not typed at the terminal: no effect
+  drain(master, std::chrono::milliseconds(300));
+  EXPECT_TRUE(still_running(child));
+  ASSERT_EQ(::write(master, &ctrl_c, 1), 1);
+  drain(master, std::chrono::milliseconds(300));
+  EXPECT_EQ(wait_for(child), -100 - SIGINT);
+  close(master);
+  close(reader);
+}
+
+TEST(ResultSafety, OneRunPerBaseNameAndTheLockDiesWithItsHolder) {
+  const testing::scratch scratch;
+  write(scratch / "p.txt", example(100000));
+  write(scratch / "short.txt", example(2));
+  const pid_t first = start_in(scratch.path());
+  wait_for_rows(scratch / "test_output.txt", 3);
+  const result second = shell_in(scratch.path(), "$T short.txt");
+  EXPECT_EQ(second.status, 4);
+  EXPECT_EQ(
+      second.err,
+      replicate_messages::base_in_use("test", replicate_messages::holder_process(first)) + "\n");
+  kill(first, SIGTERM);
+  ASSERT_EQ(finish(scratch.path(), first).status, 143);
+  expect_prefix_of_full_run(scratch.path(), whole_replicates(scratch.path()));
+
+  // Killed before its first replicate: its lock and temporary files stay,
+  // and the next run takes them over.
+  write(scratch / "never.txt", never_done());
+  const pid_t killed = start_in(scratch.path(), "never.txt");
+  const auto deadline = clock_type::now() + std::chrono::seconds(60);
+  while (!fs::exists(scratch / "test_run.txt.tarnwick-partial") && clock_type::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  kill(killed, SIGKILL);
+  EXPECT_EQ(finish(scratch.path(), killed).status, -100 - SIGKILL);
+  EXPECT_TRUE(fs::exists(scratch / "test.tarnwick-lock"));
+  EXPECT_EQ(shell_in(scratch.path(), "$T short.txt").status, 0);
+  EXPECT_EQ(whole_replicates(scratch.path()), 4u);
+  EXPECT_EQ(files_in(scratch.path()), with_results({"p.txt", "short.txt", "never.txt"}));
+}
+
+TEST(ResultSafety, ABaseNameThatNamesAnInputOrHoldsAControlCharacterIsRefused) {
+  const std::string cond_lines = "0 1 0\n0 0 1\n0 0 1\n";
+  struct row {
+    std::string name;
+    std::string parameterfile;
+    std::string text;
+    std::map<std::string, std::string> others;  // further files
+    std::string link;                           // made a link to the parameter file
+    std::string message;
+  };
+  auto at3 = [](const std::string& file, const std::string& detail) {
+    return messages::at_entry(file, 3, messages::entry::basename, detail);
+  };
+  const std::vector<row> rows = {
+      {"parameter file as run record",
+       "s_run.txt",
+       example(2, "s"),
+       {},
+       "",
+       at3("s_run.txt", messages::result_is_input("s_run.txt", "parameter file", "s_run.txt"))},
+      {"condition file as demography file",
+       "p.txt",
+       conditioned("c", "c_Dfile.txt"),
+       {{"c_Dfile.txt", cond_lines}},
+       "",
+       at3("p.txt", messages::result_is_input("c_Dfile.txt", "condition file", "c_Dfile.txt"))},
+      {"seed file as founder file",
+       "p.txt",
+       example(2, "k", 2, "f k_founder.txt seed"),
+       {{"k_founder.txt", "17\n"}},
+       "",
+       at3("p.txt", messages::result_is_input("k_founder.txt", "seed file", "k_founder.txt"))},
+      {"through a symbolic link",
+       "p.txt",
+       example(2, "l"),
+       {},
+       "l_output.txt",
+       at3("p.txt", messages::result_is_input("l_output.txt", "parameter file", "p.txt"))},
+      {"a NUL byte",
+       "p.txt",
+       example(2, std::string("a\0b", 3)),
+       {},
+       "",
+       at3("p.txt", messages::control_character_in_basename(0, 2))},
+      {"an escape",
+       "p.txt",
+       example(2, "a\x1b[1m"),
+       {},
+       "",
+       at3("p.txt", messages::control_character_in_basename(0x1b, 2))},
+  };
+  for (const auto& r : rows) {
+    const testing::scratch scratch;
+    write(scratch / r.parameterfile, r.text);
+    for (const auto& [name, text] : r.others) write(scratch / name, text);
+    if (!r.link.empty()) fs::create_symlink(r.parameterfile, scratch / r.link);
+    const auto before = contents(scratch.path());
+    for (const char* mode : {"", "--check "}) {
+      const result got = shell_in(scratch.path(), "$T " + std::string(mode) + r.parameterfile);
+      EXPECT_EQ(got.status, 1) << r.name << mode;
+      EXPECT_EQ(got.err, r.message + "\n") << r.name << mode;
+      EXPECT_EQ(contents(scratch.path()), before) << r.name << mode;
+    }
+  }
+}
+
+TEST(ResultSafety, PipesFifosAndDevicesAreReadOnceAndRecordedAsRead) {
+  const testing::scratch scratch;
+  const std::string text = example(3);
+  write(scratch / "p.txt", text);
+  ASSERT_EQ(mkfifo((scratch / "fifo").c_str(), 0600), 0);
+  const std::vector<std::pair<std::string, std::string>> ways = {
+      {"/dev/stdin", "cat p.txt | $T /dev/stdin"},
+      {"<(...)", "$T <(cat p.txt)"},
+      {"a FIFO", "cat p.txt >fifo & $T fifo"},
+  };
+  fs::create_directories(scratch / "reference");
+  write(scratch / "reference" / "p.txt", text);
+  ASSERT_EQ(shell_in(scratch / "reference", "$T p.txt").status, 0);
+  for (const auto& [name, command] : ways) {
+    const result got = shell_in(scratch.path(), command);
+    EXPECT_EQ(got.status, 0) << name << got.err;
+    const std::string record = read_file(scratch / "test_run.txt");
+    EXPECT_EQ(record.substr(record.find("parameter file text:\n") + 21), text) << name;
+    for (const char* suffix : {"_output.txt", "_founder.txt", "_Dfile.txt"})
+      EXPECT_EQ(read_file(scratch / (std::string("test") + suffix)),
+                read_file(scratch / "reference" / (std::string("test") + suffix)))
+          << name << suffix;
+  }
+
+  // Endless input is refused, not read until the memory is full.
+  const result zero = shell_in(scratch.path(), "$T /dev/zero");
+  EXPECT_EQ(zero.status, 1);
+  EXPECT_EQ(zero.err, messages::not_a_parameter_file("/dev/zero", "64 MiB") + "\n");
+  write(scratch / "z.txt", example(3, "z", 2, "f /dev/zero seed"));
+  const result seed = shell_in(scratch.path(), "$T z.txt");
+  EXPECT_EQ(seed.status, 1);
+  EXPECT_EQ(seed.err, messages::at_entry("z.txt", 2, messages::entry::seed,
+                                         messages::not_a_seed_file("/dev/zero", "64 MiB")) +
+                          "\n");
+  EXPECT_FALSE(fs::exists(scratch / "z_run.txt"));
+}
+
+TEST(ResultSafety, AStopWhileAFifoIsOpenedEndsTheRunAndAFifoWithAWriterWorks) {
+  const testing::scratch scratch;
+  write(scratch / "p.txt", conditioned("test", "cond"));
+  write(scratch / "wait.txt", example(2, "w"));
+  ASSERT_EQ(mkfifo((scratch / "cond").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((scratch / "params").c_str(), 0600), 0);
+  // No writer ever comes: the stop must not wait for one.
+  for (const char* file : {"p.txt", "params"}) {
+    const pid_t child = start_in(scratch.path(), file);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(child, SIGTERM);
+    const result got = finish(scratch.path(), child);
+    EXPECT_EQ(got.status, 143) << file;
+    EXPECT_EQ(got.err, "interrupted by SIGTERM\n") << file;
+  }
+  EXPECT_EQ(files_in(scratch.path()),
+            (std::set<std::string>{"p.txt", "wait.txt", "cond", "params"}));
+  // With a writer the matrix is read once, at the start.
+  const result got =
+      shell_in(scratch.path(), "printf \"0 1 0\\n0 0 1\\n0 0 1\\n\" >cond & $T p.txt");
+  EXPECT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(whole_replicates(scratch.path()), 4u);
+  EXPECT_EQ(read_file(scratch / "test_founder.txt"), "2\n2\n2\n2\n");
+}
+
+}  // namespace
+}  // namespace tarnwick
