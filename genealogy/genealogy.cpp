@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "core/error.h"
+#include "core/int_lists.h"
 #include "genealogy/messages.h"
-#include "stats/summaries.h"
 
 namespace tarnwick {
 
