@@ -101,3 +101,18 @@ compare-builds: build
 	cmake -S . -B $(DEBUG_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_TESTS=OFF $(CMAKE_ARGS)
 	cmake --build $(DEBUG_BUILD) -j $(JOBS) --target Tarnwick
 	sh tools/compare-builds.sh $(BUILD)/Tarnwick $(DEBUG_BUILD)/Tarnwick
+
+# Builds two commits side by side (Release, temporary git worktrees, all 32
+# build-switch combinations) and runs both on N random valid parameter files,
+# comparing exit status, standard output, standard error and every result
+# file byte for byte. BASE is required; HEAD defaults to HEAD ("." is the
+# working tree with its uncommitted changes); about 3 minutes for N=1000.
+BASE ?=
+HEAD ?= HEAD
+N ?= 1000
+COMPARE_SEED ?= 1
+.PHONY: compare-commits
+compare-commits:
+	@test -n "$(BASE)" || { echo "Use: make compare-commits BASE=<rev> [HEAD=<rev>|.] [N=1000] [COMPARE_SEED=1]" >&2; exit 2; }
+	@sh tools/ensure-deps.sh
+	sh tools/compare-commits.sh -n $(N) -s $(COMPARE_SEED) -j 3 $(BASE) $(HEAD)
