@@ -30,13 +30,14 @@ int main(int argc, char** argv) {
       std::cout << version_text(TARNWICK_VERSION_STRING, sw);
       return 0;
     case command::action::check:
-      return check_parameter_file(c.filename, sw, std::cout, std::cerr, c.json);
+      return check_parameter_file(c.filename, sw, std::cout, std::cerr, c.json, c.strict);
     case command::action::run:
       break;
   }
   parameters p;
   try {
     p = read_parameter_file(c.filename, sw.verbose ? &std::cout : nullptr);
+    report_warnings(p, c.strict, std::cerr);
   } catch (const error& e) {
     std::cerr << e.what() << '\n';
     return e.status();
