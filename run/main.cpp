@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "reftable/command.h"
 #include "run/check_mode.h"
 #include "run/command_line.h"
 #include "run/parameter_reader.h"
@@ -18,7 +19,10 @@
 int main(int argc, char** argv) {
   using namespace tarnwick;
   const switches sw = built_switches();
-  const command c = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (reftable::is_table_command(arguments))
+    return reftable::table_command(arguments, sw, TARNWICK_VERSION_STRING, std::cout, std::cerr);
+  const command c = parse_command_line(arguments);
   switch (c.what) {
     case command::action::usage:
       std::cerr << c.problem << '\n';
