@@ -17,8 +17,9 @@
 
 int main(int argc, char** argv) {
   using namespace tarnwick;
-  const switches sw = built_switches();
+  const switches built = built_switches();
   const command c = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  const switches sw = c.switches_set.over(built);
   switch (c.what) {
     case command::action::usage:
       std::cerr << c.problem << '\n';
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
       std::cout << help_text();
       return 0;
     case command::action::version:
-      std::cout << version_text(TARNWICK_VERSION_STRING, sw);
+      std::cout << version_text(TARNWICK_VERSION_STRING, built);
       return 0;
     case command::action::check:
       return check_parameter_file(c.filename, sw, std::cout, std::cerr);
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
   run_setup setup;
   setup.parameterfile = c.filename;
   setup.version = TARNWICK_VERSION_STRING;
+  setup.built = built;
+  setup.switch_options = c.switches_set.text();
   // Not over a verbose trace on the same terminal.
   setup.progress = isatty(STDERR_FILENO) && !(sw.verbose && isatty(STDOUT_FILENO));
   return run(p, sw, rng, setup, std::cout, std::cerr);

@@ -14,7 +14,9 @@ struct run_record {
   std::uint32_t seed = 0;
   char seedmode = 'n';
   std::string version;
-  switches sw;
+  switches built;               // what the program was built with
+  switches sw;                  // in force for this run
+  std::string switch_options;   // the command-line options that made the difference
   std::string parameterfile;
   std::string parametertext;
   int replicates_planned = 0;

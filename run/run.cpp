@@ -20,6 +20,8 @@ int run(const parameters& p, const switches& sw, engine& rng, const run_setup& s
   record.seedmode = p.seedmode;
   record.version = setup.version;
   record.sw = sw;
+  record.built = setup.built.value_or(sw);
+  record.switch_options = setup.switch_options;
   record.parameterfile = setup.parameterfile;
   record.parametertext = file_text(setup.parameterfile);
   record.replicates_planned = static_cast<int>(p.alleesets.size()) * p.replicates;

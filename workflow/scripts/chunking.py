@@ -339,7 +339,21 @@ def chunk_parameter_text(master, chunk, chunks, seed, first, count, basename):
     })
 
 
-def check_master(master, tarnwick, scratch):
+def program_options(text):
+    """The options every chunk is run with (e.g. '--allstats --genotypes'), as a list.
+    Only options: a file name or an action of its own would change what a chunk does."""
+    try:
+        words = shlex.split(text or "")
+    except ValueError as e:
+        raise SplitError(f"cannot read the options {text!r}: {e}")
+    for w in words:
+        if not w.startswith("-") or w in ("-", "--", "--check", "--help", "-h", "--version"):
+            raise SplitError(f"options: {w!r} is not an option a chunk can be run with "
+                             "(give switches such as --allstats or --genotypes)")
+    return words
+
+
+def check_master(master, tarnwick, scratch, options=()):
     """Lets the program itself read the whole master file, with no replicate to run, so a
     file it refuses stops the split with its own message instead of failing every chunk.
     Returns the header line a run of the master writes."""
@@ -352,8 +366,8 @@ def check_master(master, tarnwick, scratch):
                 "replicates": "0 replicates: the file is only read",
             }))
         try:
-            p = subprocess.run([tarnwick, base + "_params.txt"], capture_output=True, text=True,
-                               timeout=120)
+            p = subprocess.run([tarnwick, *options, base + "_params.txt"], capture_output=True,
+                               text=True, timeout=120)
         except (OSError, subprocess.TimeoutExpired) as e:
             raise SplitError(f"cannot run {tarnwick} to check {master.path}: {e}")
         if p.returncode != 0:
@@ -372,7 +386,7 @@ def sha256_of(path):
     return h.hexdigest()
 
 
-def split(master, chunks, outdir, tarnwick, workdir):
+def split(master, chunks, outdir, tarnwick, workdir, options=()):
     """Writes the chunk parameter files and the manifest; returns the manifest."""
     if any(c.isspace() for c in outdir):
         raise SplitError(f"the output folder {outdir!r} contains a blank; the program reads its "
@@ -380,7 +394,9 @@ def split(master, chunks, outdir, tarnwick, workdir):
     name = merged_name(master.basename)
     chunkdir = os.path.join(outdir, "chunks")
     os.makedirs(chunkdir, exist_ok=True)
-    header = check_master(master, tarnwick, chunkdir)
+    options = list(options)
+    header = check_master(master, tarnwick, chunkdir, options)
+    words = "".join(" " + shlex.quote(o) for o in options)
     entries = []
     for k, (first, count) in enumerate(replicate_ranges(master.replicates, chunks)):
         cid = chunk_id(k, chunks)
@@ -401,7 +417,7 @@ def split(master, chunks, outdir, tarnwick, workdir):
             "basename": base,
             "result_files": [base + s for s in RESULT_SUFFIXES],
             "log": base + ".log",
-            "command": f"cd {shlex.quote(workdir)} && {shlex.quote(tarnwick)} {shlex.quote(params)}",
+            "command": f"cd {shlex.quote(workdir)} && {shlex.quote(tarnwick)}{words} {shlex.quote(params)}",
         })
     manifest = {
         "format": MANIFEST_FORMAT,
@@ -420,6 +436,7 @@ def split(master, chunks, outdir, tarnwick, workdir):
         },
         "chunk_seed_rule": CHUNK_SEED_RULE,
         "tarnwick": tarnwick,
+        "options": options,
         "workdir": workdir,
         "header": header.rstrip("\n"),
         "merged": {s: os.path.join(outdir, name + s) for s in RESULT_SUFFIXES},
