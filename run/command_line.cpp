@@ -63,7 +63,7 @@ std::string switch_options::text() const {
 
 command parse_command_line(const std::vector<std::string>& arguments) {
   command c;
-  bool check = false, help = false, version = false, options_end = false;
+  bool check = false, json = false, help = false, version = false, options_end = false;
   std::vector<std::string> files;
   for (const std::string& a : arguments) {
     if (options_end || !is_option(a)) {
@@ -72,6 +72,8 @@ command parse_command_line(const std::vector<std::string>& arguments) {
       options_end = true;
     } else if (a == "--check") {
       check = true;
+    } else if (a == "--json") {
+      json = true;
     } else if (a == "--help" || a == "-h") {
       help = true;
     } else if (a == "--version") {
@@ -87,12 +89,15 @@ command parse_command_line(const std::vector<std::string>& arguments) {
     c.what = command::action::help;
   } else if (version) {
     c.what = command::action::version;
+  } else if (json && !check) {
+    c.problem = command_line_messages::json_needs_check;
   } else if (files.size() != 1) {
     c.switches_set = {};
     c.problem = check ? command_line_messages::check_usage : messages::usage;
   } else {
     c.what = check ? command::action::check : command::action::run;
     c.filename = files[0];
+    c.json = json;
   }
   return c;
 }
@@ -107,6 +112,10 @@ std::string help_text() {
          "  ./Tarnwick --check filename  read and check the file as a run would, show every\n"
          "                               setting with its line, the output columns and the\n"
          "                               number of replicates; run nothing, write no file\n"
+         "  ./Tarnwick --check --json filename\n"
+         "                               the same as one JSON object, for scripts: every\n"
+         "                               setting with its lines, derived values, the layout\n"
+         "                               of every result file\n"
          "  ./Tarnwick --help            this text\n"
          "  ./Tarnwick --version         the version and the build switches\n"
          "Switches, before or after the file name, for a run or a check (each also as\n"

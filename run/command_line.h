@@ -25,6 +25,7 @@ struct command {
   enum class action { run, check, help, version, usage };
   action what = action::usage;
   std::string filename;  // run and check
+  bool json = false;     // check: the machine-readable description
   std::string problem;   // usage: the line to print on standard error
   switch_options switches_set;  // run and check
 };

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
       std::cout << version_text(TARNWICK_VERSION_STRING, built);
       return 0;
     case command::action::check:
-      return check_parameter_file(c.filename, sw, std::cout, std::cerr);
+      return check_parameter_file(c.filename, sw, std::cout, std::cerr, c.json);
     case command::action::run:
       break;
   }

@@ -25,9 +25,9 @@ def main(argv=None):
                     help="program options every chunk is run with, as one string of shell words")
     args = ap.parse_args(argv)
     try:
-        master = chunking.read_master(args.params)
-        chunking.resolve_seed(master, args.master_seed)
         options = chunking.program_options(args.options)
+        master = chunking.read_master(args.params, args.tarnwick, options)
+        chunking.resolve_seed(master, args.master_seed)
         manifest = chunking.split(master, args.chunks, args.outdir, args.tarnwick, os.getcwd(),
                                   options)
     except chunking.SplitError as e:
