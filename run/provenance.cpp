@@ -46,6 +46,8 @@ std::string format_run_record(const run_record& record) {
     out << record.exit_status;
   out << '\n';
   if (!record.stop.empty()) out << "stopped by: " << record.stop << '\n';
+  if (!record.settings.empty())
+    out << "settings (as Tarnwick --check --json writes them):\n" << record.settings;
   out << "parameter file text:\n" << record.parametertext;
   if (!record.parametertext.empty() && record.parametertext.back() != '\n') out << '\n';
   return out.str();

@@ -26,6 +26,7 @@ struct run_record {
   std::string end;  // empty while the run goes on
   int exit_status = 0;
   std::string stop;  // the message that stopped the run, if any
+  std::string settings;  // the run's settings as --check --json writes them, for scripts
 };
 
 std::string format_run_record(const run_record& record);
