@@ -93,8 +93,9 @@ test-cluster:
 	cmake --build $(BUILD) -j $(JOBS) --target Tarnwick Tarnwick_with_genotypes
 	TARNWICK_BINARY=$(BUILD)/Tarnwick_with_genotypes /usr/bin/python3 tests/workflow/test_cluster.py
 
-# The same result files from a Release and a Debug build of every example:
-# the optimiser must never change a result.
+# The same result files from a Release and a Debug build of every example, as
+# built and under all 32 combinations of the switch options: the optimiser
+# must never change a result.
 DEBUG_BUILD ?= build-debug
 .PHONY: compare-builds
 compare-builds: build

@@ -158,7 +158,7 @@ TEST(CheckMode, PrintsWhatEachFileMeans) {
       {"every build switch that adds columns",
        {{16, "2 loci"}, {17, "0.01 rate"}},
        {"Output columns: 62, of which 49 statistics columns",
-        "Build switches: verbose off, printdemography on, printallstats on, printpwFST on, "
+        "Switches in force: verbose off, printdemography on, printallstats on, printpwFST on, "
         "printgenotypes off"},
        all_stats},
   };
@@ -239,9 +239,9 @@ Result files:
   test_output.txt
   test_founder.txt
   test_Dfile.txt
-  test_Gfile.txt (stays empty: built without printgenotypes)
+  test_Gfile.txt (stays empty: printgenotypes off)
   test_run.txt
-Build switches: verbose off, printdemography on, printallstats off, printpwFST off, printgenotypes off
+Switches in force: verbose off, printdemography on, printallstats off, printpwFST off, printgenotypes off
 )");
   EXPECT_EQ(files_in(folder.path()), std::vector<std::string>{"p.txt"});
 }
