@@ -101,3 +101,11 @@ compare-builds: build
 	cmake -S . -B $(DEBUG_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_TESTS=OFF $(CMAKE_ARGS)
 	cmake --build $(DEBUG_BUILD) -j $(JOBS) --target Tarnwick
 	sh tools/compare-builds.sh $(BUILD)/Tarnwick $(DEBUG_BUILD)/Tarnwick
+
+# Checks of the ABC inference code (abc/) on toy models with known posteriors
+# and of its command line; needs R with ranger and MASS, not the C++ build.
+.PHONY: test-abc
+test-abc:
+	@sh tools/ensure-deps.sh --abc
+	Rscript abc/tests/test_toys.R
+	Rscript abc/tests/test_cli.R
