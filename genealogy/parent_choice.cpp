@@ -167,7 +167,7 @@ bool has_own_parents(char model) {
 }  // namespace
 
 void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placements, int j, int n,
-                                family_list& families, const std::vector<double>& rates, int a,
+                                family_list& families, const recombination_map& rates, int a,
                                 engine& rng) {
   if (j < 0 || j >= numberofdemes)
     throw internal_error("ancestorfinding: no deme " + std::to_string(j));
@@ -195,9 +195,10 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
 
   if (uniform_choice) {
     for (const auto& entry : placements) {
-      std::vector<lineage_package> parents = child(entry).recombine_moving(rates, rng);
-      if (trace) *trace << "lineage splits into " << parents.size() << '\n';
-      for (lineage_package& parent : parents) {
+      const int count = recombine(child(entry), rates, rng, pool_, split_);
+      if (trace) *trace << "lineage splits into " << count << '\n';
+      for (int q = 0; q < count; ++q) {
+        lineage_package& parent = split_[static_cast<std::size_t>(q)];
         // Picks up to the number of individuals met so far stand for them,
         // every larger pick for an individual not met yet.
         const int g = pick(rng);
@@ -275,22 +276,22 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
     }
     for (std::size_t e = 1; e < groups[h].size(); ++e) {
       const auto& entry = placements[static_cast<std::size_t>(groups[h][e])];
-      std::vector<lineage_package> parents = child(entry).recombine_moving(rates, rng);
-      if (trace) *trace << "lineage splits into " << parents.size() << '\n';
+      const int count = recombine(child(entry), rates, rng, pool_, split_);
+      if (trace) *trace << "lineage splits into " << count << '\n';
       const std::size_t r = uniform(rng) > 0.5 ? 1 : 0;
-      for (std::size_t q = 0; q < parents.size(); ++q) {
+      for (std::size_t q = 0; q < static_cast<std::size_t>(count); ++q) {
         const int parent = q == r ? parent_a : parent_b;
         if (trace) *trace << "pick individual " << parent << '\n';
         const int position = position_of(parent);
         if (position >= 0) {
-          coalesce(parents[q], j, position, a);
+          coalesce(split_[q], j, position, a);
         } else {
           const int added = static_cast<int>(parents_here.size());
           if (few)
             picked_few.push_back({parent, added});
           else
             picked[static_cast<std::size_t>(parent)] = added;
-          parents_here.push_back(std::move(parents[q]));
+          parents_here.push_back(std::move(split_[q]));
         }
       }
     }

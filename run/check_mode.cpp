@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "run/check_json.h"
 #include "run/messages.h"
 #include "run/parameter_reader.h"
 #include "run/replicate_messages.h"
@@ -244,18 +245,6 @@ std::vector<std::string> result_file_names(const std::string& basename) {
           basename + "_Dfile.txt"};
 }
 
-// Whether opening the file for writing would succeed, without creating it.
-bool could_create(const std::string& name) {
-  namespace fs = std::filesystem;
-  std::error_code ignored;
-  const fs::path path(name);
-  if (fs::exists(path, ignored))
-    return !fs::is_directory(path, ignored) && access(name.c_str(), W_OK) == 0;
-  fs::path folder = path.parent_path();
-  if (folder.empty()) folder = ".";
-  return fs::is_directory(folder, ignored) && access(folder.c_str(), W_OK | X_OK) == 0;
-}
-
 std::string result_files_text(const parameters& p, const switches& sw) {
   std::vector<std::string> names = result_file_names(p.basename);
   std::swap(names[2], names[3]);  // shown in the order of the manual
@@ -293,6 +282,17 @@ std::string wrapped(const std::string& names) {
 const char* on_off(bool value) { return value ? "on" : "off"; }
 
 }  // namespace
+
+bool could_create(const std::string& name) {
+  namespace fs = std::filesystem;
+  std::error_code ignored;
+  const fs::path path(name);
+  if (fs::exists(path, ignored))
+    return !fs::is_directory(path, ignored) && access(name.c_str(), W_OK) == 0;
+  fs::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  return fs::is_directory(folder, ignored) && access(folder.c_str(), W_OK | X_OK) == 0;
+}
 
 std::string describe_parameters(const parameters& p, const switches& sw,
                                 const std::string& filename) {
@@ -332,7 +332,7 @@ std::string describe_parameters(const parameters& p, const switches& sw,
 }
 
 int check_parameter_file(const std::string& filename, const switches& sw, std::ostream& out,
-                         std::ostream& err) {
+                         std::ostream& err, bool json) {
   parameters p;
   try {
     p = read_parameter_file(filename, nullptr);
@@ -345,6 +345,9 @@ int check_parameter_file(const std::string& filename, const switches& sw, std::o
     err << internal.what() << '\n';
     return internal.status();
   }
+  // The JSON is written for every file that reads: it says which result
+  // files could be created, and a script splitting the run renames them.
+  if (json) out << describe_parameters_json(p, sw, filename);
   // A run stops here next when it cannot create a result file.
   for (const std::string& name : result_file_names(p.basename)) {
     if (!could_create(name)) {
@@ -352,7 +355,7 @@ int check_parameter_file(const std::string& filename, const switches& sw, std::o
       return exit_status::write_failed;
     }
   }
-  out << describe_parameters(p, sw, filename);
+  if (!json) out << describe_parameters(p, sw, filename);
   return 0;
 }
 

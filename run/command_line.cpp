@@ -15,7 +15,7 @@ const char* on_off(bool value) { return value ? "on" : "off"; }
 
 command parse_command_line(const std::vector<std::string>& arguments) {
   command c;
-  bool check = false, help = false, version = false, options_end = false;
+  bool check = false, json = false, help = false, version = false, options_end = false;
   std::vector<std::string> files;
   for (const std::string& a : arguments) {
     if (options_end || !is_option(a)) {
@@ -24,6 +24,8 @@ command parse_command_line(const std::vector<std::string>& arguments) {
       options_end = true;
     } else if (a == "--check") {
       check = true;
+    } else if (a == "--json") {
+      json = true;
     } else if (a == "--help" || a == "-h") {
       help = true;
     } else if (a == "--version") {
@@ -37,11 +39,14 @@ command parse_command_line(const std::vector<std::string>& arguments) {
     c.what = command::action::help;
   } else if (version) {
     c.what = command::action::version;
+  } else if (json && !check) {
+    c.problem = command_line_messages::json_needs_check;
   } else if (files.size() != 1) {
     c.problem = check ? command_line_messages::check_usage : messages::usage;
   } else {
     c.what = check ? command::action::check : command::action::run;
     c.filename = files[0];
+    c.json = json;
   }
   return c;
 }
@@ -56,6 +61,10 @@ std::string help_text() {
          "  ./Tarnwick --check filename  read and check the file as a run would, show every\n"
          "                               setting with its line, the output columns and the\n"
          "                               number of replicates; run nothing, write no file\n"
+         "  ./Tarnwick --check --json filename\n"
+         "                               the same as one JSON object, for scripts: every\n"
+         "                               setting with its lines, derived values, the layout\n"
+         "                               of every result file\n"
          "  ./Tarnwick --help            this text\n"
          "  ./Tarnwick --version         the version and the build switches\n"
          "A parameter file whose name begins with '-' is given as ./-name or after '--'.\n"

@@ -15,6 +15,7 @@ struct command {
   enum class action { run, check, help, version, usage };
   action what = action::usage;
   std::string filename;  // run and check
+  bool json = false;     // check: the machine-readable description
   std::string problem;   // usage: the line to print on standard error
 };
 

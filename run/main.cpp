@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
       std::cout << version_text(TARNWICK_VERSION_STRING, sw);
       return 0;
     case command::action::check:
-      return check_parameter_file(c.filename, sw, std::cout, std::cerr);
+      return check_parameter_file(c.filename, sw, std::cout, std::cerr, c.json);
     case command::action::run:
       break;
   }

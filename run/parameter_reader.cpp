@@ -141,8 +141,12 @@ class reader {
     entry_ = name;
     entryline_ = s_.line();
     p_.entrylines.emplace_back(name, entryline_);
+    p_.entrylastlines.push_back(entryline_);
   }
-  void end_entry() { s_.skip_line(); }
+  void end_entry() {
+    p_.entrylastlines.back() = s_.line();
+    s_.skip_line();
+  }
 
   [[noreturn]] void fail_at(int line, const std::string& detail,
                             int status = exit_status::usage) const {
@@ -363,6 +367,7 @@ class reader {
     auto check = [this](double v) {
       if (v < 0) fail_value(msg::not_negative("a propagule value", last_value()));
       p_.propagules.push_back(v);
+      p_.propagulewritten.push_back(last_value());
     };
     check(real());
     for (char sep = separator(); sep == '&'; sep = separator()) check(list_value(sep, ""));

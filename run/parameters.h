@@ -43,6 +43,11 @@ struct parameters {
   // Where each entry came from: the entry in the user's words and its line
   // number in the parameter file, in reading order.
   std::vector<std::pair<std::string, int>> entrylines;
+  // The line each entry ends on, in the same order: the values of an entry
+  // with a fixed count of them may stand on several lines.
+  std::vector<int> entrylastlines;
+  // The propagule values as written, for tools that copy the entry.
+  std::vector<std::string> propagulewritten;
 
   // Propagule value of replicate r: the list entry, or its last one.
   double propagule(int r) const;

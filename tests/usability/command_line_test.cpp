@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "run/command_line_messages.h"
@@ -38,6 +39,8 @@ TEST(CommandLine, ParsesEveryForm) {
       {{"--check", "--", "-p.txt"}, action::check, "-p.txt", ""},
       {{"--check"}, action::usage, "", check_usage},
       {{"--check", "a.txt", "b.txt"}, action::usage, "", check_usage},
+      {{"--json", "--check", "p.txt"}, action::check, "p.txt", ""},
+      {{"--json", "p.txt"}, action::usage, "", command_line_messages::json_needs_check},
       {{"--help"}, action::help, "", ""},
       {{"-h"}, action::help, "", ""},
       {{"--check", "p.txt", "--help"}, action::help, "", ""},
@@ -57,6 +60,9 @@ TEST(CommandLine, ParsesEveryForm) {
     EXPECT_EQ(got.what, c.what);
     EXPECT_EQ(got.filename, c.filename);
     EXPECT_EQ(got.problem, c.problem);
+    EXPECT_EQ(got.json,
+              std::find(c.arguments.begin(), c.arguments.end(), "--json") != c.arguments.end() &&
+                  got.what == action::check);
   }
 }
 

@@ -22,7 +22,7 @@ def main(argv=None):
                     help="master seed; overrides the parameter file's seed entry")
     args = ap.parse_args(argv)
     try:
-        master = chunking.read_master(args.params)
+        master = chunking.read_master(args.params, args.tarnwick)
         chunking.resolve_seed(master, args.master_seed)
         manifest = chunking.split(master, args.chunks, args.outdir, args.tarnwick, os.getcwd())
     except chunking.SplitError as e:
