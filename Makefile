@@ -117,3 +117,11 @@ compare-commits:
 	@test -n "$(BASE)" || { echo "Use: make compare-commits BASE=<rev> [HEAD=<rev>|.] [N=1000] [COMPARE_SEED=1]" >&2; exit 2; }
 	@sh tools/ensure-deps.sh
 	sh tools/compare-commits.sh -n $(N) -s $(COMPARE_SEED) -j 3 $(BASE) $(HEAD)
+
+# Checks of the ABC inference code (abc/) on toy models with known posteriors
+# and of its command line; needs R with ranger and MASS, not the C++ build.
+.PHONY: test-abc
+test-abc:
+	@sh tools/ensure-deps.sh --abc
+	Rscript abc/tests/test_toys.R
+	Rscript abc/tests/test_cli.R
