@@ -9,7 +9,7 @@
 #include "run/command_line_messages.h"
 #include "run/messages.h"
 #include "tests/run/run_support.h"
-#include "tests/usability/binary_support.h"
+#include "tests/run/binary_support.h"
 
 namespace tarnwick {
 namespace {
