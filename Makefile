@@ -83,6 +83,15 @@ verify: build
 	/usr/bin/python3 -m unittest -q verify/test_driver.py
 	/usr/bin/python3 verify/verify.py --tarnwick $(BUILD)/Tarnwick --out $(VERIFY_OUT) --jobs $(VERIFY_JOBS)
 
+# The quick subset of make verify (well under a minute on two cores): every
+# check but the long records of the coalescence factor inside the records,
+# so phi after the records is checked for every offspring model. CI runs it.
+.PHONY: verify-quick
+verify-quick: build
+	@sh tools/ensure-deps.sh --verify
+	/usr/bin/python3 -m unittest -q verify/test_driver.py
+	/usr/bin/python3 verify/verify.py --tarnwick $(BUILD)/Tarnwick --out $(VERIFY_OUT) --jobs $(VERIFY_JOBS) --quick
+
 # The chunked-run workflow on a real one-node Slurm started on this machine
 # (tools/slurm/start.sh; stopped again afterwards, also when the test fails):
 # the merged result must equal that of a local run.
