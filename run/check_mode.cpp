@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/error.h"
+#include "run/check_json.h"
+#include "run/command_line.h"
 #include "run/file_calls.h"
 #include "run/messages.h"
 #include "run/parameter_reader.h"
@@ -232,8 +234,7 @@ std::string forward_run_text(const parameters& p) {
   const std::string target = text(p.targetstate);
   if (p.conditioned)
     return "conditioned chain: deme 1 is founded once and grows to " + target +
-           " along the transition matrix of '" + p.conditionfile +
-           "', read again for every replicate";
+           " along the transition matrix of '" + p.conditionfile + "', read once at the start";
   const std::string repeat =
       p.targetstate >= 1 ? "; an attempt is run again while deme 1 ends below " + target : "";
   if (runs_to_target(p))
@@ -266,8 +267,8 @@ std::string result_files_text(const parameters& p, const switches& sw) {
     const bool genotypes = name == p.basename + "_Gfile.txt";
     const bool demography = name == p.basename + "_Dfile.txt";
     if ((genotypes && !sw.printgenotypes) || (demography && !sw.printdemography))
-      s += std::string(" (stays empty: built without ") +
-           (genotypes ? "printgenotypes" : "printdemography") + ")";
+      s += std::string(" (stays empty: ") + (genotypes ? "printgenotypes" : "printdemography") +
+           " off)";
     if (std::filesystem::exists(name)) s += " (exists; a run replaces it)";
     s += "\n";
   }
@@ -290,20 +291,25 @@ std::string wrapped(const std::string& names) {
   return out;
 }
 
-const char* on_off(bool value) { return value ? "on" : "off"; }
-
 }  // namespace
+
+bool could_create(const std::string& name) { return why_not_creatable(name) == 0; }
 
 std::string describe_parameters(const parameters& p, const switches& sw,
                                 const std::string& filename) {
   std::ostringstream out;
-  out << filename << " reads without errors; nothing was run and no file was written.\n\n";
+  out << filename << " reads without errors";
+  if (!p.warnings.empty())
+    out << ", with " << p.warnings.size() << (p.warnings.size() == 1 ? " warning" : " warnings");
+  out << "; nothing was run and no file was written.\n\n";
   const std::map<std::string, std::string> values = entry_values(p);
   for (const auto& [name, line] : p.entrylines) {
     out << "line " << line << "  " << name;
     const auto found = values.find(name);
     if (found != values.end()) out << ": " << found->second;
     out << '\n';
+    for (const reader_warning& w : p.warnings)
+      if (w.entry == name) out << "  " << w.message << '\n';
     if (name == entry::loci && !any_recombination_line(p))
       out << "no line  recombination rates: none (no chromosome has 2 or more loci, so the file "
              "has no recombination lines)\n";
@@ -324,18 +330,16 @@ std::string describe_parameters(const parameters& p, const switches& sw,
       << " statistics columns\n"
       << wrapped(header.text);
   out << "Result files:\n" << result_files_text(p, sw);
-  out << "Build switches: verbose " << on_off(sw.verbose) << ", printdemography "
-      << on_off(sw.printdemography) << ", printallstats " << on_off(sw.printallstats)
-      << ", printpwFST " << on_off(sw.printpwFST) << ", printgenotypes "
-      << on_off(sw.printgenotypes) << '\n';
+  out << "Switches in force: " << switches_text(sw) << '\n';
   return out.str();
 }
 
 int check_parameter_file(const std::string& filename, const switches& sw, std::ostream& out,
-                         std::ostream& err) {
+                         std::ostream& err, bool json, bool strict) {
   parameters p;
   try {
     p = read_parameter_file(filename, nullptr);
+    report_warnings(p, strict, err);
   } catch (const error& e) {
     err << e.what() << '\n';
     return e.status();
@@ -345,6 +349,9 @@ int check_parameter_file(const std::string& filename, const switches& sw, std::o
     err << internal.what() << '\n';
     return internal.status();
   }
+  // The JSON is written for every file that reads: it says which result
+  // files could be created, and a script splitting the run renames them.
+  if (json) out << describe_parameters_json(p, sw, filename);
   // A run stops here next when it cannot create its lock or a result file.
   if (const int e = why_not_creatable(lock_name(p.basename))) {
     err << replicate_messages::cannot_lock(lock_name(p.basename), system_reason(e)) << '\n';
@@ -356,7 +363,7 @@ int check_parameter_file(const std::string& filename, const switches& sw, std::o
       return exit_status::write_failed;
     }
   }
-  out << describe_parameters(p, sw, filename);
+  if (!json) out << describe_parameters(p, sw, filename);
   return 0;
 }
 

@@ -36,6 +36,10 @@ parameters read_parameters(std::istream& in, std::ostream* echo, const std::stri
 // 1). Nothing to read when the run is not conditioned.
 void check_condition_file(parameters& p, const std::string& source);
 
+// Prints the reader's warnings on err, one line each; under `strict` the first
+// of them is an error instead (status 1), and nothing is printed.
+void report_warnings(const parameters& p, bool strict, std::ostream& err);
+
 // Reads the parameter file once, whole (a pipe, FIFO or device up to
 // max_special_input bytes), parses that text, then makes the start-up checks
 // that need other files and the checks of the result names. `text` (if given)

@@ -1,5 +1,6 @@
 #include "run/stop_signal.h"
 
+#include <atomic>
 #include <csignal>
 #include <ctime>
 
@@ -9,10 +10,12 @@
 namespace tarnwick {
 namespace {
 
-// Written by the handler, read by the loop: the only shared state, of the one
-// type a handler may write. The time of the first signal is written before
-// the note and read only by the handler itself.
-volatile std::sig_atomic_t noted = 0;
+// Written by the handler, read by the loop (and by every thread of a table):
+// the only shared state, a lock-free atomic, which a handler may write. The
+// time of the first signal is written before the note and read only by the
+// handler itself (both handlers block each other).
+std::atomic<int> noted{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 struct timespec first_signal {};
 
 double seconds_since(const struct timespec& then, const struct timespec& now) {

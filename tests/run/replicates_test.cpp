@@ -117,7 +117,7 @@ TEST(ReplicateLoop, PropaguleValuesPerReplicateRestartWithEveryAlleeSet) {
   for (const std::string& line : lines_of(trace.str()))
     if (line.rfind("simulation number ", 0) == 0) numbers += line.substr(18) + " ";
   EXPECT_EQ(numbers, "1 2 3 4 1 2 3 4 ");
-  // The condition file is read again for every replicate.
+  // The condition matrix, read once at the start, is echoed for every replicate.
   EXPECT_NE(trace.str().find("simulation number 3\nfounder size: 5\n1 0 0 0 \n0 0 1 0 \n"
                              "0 0 0 1 \n0 0 0 1 \nfounder size: 5\ntime : 1\n"
                              "No samples can be taken.\nsimulation number 4\n"),
