@@ -35,8 +35,11 @@ test-sanitize:
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
+# Also removes what killed runs left under results/ (temporary result files
+# and free lock files; README "How the files are replaced").
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	@sh tools/remove-partial-results.sh results
 
 # Times whole runs of the scenarios in bench/scenarios against the generator
 # alone, and checks that peak memory stays flat in the replicates (about a

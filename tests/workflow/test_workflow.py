@@ -11,9 +11,11 @@ build/Tarnwick of this checkout) and need Debian's snakemake.
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -538,6 +540,75 @@ class LocalWorkflowTest(unittest.TestCase):
         self.assertIn("merge stopped: chunk 2 (replicates 6 to 7) failed: its run record", p.stderr)
         self.assertIn("exit status 3 (signal); rerun it alone with: cd ", p.stderr)
         self.assertFalse(os.path.exists(os.path.join(out, "small_output.txt")))
+
+    def interrupted(self, name, stop):
+        """Starts the workflow in a folder of its own with every chunk's files
+        written and its job still going, calls stop(process) and waits for
+        snakemake to end; returns the command and the folder. The chunk jobs
+        run a wrapper that runs the program, then waits while HANG exists (the
+        workflow's own --check of the parameter file goes straight through)."""
+        work = os.path.join(self.tmp, name)
+        os.makedirs(work)
+        hang = os.path.join(work, "HANG")
+        write(hang, "")
+        wrapper = os.path.join(work, "tarnwick-then-wait")
+        write(wrapper, "#!/bin/sh\n"
+              + f"[ \"$1\" = --check ] && exec '{tarnwick_binary()}' \"$@\"\n"
+              + f"'{tarnwick_binary()}' \"$@\"; status=$?\n"
+              + f"while [ -e '{hang}' ]; do sleep 0.1; done\nexit $status\n")
+        os.chmod(wrapper, 0o755)
+        cmd = (snakemake_command() + ["-s", SNAKEFILE, "-c", "3", "--config", f"params={SMALL}",
+                                      "chunks=3", f"tarnwick={wrapper}"])
+        first = subprocess.Popen(cmd, cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                 start_new_session=True)
+        chunks = os.path.join(work, "results", "small", "chunks")
+        records = [os.path.join(chunks, f"chunk_00{k}_run.txt") for k in range(3)]
+        try:
+            deadline = time.monotonic() + 120
+            while (time.monotonic() < deadline and
+                   not all(os.path.exists(r) and "exit status: 0" in read(r) for r in records)):
+                time.sleep(0.1)
+            stop(first)
+            first.wait(timeout=120)
+        finally:
+            try:
+                os.killpg(first.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        os.remove(hang)
+        return cmd, work
+
+    def assert_merged_as_uninterrupted(self, work):
+        for s in SUFFIXES:
+            self.assertEqual(read(os.path.join(work, "results", "small", "small" + s)),
+                             read(os.path.join(self.out, "small" + s)), s)
+
+    def test_a_rerun_after_ctrl_c_works_with_rerun_incomplete(self):
+        # Ctrl-C reaches snakemake and its jobs (one process group); the jobs'
+        # files may stay marked incomplete. The README's command reruns them whole.
+        cmd, work = self.interrupted("ctrl-c", lambda p: os.killpg(p.pid, signal.SIGINT))
+        again = subprocess.run(cmd + ["--rerun-incomplete"], cwd=work, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True, timeout=600)
+        self.assertEqual(again.returncode, 0, again.stdout[-3000:])
+        self.assert_merged_as_uninterrupted(work)
+
+    def test_a_rerun_after_snakemake_was_killed_works_with_unlock_and_rerun_incomplete(self):
+        # snakemake killed (SIGKILL, a lost session) while its jobs run, the jobs
+        # then stopped: the chunks' files stay marked incomplete and the folder locked.
+        cmd, work = self.interrupted("killed", lambda p: p.kill())
+        again = subprocess.run(cmd, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                               text=True, timeout=600)
+        self.assertNotEqual(again.returncode, 0)
+        self.assertIn("IncompleteFilesException", again.stdout)
+        self.assertIn("--rerun-incomplete", again.stdout)
+        # As the README says: unlock the folder the killed snakemake held, then rerun.
+        unlock = subprocess.run(cmd + ["--unlock"], cwd=work, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True, timeout=600)
+        self.assertEqual(unlock.returncode, 0, unlock.stdout[-3000:])
+        again = subprocess.run(cmd + ["--rerun-incomplete"], cwd=work, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True, timeout=600)
+        self.assertEqual(again.returncode, 0, again.stdout[-3000:])
+        self.assert_merged_as_uninterrupted(work)
 
 
 def main():
