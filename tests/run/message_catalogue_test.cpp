@@ -4,6 +4,7 @@
 // status are checked. The README's catalogue lists the same entries.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include <functional>
 #include <sstream>
 
+#include "core/error.h"
+#include "run/base_lock.h"
 #include "run/messages.h"
 #include "run/parameter_reader.h"
 #include "run/replicate_messages.h"
@@ -381,13 +384,49 @@ std::vector<entry_case> program_cases() {
        "p.txt, line 23 (target state): the condition file 'cond.txt' must hold 2 x 2 numbers (the "
        "transition matrix up to the target state), but its number 4 is missing or not a number",
        1},
-      // During the run, after the result files were created.
-      {"cannot create",
+      // Input read from devices, and base names the run cannot use.
+      {"not a parameter file",
+       "",
+       {},
+       "/dev/zero",
+       messages::not_a_parameter_file("/dev/zero", "64 MiB"),
+       1},
+      {"not a seed file",
+       file_with({{2, "f /dev/zero seed"}}),
+       {},
+       "p.txt",
+       at(2, e::seed, messages::not_a_seed_file("/dev/zero", "64 MiB")),
+       1},
+      {"not a condition file",
+       file_with({{23, "2 /dev/zero target state"}}),
+       {},
+       "p.txt",
+       at(23, e::target, messages::not_a_condition_file("/dev/zero", "64 MiB")),
+       1},
+      {"control character in the base name",
+       file_with({{3, "a\x01 base"}}),
+       {},
+       "p.txt",
+       at(3, e::basename, messages::control_character_in_basename(1, 2)),
+       1},
+      {"result file is an input", file_with({{3, "p base"}}),
+       [](const std::filesystem::path& folder) {
+         std::filesystem::create_symlink("p.txt", folder / "p_Gfile.txt");
+       },
+       "p.txt",
+       at(3, e::basename, messages::result_is_input("p_Gfile.txt", "parameter file", "p.txt")), 1},
+      {"cannot create the lock",
        file_with({{3, "nofolder/cat base"}}),
        {},
        "p.txt",
        "Cannot create the lock file nofolder/cat.tarnwick-lock: No such file or directory",
        4},
+      {"cannot create a result file", file_with({}),
+       [](const std::filesystem::path& folder) {
+         std::filesystem::create_directories(folder / "cat_Dfile.txt");
+       },
+       "p.txt", "Cannot create the result file cat_Dfile.txt: Is a directory", 4},
+      // During the run, after the lock was taken and the temporary files created.
       {"write failed", file_with({{3, "full base"}}),
        [](const std::filesystem::path& folder) {
          std::filesystem::create_symlink("/dev/full", folder / "full_output.txt");
@@ -459,6 +498,23 @@ TEST(MessageCatalogue, EntriesBehindTheReaderComeThroughRunControl) {
     EXPECT_EQ(run(p, switches{}, rng, setup, out, err), r.status) << r.name;
     EXPECT_EQ(err.str(), r.message + "\n") << r.name;
   }
+}
+
+// A base name another run holds, here this very process through its own lock.
+TEST(MessageCatalogue, ABaseNameInUseNamesItsHolder) {
+  const testing::scratch scratch;
+  const parameters p = testing::small_parameters((scratch / "base").string());
+  const base_lock held(p.basename);
+  engine rng(p.seed);
+  std::ostringstream out, err;
+  run_setup setup;
+  setup.version = "test";
+  EXPECT_EQ(run(p, switches{}, rng, setup, out, err), exit_status::write_failed);
+  EXPECT_EQ(err.str(), replicate_messages::base_in_use(
+                           p.basename, replicate_messages::holder_process(getpid())) +
+                           "\n");
+  EXPECT_EQ(std::filesystem::directory_iterator(scratch.path())->path().filename(),
+            "base.tarnwick-lock");  // nothing else was made
 }
 
 }  // namespace
