@@ -76,7 +76,8 @@ int make_table(const std::vector<std::string>& a, const switches& sw, const std:
                                      o.simulations));
   if (!o.threads.empty()) r.threads = static_cast<int>(whole("--threads", o.threads, 1, 256));
   const table_spec t = prepare_table(o.files[0], o.files[1], sw, master, version);
-  const stop_signals stop;
+  // Rows go through iostreams, which have no EINTR path.
+  const stop_signals stop(stop_signals::calls::restarted);
   if (o.output.empty()) {
     write_table(t, r, out, "standard output");
     return 0;

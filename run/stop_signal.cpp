@@ -44,15 +44,15 @@ struct sigaction previous_int;
 struct sigaction previous_term;
 struct sigaction previous_xfsz;
 
-void catch_signal(int signal, struct sigaction* previous) {
+void catch_signal(int signal, struct sigaction* previous, bool restart) {
   struct sigaction action {};
   action.sa_sigaction = note_signal;
   sigemptyset(&action.sa_mask);
   // The two handlers do not interrupt each other.
   sigaddset(&action.sa_mask, SIGINT);
   sigaddset(&action.sa_mask, SIGTERM);
-  // No SA_RESTART: a blocking open or read returns EINTR so the stop is seen.
-  action.sa_flags = SA_SIGINFO;
+  // Without SA_RESTART a blocking open or read returns EINTR so the stop is seen.
+  action.sa_flags = SA_SIGINFO | (restart ? SA_RESTART : 0);
   sigaction(signal, &action, previous);
 }
 
@@ -60,10 +60,10 @@ void catch_signal(int signal, struct sigaction* previous) {
 
 int interrupted_status(int signal) { return 128 + signal; }
 
-stop_signals::stop_signals() {
+stop_signals::stop_signals(calls c) {
   noted = 0;
-  catch_signal(SIGINT, &previous_int);
-  catch_signal(SIGTERM, &previous_term);
+  catch_signal(SIGINT, &previous_int, c == calls::restarted);
+  catch_signal(SIGTERM, &previous_term, c == calls::restarted);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);

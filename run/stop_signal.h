@@ -26,7 +26,12 @@ int interrupted_status(int signal);
 // the earlier handlers when it ends. Only one may live at a time.
 class stop_signals {
  public:
-  stop_signals();
+  // Whether a system call a signal interrupts returns EINTR (the run: its
+  // opens and reads must not hold a stop, and its writes retry themselves)
+  // or is restarted (SA_RESTART: for writers through iostreams, such as the
+  // reference table's rows on standard output, which have no EINTR path).
+  enum class calls { interrupted, restarted };
+  explicit stop_signals(calls c = calls::interrupted);
   ~stop_signals();
   stop_signals(const stop_signals&) = delete;
   stop_signals& operator=(const stop_signals&) = delete;

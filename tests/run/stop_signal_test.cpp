@@ -46,6 +46,18 @@ TEST(StopSignals, NoteTheSignalWhileTheyLiveAndRestoreTheHandlersAfter) {
   EXPECT_EQ(signal_name(SIGTERM), "SIGTERM");
 }
 
+TEST(StopSignals, CallsAreInterruptedForTheRunAndRestartedOnRequest) {
+  for (const auto calls : {stop_signals::calls::interrupted, stop_signals::calls::restarted}) {
+    const stop_signals stop(calls);
+    struct sigaction now {};
+    sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ((now.sa_flags & SA_RESTART) != 0, calls == stop_signals::calls::restarted);
+    EXPECT_EQ(now.sa_flags & SA_RESETHAND, 0);  // a repeat is caught like the first
+    sigaction(SIGXFSZ, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+  }
+}
+
 TEST(StopSignals, RepeatedSignalsKeepTheFirstAndTheOrderlyStop) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
