@@ -248,6 +248,8 @@ void result_files::open(file& f, const std::string& name) {
       if (failed) cannot_create(name, failed.value());
     }
     direct = !S_ISREG(what.st_mode) && !S_ISLNK(what.st_mode);
+    // A file its owner made read-only is not replaced behind its back.
+    if (S_ISREG(what.st_mode) && access(f.target.c_str(), W_OK) != 0) cannot_create(name, errno);
   }
   if (direct) {
     f.fd = open_file(name, O_WRONLY);

@@ -271,6 +271,25 @@ TEST(ResultSafety, AFolderInTheWayIsRefusedBeforeAnyFileChanges) {
   EXPECT_EQ(shell_in(scratch.path(), "$T --check p.txt").status, 4);
 }
 
+TEST(ResultSafety, AResultFileMadeReadOnlyIsNotReplaced) {
+  // As root every file is writable: the run goes to nobody.
+  const testing::scratch scratch;
+  const bool root = geteuid() == 0;
+  if (root && std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "no setpriv";
+  const std::string as = root ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
+  write(scratch / "p.txt", example(2));
+  if (root)
+    ASSERT_EQ(std::system(("chown -R nobody '" + scratch.path().string() + "'").c_str()), 0);
+  ASSERT_EQ(shell_in(scratch.path(), as + "$T p.txt").status, 0);
+  fs::permissions(scratch / "test_founder.txt", fs::perms::owner_read);
+  const auto earlier = contents(scratch.path());
+  const result got = shell_in(scratch.path(), as + "$T p.txt");
+  EXPECT_EQ(got.status, 4);
+  EXPECT_EQ(got.err,
+            replicate_messages::cannot_create("test_founder.txt", "Permission denied") + "\n");
+  EXPECT_EQ(contents(scratch.path()), earlier);
+}
+
 TEST(ResultSafety, AFileSizeLimitCutsEveryFileBackToItsLastWholeReplicate) {
   const testing::scratch scratch;
   write(scratch / "p.txt", example(100));
