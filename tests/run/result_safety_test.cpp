@@ -278,8 +278,9 @@ TEST(ResultSafety, AResultFileMadeReadOnlyIsNotReplaced) {
   if (root && std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "no setpriv";
   const std::string as = root ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
   write(scratch / "p.txt", example(2));
-  if (root)
+  if (root) {
     ASSERT_EQ(std::system(("chown -R nobody '" + scratch.path().string() + "'").c_str()), 0);
+  }
   ASSERT_EQ(shell_in(scratch.path(), as + "$T p.txt").status, 0);
   fs::permissions(scratch / "test_founder.txt", fs::perms::owner_read);
   const auto earlier = contents(scratch.path());
