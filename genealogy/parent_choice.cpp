@@ -16,6 +16,7 @@
 #include "demography/variate_tables.h"
 #include "genealogy/genealogy.h"
 #include "genealogy/messages.h"
+#include "genealogy/parent_choice.h"
 
 namespace tarnwick {
 
@@ -33,8 +34,10 @@ void split_offspring(int n, family_list& families, Draw draw) {
   }
 }
 
-// The families of the source deme, whose reproduction is not recorded: N
-// offspring split into families of the offspring model's size distribution.
+}  // namespace
+
+namespace parent_choice {
+
 void source_families(char model, int n, engine& rng, family_list& families) {
   families.clear();
   if (model == 'f') {
@@ -80,6 +83,19 @@ void source_families(char model, int n, engine& rng, family_list& families) {
         throw error(genealogy_messages::unknown_offspringmodel(model), exit_status::usage);
   }
 }
+
+bool shares_parents_by_chance(char model) {
+  return model == 'e' || model == 'g' || model == 'i' || model == 'q' || model == 't';
+}
+
+bool has_own_parents(char model) {
+  return model == 'b' || model == 'c' || model == 'd' || model == 'f' || model == 'h' ||
+         model == 'm' || model == 'n';
+}
+
+}  // namespace parent_choice
+
+namespace {
 
 // Takes one offspring out of the family lists: the first family f with
 // x < w_0 + ... + w_f (current counts), or the last family when there is
@@ -170,16 +186,11 @@ class family_picker {
 // Up to this many children in one call are placed with short lists.
 constexpr std::size_t few_children = 8;
 
-bool shares_parents_by_chance(char model) {
-  return model == 'e' || model == 'g' || model == 'i' || model == 'q' || model == 't';
-}
-
-bool has_own_parents(char model) {
-  return model == 'b' || model == 'c' || model == 'd' || model == 'f' || model == 'h' ||
-         model == 'm' || model == 'n';
-}
-
 }  // namespace
+
+using parent_choice::has_own_parents;
+using parent_choice::shares_parents_by_chance;
+using parent_choice::source_families;
 
 void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placements, int j, int n,
                                 family_list& families, const recombination_map& rates, int a,
