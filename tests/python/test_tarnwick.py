@@ -89,15 +89,40 @@ def same(a, b):
     return (np.isnan(a) and np.isnan(b)) or float(f"{a:.6g}") == float(f"{b:.6g}")
 
 
+def merged_run():
+    """The small workflow case in three chunks, split, run and merged by the workflow's
+    scripts (no snakemake needed); returns its folder (merged files: out/small_*)."""
+    folder = os.path.join(Runs.scratch(), "chunked")
+    if os.path.exists(os.path.join(folder, "out", "small_run.txt")):
+        return folder
+    os.makedirs(folder)
+    scripts = os.path.join(REPO, "workflow", "scripts")
+    small = os.path.join(REPO, "tests", "workflow", "small.txt")
+    step = lambda script, *args: subprocess.run(
+        ["/usr/bin/python3", os.path.join(scripts, script), *args], cwd=folder, check=True,
+        capture_output=True, timeout=300)
+    step("split_run.py", "--params", small, "--chunks", "3", "--outdir", "out",
+         "--tarnwick", binary(), "--options=--genotypes --allstats")
+    for k in range(3):
+        step("run_chunk.py", "--manifest", "out/manifest.json", "--chunk", str(k))
+    step("merge_chunks.py", "--manifest", "out/manifest.json")
+    return folder
+
+
 class Runs:
     """Every fixture run once per test process, with all switches on."""
     tmp = None
     bases = {}
 
     @classmethod
-    def base(cls, name):
+    def scratch(cls):
         if cls.tmp is None:
             cls.tmp = tempfile.mkdtemp(prefix="tarnwick-python-")
+        return cls.tmp
+
+    @classmethod
+    def base(cls, name):
+        cls.scratch()
         if name not in cls.bases:
             example, replace = FIXTURES[name]
             cls.bases[name] = run(os.path.join(cls.tmp, name), edited(example, replace),
@@ -198,7 +223,7 @@ class LoadTest(unittest.TestCase):
 
     def test_missing_rows_and_unnamed_pairwise_values(self):
         # Only deme 1 is sampled and often dies out: rows without a sample; --pwfst alone.
-        folder = os.path.join(Runs.tmp or tempfile.mkdtemp(), "pwfst")
+        folder = os.path.join(Runs.scratch(), "pwfst")
         text = edited("colonisation.txt", {3: "pw base", 4: "10 replicates", 9: "0.05 extinction",
                                            14: "0 4 samples", 23: "0 retry"})
         base = run(folder, text, ["--pwfst", "--no-allstats", "--genotypes"])
@@ -212,18 +237,7 @@ class LoadTest(unittest.TestCase):
         self.assertTrue(np.isnan(tables._numbers(["-nan", "nan"], "x", 1)).all())
 
     def test_a_merged_chunked_run_loads_as_one_run(self):
-        folder = os.path.join(Runs.tmp or tempfile.mkdtemp(), "chunked")
-        os.makedirs(folder)
-        scripts = os.path.join(REPO, "workflow", "scripts")
-        small = os.path.join(REPO, "tests", "workflow", "small.txt")
-        step = lambda script, *args: subprocess.run(
-            ["/usr/bin/python3", os.path.join(scripts, script), *args], cwd=folder, check=True,
-            capture_output=True, timeout=300)
-        step("split_run.py", "--params", small, "--chunks", "3", "--outdir", "out",
-             "--tarnwick", binary(), "--options=--genotypes --allstats")
-        for k in range(3):
-            step("run_chunk.py", "--manifest", "out/manifest.json", "--chunk", str(k))
-        step("merge_chunks.py", "--manifest", "out/manifest.json")
+        folder = merged_run()
         t = tarnwick.load(os.path.join(folder, "out", "small"))
         out = t["output"]
         self.assertEqual(list(out["replicate"]), list(range(1, 9)) * 2)
@@ -237,7 +251,7 @@ class LoadTest(unittest.TestCase):
 
     def test_files_that_do_not_fit_are_refused_naming_them(self):
         base = Runs.base("colonisation")
-        folder = os.path.join(Runs.tmp, "broken")
+        folder = os.path.join(Runs.scratch(), "broken")
         shutil.copytree(os.path.dirname(base), folder, symlinks=True)
         broken = os.path.join(folder, "test")
         with open(broken + "_Gfile.txt") as f:
@@ -264,7 +278,7 @@ class ExportTest(unittest.TestCase):
         t = tarnwick.load(base)
         g = t["genotypes"]
         a, r = (int(v) for v in g[["allele_set", "replicate"]].iloc[0])
-        out = os.path.join(Runs.tmp, "r.gen")
+        out = os.path.join(Runs.scratch(), "r.gen")
         self.assertEqual(command_line(["export", "--format", "genepop", "--replicate", str(r),
                                                 "--allele-set", str(a), base, out]), 0)
         with open(out) as f:
