@@ -296,13 +296,18 @@ bool could_create(const std::string& name) {
 std::string describe_parameters(const parameters& p, const switches& sw,
                                 const std::string& filename) {
   std::ostringstream out;
-  out << filename << " reads without errors; nothing was run and no file was written.\n\n";
+  out << filename << " reads without errors";
+  if (!p.warnings.empty())
+    out << ", with " << p.warnings.size() << (p.warnings.size() == 1 ? " warning" : " warnings");
+  out << "; nothing was run and no file was written.\n\n";
   const std::map<std::string, std::string> values = entry_values(p);
   for (const auto& [name, line] : p.entrylines) {
     out << "line " << line << "  " << name;
     const auto found = values.find(name);
     if (found != values.end()) out << ": " << found->second;
     out << '\n';
+    for (const reader_warning& w : p.warnings)
+      if (w.entry == name) out << "  " << w.message << '\n';
     if (name == entry::loci && !any_recombination_line(p))
       out << "no line  recombination rates: none (no chromosome has 2 or more loci, so the file "
              "has no recombination lines)\n";
@@ -328,10 +333,11 @@ std::string describe_parameters(const parameters& p, const switches& sw,
 }
 
 int check_parameter_file(const std::string& filename, const switches& sw, std::ostream& out,
-                         std::ostream& err, bool json) {
+                         std::ostream& err, bool json, bool strict) {
   parameters p;
   try {
     p = read_parameter_file(filename, nullptr);
+    report_warnings(p, strict, err);
   } catch (const error& e) {
     err << e.what() << '\n';
     return e.status();

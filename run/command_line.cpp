@@ -63,7 +63,8 @@ std::string switch_options::text() const {
 
 command parse_command_line(const std::vector<std::string>& arguments) {
   command c;
-  bool check = false, json = false, help = false, version = false, options_end = false;
+  bool check = false, json = false, strict = false, help = false, version = false,
+       options_end = false;
   std::vector<std::string> files;
   for (const std::string& a : arguments) {
     if (options_end || !is_option(a)) {
@@ -74,6 +75,8 @@ command parse_command_line(const std::vector<std::string>& arguments) {
       check = true;
     } else if (a == "--json") {
       json = true;
+    } else if (a == "--strict") {
+      strict = true;
     } else if (a == "--help" || a == "-h") {
       help = true;
     } else if (a == "--version") {
@@ -98,6 +101,7 @@ command parse_command_line(const std::vector<std::string>& arguments) {
     c.what = check ? command::action::check : command::action::run;
     c.filename = files[0];
     c.json = json;
+    c.strict = strict;
   }
   return c;
 }
@@ -126,6 +130,10 @@ std::string help_text() {
          "  --pwfst        pairwise fixation indices per locus in the output rows\n"
          "  --genotypes    write the genotype file\n"
          "A parameter file whose name begins with '-' is given as ./-name or after '--'.\n"
+         "\n"
+         "Options of a run (and of --check):\n"
+         "  --strict                     every warning about the parameter file (a number\n"
+         "                               after an entry's values) is an error\n"
          "\n"
          "The result files are named from the base name on line 3 of the parameter file:\n"
          "base_output.txt (a header line and one row per replicate), base_founder.txt\n"

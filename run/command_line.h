@@ -26,6 +26,7 @@ struct command {
   action what = action::usage;
   std::string filename;  // run and check
   bool json = false;     // check: the machine-readable description
+  bool strict = false;   // every warning of the reader is an error
   std::string problem;   // usage: the line to print on standard error
   switch_options switches_set;  // run and check
 };

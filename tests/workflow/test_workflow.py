@@ -90,10 +90,8 @@ class ListRuleTest(unittest.TestCase):
             ("0.3 & 5 & 10 x", False, ["0.3", "5", "10"]),
             ("0.1 & 10 propagules", False, ["0.1", "10"]),
             ("7 # one value", False, ["7"]),
-            ("0.5|7 x", False, ["0.5"]),  # '|' is the skipped character, '7' ends the list
             ("0.5 |0.2 & 0.7 x", True, [[0.5, 0.2, 0], [0.7, 0, 0]]),
             ("0.5 | 0.2 x", True, [[0.5, 0.2, 0]]),
-            ("0.5|0.2 x", True, [[0.5, 0, 0]]),
             ("0.1 |0.5 |0 & 0.2 |0.5 |0 Allee sets", True, [[0.1, 0.5, 0], [0.2, 0.5, 0]]),
             ("\t1e-3 & .5 x", False, ["1e-3", ".5"]),
         ]
@@ -107,6 +105,8 @@ class ListRuleTest(unittest.TestCase):
             for text, fragment in [("0.3 & 5 & 10", "the line ends right after the last value"),
                                    ("0.3 & 5 & 10 ", "the line ends right after the last value"),
                                    ("0.3 & x", "expected a number"),
+                                   ("0.5|7 x", "so the list would end early"),
+                                   ("0.5|0.2 x", "so the list would end early"),
                                    ("1 |2 |3 |4 x", "at most three")]:
                 with self.subTest(text=text):
                     with self.assertRaises(chunking.SplitError) as cm:
