@@ -102,6 +102,15 @@ test-cluster:
 	cmake --build $(BUILD) -j $(JOBS) --target Tarnwick Tarnwick_with_genotypes
 	TARNWICK_BINARY=$(BUILD)/Tarnwick_with_genotypes /usr/bin/python3 tests/workflow/test_cluster.py
 
+# The loaders and exports in a real R session: the R and Python loaders give
+# equal tables, and adegenet reads the Genepop exports to the same numbers of
+# alleles, gene diversities and FST as Tarnwick's columns (about half a minute).
+.PHONY: test-interop
+test-interop: build
+	@sh tools/ensure-deps.sh --interop
+	TARNWICK_BINARY=$(BUILD)/Tarnwick /usr/bin/python3 tests/interop/test_loaders_agree.py
+	TARNWICK_BINARY=$(BUILD)/Tarnwick /usr/bin/python3 tests/interop/test_adegenet.py
+
 # The same result files from a Release and a Debug build of every example, as
 # built and under all 32 combinations of the switch options: the optimiser
 # must never change a result.
