@@ -3,13 +3,17 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 
 #include "core/error.h"
+#include "reftable/genepop.h"
 #include "reftable/messages.h"
+#include "reftable/observed.h"
 #include "reftable/seeds.h"
 #include "reftable/simulation.h"
 #include "reftable/table_writer.h"
+#include "run/parameter_reader.h"
 #include "run/stop_signal.h"
 
 namespace tarnwick::reftable {
@@ -18,7 +22,7 @@ namespace {
 struct options {
   std::vector<std::string> files;  // the mode's own arguments
   std::string row;                 // --table-row I
-  std::string simulations, seed, first, threads, output;
+  std::string simulations, seed, first, threads, output, repeat_unit;
 };
 
 [[noreturn]] void usage(const std::string& line) { throw error(line, exit_status::usage); }
@@ -51,6 +55,7 @@ options parse(const std::vector<std::string>& a, std::size_t from, const std::ve
                           : w == "--seed"      ? &o.seed
                           : w == "--first"     ? &o.first
                           : w == "--threads"   ? &o.threads
+                          : w == "--repeat-unit" ? &o.repeat_unit
                                                : &o.output;
       if (!slot->empty()) usage(use);
       *slot = v;
@@ -104,6 +109,36 @@ int table_row_file(const std::vector<std::string>& a, const switches& sw, const 
   return 0;
 }
 
+// Writes text to standard output or the --output file.
+void deliver(const std::string& text, const std::string& output, std::ostream& out) {
+  if (output.empty()) {
+    out << text;
+    out.flush();
+    if (!out) throw error(messages::write_failed("standard output"), exit_status::write_failed);
+    return;
+  }
+  std::ofstream file(output, std::ios::out | std::ios::trunc);
+  if (!file) throw error(messages::cannot_open("output file", output), exit_status::write_failed);
+  file << text;
+  file.close();
+  if (!file) throw error(messages::write_failed(output), exit_status::write_failed);
+}
+
+int observed(const std::vector<std::string>& a, const switches& sw, std::ostream& out) {
+  const std::string& use = messages::observed_usage;
+  const options o = parse(a, 1, {"--repeat-unit", "--output"}, use);
+  if (o.files.size() != 2) usage(use);
+  int unit = 0;
+  if (!o.repeat_unit.empty()) unit = static_cast<int>(whole("--repeat-unit", o.repeat_unit, 1, 1000));
+  const parameters templ = read_parameter_file(o.files[0], nullptr);
+  std::ifstream in(o.files[1], std::ios::binary);
+  if (!in) throw error(messages::cannot_open("Genepop file", o.files[1]), exit_status::cannot_open);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const genepop_data data = parse_genepop(text, o.files[1]);
+  deliver(observed_statistics(templ, data, o.files[1], unit, sw), o.output, out);
+  return 0;
+}
+
 }  // namespace
 
 bool is_table_command(const std::vector<std::string>& arguments) {
@@ -117,7 +152,7 @@ int table_command(const std::vector<std::string>& arguments, const switches& sw,
   try {
     if (arguments[0] == "--table") return make_table(arguments, sw, version, out);
     if (arguments[0] == "--table-row") return table_row_file(arguments, sw, version, out);
-    usage(messages::observed_usage);
+    return observed(arguments, sw, out);
   } catch (const error& e) {
     err << e.what() << '\n';
     return e.status();
