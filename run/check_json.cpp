@@ -164,8 +164,15 @@ std::string describe_parameters_json(const parameters& p, const switches& sw,
     j.end_object();
   }
   j.end_array();
-  // Filled by the reader's warnings (extra numbers after an entry's values).
   j.key("warnings").begin_array();
+  for (const reader_warning& w : p.warnings) {
+    j.begin_object();
+    j.key("line").value(w.line);
+    j.key("entry").value(w.entry);
+    j.key("word").value(w.word);
+    j.key("message").value(w.message);
+    j.end_object();
+  }
   j.end_array();
 
   const long long sets = static_cast<long long>(p.alleesets.size());

@@ -11,6 +11,7 @@
 
 #include "core/error.h"
 #include "run/check_json.h"
+#include "run/command_line.h"
 #include "run/messages.h"
 #include "run/parameter_reader.h"
 #include "run/replicate_messages.h"
@@ -255,8 +256,8 @@ std::string result_files_text(const parameters& p, const switches& sw) {
     const bool genotypes = name == p.basename + "_Gfile.txt";
     const bool demography = name == p.basename + "_Dfile.txt";
     if ((genotypes && !sw.printgenotypes) || (demography && !sw.printdemography))
-      s += std::string(" (stays empty: built without ") +
-           (genotypes ? "printgenotypes" : "printdemography") + ")";
+      s += std::string(" (stays empty: ") + (genotypes ? "printgenotypes" : "printdemography") +
+           " off)";
     if (std::filesystem::exists(name)) s += " (exists; a run replaces it)";
     s += "\n";
   }
@@ -279,8 +280,6 @@ std::string wrapped(const std::string& names) {
   return out;
 }
 
-const char* on_off(bool value) { return value ? "on" : "off"; }
-
 }  // namespace
 
 bool could_create(const std::string& name) {
@@ -297,13 +296,18 @@ bool could_create(const std::string& name) {
 std::string describe_parameters(const parameters& p, const switches& sw,
                                 const std::string& filename) {
   std::ostringstream out;
-  out << filename << " reads without errors; nothing was run and no file was written.\n\n";
+  out << filename << " reads without errors";
+  if (!p.warnings.empty())
+    out << ", with " << p.warnings.size() << (p.warnings.size() == 1 ? " warning" : " warnings");
+  out << "; nothing was run and no file was written.\n\n";
   const std::map<std::string, std::string> values = entry_values(p);
   for (const auto& [name, line] : p.entrylines) {
     out << "line " << line << "  " << name;
     const auto found = values.find(name);
     if (found != values.end()) out << ": " << found->second;
     out << '\n';
+    for (const reader_warning& w : p.warnings)
+      if (w.entry == name) out << "  " << w.message << '\n';
     if (name == entry::loci && !any_recombination_line(p))
       out << "no line  recombination rates: none (no chromosome has 2 or more loci, so the file "
              "has no recombination lines)\n";
@@ -324,18 +328,16 @@ std::string describe_parameters(const parameters& p, const switches& sw,
       << " statistics columns\n"
       << wrapped(header.text);
   out << "Result files:\n" << result_files_text(p, sw);
-  out << "Build switches: verbose " << on_off(sw.verbose) << ", printdemography "
-      << on_off(sw.printdemography) << ", printallstats " << on_off(sw.printallstats)
-      << ", printpwFST " << on_off(sw.printpwFST) << ", printgenotypes "
-      << on_off(sw.printgenotypes) << '\n';
+  out << "Switches in force: " << switches_text(sw) << '\n';
   return out.str();
 }
 
 int check_parameter_file(const std::string& filename, const switches& sw, std::ostream& out,
-                         std::ostream& err, bool json) {
+                         std::ostream& err, bool json, bool strict) {
   parameters p;
   try {
     p = read_parameter_file(filename, nullptr);
+    report_warnings(p, strict, err);
   } catch (const error& e) {
     err << e.what() << '\n';
     return e.status();
