@@ -72,23 +72,28 @@ genepop_data parse_genepop(const std::string& text, const std::string& source) {
         if (!std::isdigit(static_cast<unsigned char>(c)))
           fail("a genotype is written with digits only, found '" + word + "'");
       if (word.size() == 2 || word.size() == 3)
-        fail("the genotype '" + word + "' has one allele; diploid genotypes (4 or 6 digits) are needed");
+        fail("the genotype '" + word +
+             "' has one allele; diploid genotypes (4 or 6 digits) are needed");
       if (word.size() != 4 && word.size() != 6)
-        fail("a genotype has 4 digits (2-digit alleles) or 6 (3-digit alleles), found '" + word + "'");
+        fail("a genotype has 4 digits (2-digit alleles) or 6 (3-digit alleles), found '" + word +
+             "'");
       const int digits = static_cast<int>(word.size() / 2);
       if (g.digits == 0) g.digits = digits;
       if (digits != g.digits)
-        fail("the genotype '" + word + "' has " + std::to_string(digits) + "-digit alleles, but the file's first genotype " +
-             std::to_string(g.digits) + "-digit ones");
+        fail("the genotype '" + word + "' has " + std::to_string(digits) +
+             "-digit alleles, but the file's first genotype " + std::to_string(g.digits) +
+             "-digit ones");
       const int a = std::stoi(word.substr(0, digits));
       const int b = std::stoi(word.substr(digits));
       if ((a == 0) != (b == 0))
-        fail("the genotype '" + word + "' has one allele missing; only whole genotypes may be missing");
+        fail("the genotype '" + word +
+             "' has one allele missing; only whole genotypes may be missing");
       individual.emplace_back(a, b);
     }
     if (individual.size() != g.loci.size())
-      fail("the individual '" + trimmed(content.substr(0, comma)) + "' has " + std::to_string(individual.size()) +
-           " genotypes for " + std::to_string(g.loci.size()) + " loci");
+      fail("the individual '" + trimmed(content.substr(0, comma)) + "' has " +
+           std::to_string(individual.size()) + " genotypes for " + std::to_string(g.loci.size()) +
+           " loci");
     g.populations.back().push_back(std::move(individual));
     g.labels.back().push_back(trimmed(content.substr(0, comma)));
   }

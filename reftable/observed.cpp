@@ -23,8 +23,9 @@ std::string observed_statistics(const parameters& templ, const genepop_data& dat
                                 const std::string& source, int repeat_unit, const switches& sw) {
   const int D = templ.numberofdemes;
   if (templ.mutationmodel == 'j')
-    refuse(source, "the template's mutation model 'j' computes an expected spectrum, not a statistic "
-                   "of genotypes");
+    refuse(source,
+           "the template's mutation model 'j' computes an expected spectrum, not a statistic "
+           "of genotypes");
   if (static_cast<int>(data.populations.size()) != D)
     refuse(source, "the file holds " + std::to_string(data.populations.size()) +
                        " populations (Pop lines), the template " + std::to_string(D) +
@@ -32,8 +33,8 @@ std::string observed_statistics(const parameters& templ, const genepop_data& dat
   int total = 0;
   for (int l : templ.lociperchromosome) total += l;
   if (static_cast<int>(data.loci.size()) != total)
-    refuse(source, "the file names " + std::to_string(data.loci.size()) + " loci, the template has " +
-                       std::to_string(total));
+    refuse(source, "the file names " + std::to_string(data.loci.size()) +
+                       " loci, the template has " + std::to_string(total));
   for (int d = 0; d < D; ++d)
     if (static_cast<int>(data.populations[d].size()) != templ.samplesizes[d])
       throw error(messages::at_line(source, data.poplines[d],

@@ -42,7 +42,8 @@ simulated simulate(const parameters& p, const switches& sw) {
   engine rng(p.seed);
   progress silent(nullptr, 1, 1);
   const output_header h = make_output_header(p, sw);
-  const replicate_lines lines = run_replicate(p, sw, p.alleesets[0], 0, h.statistics_columns, rng, nullptr, silent);
+  const replicate_lines lines =
+      run_replicate(p, sw, p.alleesets[0], 0, h.statistics_columns, rng, nullptr, silent);
   simulated s;
   s.header = split_on(h.text.substr(0, h.text.size() - 2), ' ');
   s.row = split_on(lines.row.substr(0, lines.row.size() - 2), ' ');
@@ -58,7 +59,8 @@ std::string genepop_of(const parameters& p, const std::vector<allele_state>& sta
   for (int l : p.lociperchromosome) total += l;
   // genotype[deme][individual][locus]
   std::vector<std::vector<std::vector<std::string>>> g(p.numberofdemes);
-  for (int d = 0; d < p.numberofdemes; ++d) g[d].assign(p.samplesizes[d], std::vector<std::string>(total));
+  for (int d = 0; d < p.numberofdemes; ++d)
+    g[d].assign(p.samplesizes[d], std::vector<std::string>(total));
   std::size_t at = 0;
   for (int l = 0; l < total; ++l)
     for (int d = 0; d < p.numberofdemes; ++d)
@@ -84,8 +86,10 @@ std::string genepop_of(const parameters& p, const std::vector<allele_state>& sta
 }
 
 std::vector<std::string> observed_row(const parameters& p, const std::string& gen, int unit,
-                                      const switches& sw, std::vector<std::string>* header = nullptr) {
-  const std::string text = reftable::observed_statistics(p, reftable::parse_genepop(gen, "x.gen"), "x.gen", unit, sw);
+                                      const switches& sw,
+                                      std::vector<std::string>* header = nullptr) {
+  const std::string text =
+      reftable::observed_statistics(p, reftable::parse_genepop(gen, "x.gen"), "x.gen", unit, sw);
   const std::size_t cut = text.find('\n');
   if (header) *header = split_on(text.substr(0, cut - 1), ' ');
   const std::string row = text.substr(cut + 1);
@@ -118,7 +122,8 @@ TEST(Observed, GenepopOfASimulatedReplicateGivesItsStatistics) {
     ASSERT_LT(highest - lowest, 400);
     ASSERT_GT(highest, lowest);  // the fixture has variation to test
     // Codes shifted into 3 digits, and as fragment lengths of a 2-step repeat with a flank.
-    const std::string shifted = genepop_of(p, s.states, [&](int, allele_state a) { return a - lowest + 100; });
+    const std::string shifted =
+        genepop_of(p, s.states, [&](int, allele_state a) { return a - lowest + 100; });
     const std::string lengths =
         genepop_of(p, s.states, [&](int l, allele_state a) { return 151 + l + 2 * (a - lowest); });
     for (const auto& [gen, unit] : {std::pair<std::string, int>{shifted, 0}, {lengths, 2}}) {
@@ -131,7 +136,8 @@ TEST(Observed, GenepopOfASimulatedReplicateGivesItsStatistics) {
         if (simulation_only(s.header[c]) || needs_phase(s.header[c])) {
           EXPECT_TRUE(row[c] == "nan" || row[c] == "-nan") << s.header[c] << ' ' << row[c];
         } else {
-          EXPECT_EQ(row[c], s.row[c]) << s.header[c] << " allstats " << allstats << " unit " << unit;
+          EXPECT_EQ(row[c], s.row[c])
+              << s.header[c] << " allstats " << allstats << " unit " << unit;
           ++compared;
         }
       }
@@ -177,8 +183,8 @@ TEST(Observed, MissingGenotypesLeaveTheirDemeAndLocusOnly) {
       EXPECT_NE(part[c], full[c]);
     }
     // Other loci and chromosome 0 are untouched.
-    if (name.rfind("chr1_loc1", 0) == 0 || name.rfind("chr1_loc2", 0) == 0 || name.rfind("chr0", 0) == 0 ||
-        name == "FST_0" || name == "Het_0") {
+    if (name.rfind("chr1_loc1", 0) == 0 || name.rfind("chr1_loc2", 0) == 0 ||
+        name.rfind("chr0", 0) == 0 || name == "FST_0" || name == "Het_0") {
       EXPECT_EQ(part[c], full[c]) << name;
     }
   }
@@ -196,23 +202,44 @@ TEST(Observed, MalformedFilesAreRefusedWithTheirLine) {
   const bad cases[] = {
       {"title\nPop\n", "x.gen, line 2: a Pop line before any locus name"},
       {head, "x.gen, line 2: no Pop line: the file holds no population"},
-      {head + pop0 + "POP\nb1 0102 0101\n", "x.gen, line 8: an individual is written 'label , genotypes', found no comma in 'b1 0102 0101'"},
-      {head + pop0 + "POP\nb1 , 01x2 0101\n", "x.gen, line 8: a genotype is written with digits only, found '01x2'"},
-      {head + pop0 + "POP\nb1 , 01 0101\n", "x.gen, line 8: the genotype '01' has one allele; diploid genotypes (4 or 6 digits) are needed"},
-      {head + pop0 + "POP\nb1 , 00102 0101\n", "x.gen, line 8: a genotype has 4 digits (2-digit alleles) or 6 (3-digit alleles), found '00102'"},
-      {head + pop0 + "POP\nb1 , 001002 0101\n", "x.gen, line 8: the genotype '001002' has 3-digit alleles, but the file's first genotype 2-digit ones"},
-      {head + pop0 + "POP\nb1 , 0002 0101\n", "x.gen, line 8: the genotype '0002' has one allele missing; only whole genotypes may be missing"},
-      {head + pop0 + "POP\nb1 , 0102\n", "x.gen, line 8: the individual 'b1' has 1 genotypes for 2 loci"},
-      {head + pop0, "x.gen: the file holds 1 populations (Pop lines), the template 2 demes; population d is deme d - 1"},
-      {"title\nlocA\nPop\na1 , 01\n", "x.gen, line 4: the genotype '01' has one allele; diploid genotypes (4 or 6 digits) are needed"},
-      {"title\nlocA\nlocB\nlocC\n" + pop0, "x.gen, line 6: the individual 'a1' has 2 genotypes for 3 loci"},
-      {head + pop0 + "POP\nb1 , 0102 0101\n", "x.gen, line 7: population 2 holds 1 individuals, the template samples 3 in deme 1; they must agree"},
+      {head + pop0 + "POP\nb1 0102 0101\n",
+       "x.gen, line 8: an individual is written 'label , genotypes', found no comma in 'b1 0102 "
+       "0101'"},
+      {head + pop0 + "POP\nb1 , 01x2 0101\n",
+       "x.gen, line 8: a genotype is written with digits only, found '01x2'"},
+      {head + pop0 + "POP\nb1 , 01 0101\n",
+       "x.gen, line 8: the genotype '01' has one allele; diploid genotypes (4 or 6 digits) are "
+       "needed"},
+      {head + pop0 + "POP\nb1 , 00102 0101\n",
+       "x.gen, line 8: a genotype has 4 digits (2-digit alleles) or 6 (3-digit alleles), found "
+       "'00102'"},
+      {head + pop0 + "POP\nb1 , 001002 0101\n",
+       "x.gen, line 8: the genotype '001002' has 3-digit alleles, but the file's first genotype "
+       "2-digit ones"},
+      {head + pop0 + "POP\nb1 , 0002 0101\n",
+       "x.gen, line 8: the genotype '0002' has one allele missing; only whole genotypes may be "
+       "missing"},
+      {head + pop0 + "POP\nb1 , 0102\n",
+       "x.gen, line 8: the individual 'b1' has 1 genotypes for 2 loci"},
+      {head + pop0,
+       "x.gen: the file holds 1 populations (Pop lines), the template 2 demes; population d is "
+       "deme d - 1"},
+      {"title\nlocA\nPop\na1 , 01\n",
+       "x.gen, line 4: the genotype '01' has one allele; diploid genotypes (4 or 6 digits) are "
+       "needed"},
+      {"title\nlocA\nlocB\nlocC\n" + pop0,
+       "x.gen, line 6: the individual 'a1' has 2 genotypes for 3 loci"},
+      {head + pop0 + "POP\nb1 , 0102 0101\n",
+       "x.gen, line 7: population 2 holds 1 individuals, the template samples 3 in deme 1; they "
+       "must agree"},
       {head + pop0 + "POP\nb1 , 0102 0000\nb2 , 0202 0000\nb3 , 0101 0000\n",
-       "x.gen: locus locB has no typed genotype in population 2 (deme 1); its statistics would be undefined"},
+       "x.gen: locus locB has no typed genotype in population 2 (deme 1); its statistics would be "
+       "undefined"},
   };
   for (const bad& c : cases) {
     try {
-      reftable::observed_statistics(p, reftable::parse_genepop(c.text, "x.gen"), "x.gen", 0, switches{});
+      reftable::observed_statistics(p, reftable::parse_genepop(c.text, "x.gen"), "x.gen", 0,
+                                    switches{});
       ADD_FAILURE() << "accepted: " << c.text;
     } catch (const error& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
@@ -220,24 +247,30 @@ TEST(Observed, MalformedFilesAreRefusedWithTheirLine) {
   }
   // Lengths that are no whole number of repeats from the shortest.
   try {
-    reftable::observed_statistics(p, reftable::parse_genepop(head + pop0 + pop1, "x.gen"), "x.gen", 2, switches{});
+    reftable::observed_statistics(p, reftable::parse_genepop(head + pop0 + pop1, "x.gen"), "x.gen",
+                                  2, switches{});
     ADD_FAILURE() << "accepted lengths 1 and 2 with repeat unit 2";
   } catch (const error& e) {
-    EXPECT_EQ(std::string(e.what()), "x.gen: at locus locA the length 2 is not the shortest length 1 plus a whole "
-                                     "number of repeat units of 2");
+    EXPECT_EQ(std::string(e.what()),
+              "x.gen: at locus locA the length 2 is not the shortest length 1 plus a whole "
+              "number of repeat units of 2");
   }
   // The same file through the command line, with CR LF line ends and blank lines.
   scratch dir;
   write_text(dir / "t.txt", reftable::parameter_file_text(p, "observed template"));
   std::string crlf;
-  for (char ch : head + "\n" + pop0 + pop1) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  for (char ch : head + "\n" + pop0 + pop1)
+    crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
   write_text(dir / "x.gen", crlf);
   const program_result r = run_program(dir.path(), "--observed t.txt x.gen");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, reftable::observed_statistics(p, reftable::parse_genepop(head + pop0 + pop1, "x.gen"), "x.gen", 0,
-                                                 switches{}));
-  EXPECT_EQ(run_program(dir.path(), "--observed t.txt").err,
-            "Use: ./Tarnwick --observed TEMPLATE FILE.gen [--repeat-unit k] [--output FILE]\n");
+  EXPECT_EQ(r.out,
+            reftable::observed_statistics(p, reftable::parse_genepop(head + pop0 + pop1, "x.gen"),
+                                          "x.gen", 0, switches{}));
+  EXPECT_EQ(
+      run_program(dir.path(), "--observed t.txt").err,
+      "Use: ./Tarnwick --observed TEMPLATE FILE.gen [--repeat-unit k] [--output FILE] [--allstats] "
+      "[--pwfst] [--strict]\n");
   EXPECT_EQ(run_program(dir.path(), "--observed t.txt none.gen").status, 2);
 }
 
