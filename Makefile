@@ -143,3 +143,31 @@ test-abc:
 	@sh tools/ensure-deps.sh --abc
 	Rscript abc/tests/test_toys.R
 	Rscript abc/tests/test_cli.R
+
+# Validation of the ABC methods on pseudo-observed data of a colonisation
+# study (abc/study/): ABC_SIMULATIONS simulations (half per model),
+# ABC_PODS pseudo-observed sets, ABC_TREES trees; coverage, errors, model
+# choice, figures and index.md go to ABC_STUDY_OUT. abc-study-ci is the small
+# version CI runs.
+ABC_STUDY_OUT ?= abc-study-results
+ABC_SIMULATIONS ?= 20000
+ABC_PODS ?= 1000
+ABC_TREES ?= 500
+ABC_THREADS ?= 2
+ABC_SEED ?= 2024
+.PHONY: abc-study abc-study-ci
+abc-study: build
+	@sh tools/ensure-deps.sh --abc
+	sh abc/study/run_study.sh $(BUILD)/Tarnwick $(ABC_STUDY_OUT) $(ABC_SIMULATIONS) $(ABC_PODS) $(ABC_TREES) $(ABC_THREADS) $(ABC_SEED)
+
+abc-study-ci:
+	$(MAKE) abc-study ABC_STUDY_OUT=abc-study-ci-results ABC_SIMULATIONS=4000 ABC_PODS=100 ABC_TREES=100
+
+# The worked example on real data: adegenet's nancycats colonies P04 (source)
+# and P09 (colonised) to Genepop, observed statistics, a reference table,
+# model choice, fit, estimates and figures in ABC_EXAMPLE_OUT.
+ABC_EXAMPLE_OUT ?= abc-example
+.PHONY: abc-example
+abc-example: build
+	@sh tools/ensure-deps.sh --abc
+	sh abc/example/run_example.sh $(BUILD)/Tarnwick $(ABC_EXAMPLE_OUT) $(ABC_SIMULATIONS) $(ABC_TREES) $(ABC_THREADS) $(ABC_SEED)
