@@ -47,6 +47,20 @@ bench:
 	@sh tools/ensure-deps.sh --bench
 	/usr/bin/python3 bench/run_benchmarks.py --build $(BENCH_BUILD)
 
+# The table samplers of demography/variate_tables.h against Boost over all
+# 2^32 generator outputs, one line per parameter with its mismatches (about
+# two minutes on two cores for the default five parameters). SAMPLERS picks
+# others, e.g. SAMPLERS="geometric:0.2 poisson:3.5".
+SAMPLERS ?=
+SAMPLER_JOBS ?= 2
+.PHONY: check-samplers
+check-samplers:
+	@sh tools/ensure-deps.sh
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  $(if $(wildcard $(BENCH_BUILD)/CMakeCache.txt),,-DTARNWICK_TESTS=OFF) $(CMAKE_ARGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target sampler_check
+	$(BENCH_BUILD)/sampler_check -j $(SAMPLER_JOBS) $(SAMPLERS)
+
 # Fuzzes the parameter reader with libFuzzer (one worker) for FUZZ_SECONDS;
 # new crashing inputs are left in build-fuzz/artifacts/.
 FUZZ_SECONDS ?= 600
