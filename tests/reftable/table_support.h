@@ -29,7 +29,8 @@ struct program_result {
 };
 
 // Runs the program with `arguments` (shell words) in `folder`.
-inline program_result run_program(const std::filesystem::path& folder, const std::string& arguments) {
+inline program_result run_program(const std::filesystem::path& folder,
+                                  const std::string& arguments) {
   const std::string command = "cd '" + folder.string() + "' && '" + TARNWICK_BINARY + "' " +
                               arguments + " > stdout.txt 2> stderr.txt";
   const int raw = std::system(command.c_str());
