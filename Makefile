@@ -92,6 +92,14 @@ verify-quick: build
 	/usr/bin/python3 -m unittest -q verify/test_driver.py
 	/usr/bin/python3 verify/verify.py --tarnwick $(BUILD)/Tarnwick --out $(VERIFY_OUT) --jobs $(VERIFY_JOBS) --quick
 
+# Recomputes the output columns of small runs from their genotype and
+# demography files with the formulas of docs/model.md (Python, a few seconds).
+.PHONY: test-columns
+test-columns: build
+	@sh tools/ensure-deps.sh --verify
+	cmake --build $(BUILD) -j $(JOBS) --target Tarnwick_all_columns
+	/usr/bin/python3 verify/columns.py --tarnwick $(BUILD)/Tarnwick_all_columns
+
 # The chunked-run workflow on a real one-node Slurm started on this machine
 # (tools/slurm/start.sh; stopped again afterwards, also when the test fails):
 # the merged result must equal that of a local run.
