@@ -39,15 +39,19 @@ double coalescence_factor(char model) {
 
 void genealogy::coalesce_after_records(int T, int N0, engine& rng) {
   const double phi = coalescence_factor(offspringmodel);
-  std::vector<node> pool;
+  // Per locus the positions of its extant nodes, package by package and
+  // copy 0 before copy 1: the order the picks below refer to.
+  std::vector<std::vector<int>> pools(trees.size());
+  for (lineage_package& package : lineages[0]) {
+    for (chromosome_copy& copy : package.chromosomes) {
+      for (const lineage l : copy) pools[static_cast<std::size_t>(l.locus)].push_back(l.node);
+      copy.clear();
+    }
+    package.numberoflineages = 0;
+  }
   for (std::size_t l = 0; l < trees.size(); ++l) {
-    pool.clear();
-    for (lineage_package& package : lineages[0])
-      for (chromosome_copy& copy : package.chromosomes)
-        if (copy[l]) {
-          pool.push_back(std::move(*copy[l]));
-          copy[l].reset();
-        }
+    std::vector<int>& pool = pools[l];
+    std::vector<node>& tree = trees[l];
     if (pool.empty()) throw internal_error("after the records: no lineage at locus " + std::to_string(l));
     int t = T;
     while (pool.size() >= 2) {
@@ -70,18 +74,18 @@ void genealogy::coalesce_after_records(int T, int N0, engine& rng) {
       const auto l1 = static_cast<std::size_t>(i < j ? i : j);
       const auto l2 = static_cast<std::size_t>(i < j ? j : i);
       if (trace) *trace << "l1: " << l1 << ", l2: " << l2 << '\n';
-      pool[l1].branchlength = t - pool[l1].time;
-      pool[l2].branchlength = t - pool[l2].time;
+      node& first = tree[static_cast<std::size_t>(pool[l1])];
+      node& second = tree[static_cast<std::size_t>(pool[l2])];
+      first.branchlength = t - first.time;
+      second.branchlength = t - second.time;
       ++lastnumber[l];
-      node ancestor(lastnumber[l], t, 0, {pool[l1].number, pool[l2].number}, pool[l1].descendants);
-      ancestor.add_descendants(pool[l2].descendants);
-      trees[l].push_back(std::move(pool[l1]));
-      trees[l].push_back(std::move(pool[l2]));
+      node ancestor(lastnumber[l], t, 0, {first.number, second.number}, first.descendants);
+      ancestor.add_descendants(second.descendants);
+      tree.push_back(std::move(ancestor));  // first and second are not used after this
       pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(l2));
       pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(l1));
-      pool.push_back(std::move(ancestor));
+      pool.push_back(static_cast<int>(tree.size() - 1));
     }
-    trees[l].push_back(std::move(pool[0]));
   }
 }
 

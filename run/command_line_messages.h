@@ -7,6 +7,8 @@
 namespace tarnwick::command_line_messages {
 
 inline const std::string check_usage = "Use: ./Tarnwick --check filename";
+inline const std::string json_needs_check =
+    "--json goes with --check: Use: ./Tarnwick --check --json filename";
 
 inline std::string unknown_option(const std::string& option) {
   return "Unknown option " + option +

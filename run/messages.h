@@ -93,8 +93,58 @@ inline std::string expected(const std::string& kind, const std::string& where,
                             const std::string& found) {
   return "expected " + kind + " (" + where + "), found " + found;
 }
-inline std::string too_large(const std::string& token) {
-  return "the number " + quoted(token) + " is too large";
+// A whole number beyond what the entry can hold: the range it may take.
+inline std::string out_of_range(const std::string& token, long long least, long long most) {
+  return "the number " + quoted(token) + " is out of range (from " + std::to_string(least) +
+         " to " + std::to_string(most) + ")";
+}
+inline std::string real_out_of_range(const std::string& token) {
+  return "the number " + quoted(token) + " is out of range (beyond what a double can hold)";
+}
+
+// A value glued to a character that would make it a different number.
+inline std::string glued_whole(const std::string& token) {
+  return "expected a whole number, found " + quoted(token) +
+         "; only its leading digits would be read: write a whole number, followed by a blank "
+         "or the line end";
+}
+inline std::string decimal_comma(const std::string& token) {
+  return "found " + quoted(token) +
+         ": a decimal comma would end the number at the comma; write the decimal point ('.')";
+}
+inline std::string glued_list(const std::string& token, char skipped) {
+  const std::string c(1, skipped);
+  return "found " + quoted(token) +
+         ": exactly one character after each list value is skipped, "
+         "here the '" +
+         c + "', so the list would end early; put a blank before '" + c + "' (for example '0.1 " +
+         c + "0.5')";
+}
+
+// Extra values: a number where the entry's values have ended.
+inline std::string extra_number(const std::string& word, int values) {
+  return "the number " + quoted(word) +
+         (values == 0   ? std::string(" on this line, which takes no value here,")
+          : values == 1 ? std::string(" after the value of this entry")
+                        : " after the " + std::to_string(values) + " values of this entry") +
+         " is not read (the rest of the line is a comment); remove it, or check "
+         "the values before it";
+}
+inline std::string warning(const std::string& message) { return "warning: " + message; }
+inline const std::string strict_refusal = " (refused under --strict)";
+
+// Probabilities.
+inline std::string not_a_probability(const std::string& what, const std::string& value) {
+  return what + " must lie from 0 to 1 (a probability), found " + value;
+}
+inline std::string migration_not_a_probability(int row, int column, const std::string& value) {
+  return "entry (" + std::to_string(row) + ", " + std::to_string(column) +
+         ") of the migration matrix must lie from 0 to 1 (a probability), found " + value;
+}
+inline std::string step_probability_too_small(const std::string& value) {
+  return "the step probability of model 's' is so small that 1 minus it rounds to 1 (no step "
+         "size could be drawn), found " +
+         value;
 }
 
 // Value checks.

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "core/int_lists.h"
 #include "demography/metapopulation.h"
 #include "run/analysis.h"
 #include "run/conditioned.h"

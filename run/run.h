@@ -4,6 +4,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "core/engine.h"
@@ -16,6 +17,8 @@ struct run_setup {
   std::string parameterfile;  // as given on the command line
   std::string version;        // program version for the run record
   bool progress = false;      // live progress line on err (a terminal)
+  std::optional<switches> built;  // when the switches in force differ from the built ones
+  std::string switch_options;     // the options that set them, for the run record
 };
 
 // rng is seeded by the caller. Verbose trace goes to out; messages and the

@@ -96,14 +96,11 @@ std::vector<entry_case> program_cases() {
        "missing.txt",
        "An error occurred when opening the file missing.txt",
        2},
-      {"a folder named as the parameter file",
-       "",
+      {"a folder named as the parameter file", "",
        [](const std::filesystem::path& folder) {
          std::filesystem::create_directories(folder / "params");
        },
-       "params",
-       "An error occurred when opening the file params",
-       2},
+       "params", "An error occurred when opening the file params", 2},
       {"CR line ends", cr_only, {}, "p.txt", "p.txt: " + messages::cr_line_ends, 1},
       // Values that cannot be read.
       {"expected a value",
@@ -118,11 +115,81 @@ std::vector<entry_case> program_cases() {
        "p.txt",
        "p.txt, line 13 (number of generations): expected a whole number, found the end of the file",
        1},
-      {"number too large",
+      {"number out of range",
        file_with({{5, "99999999999 demes"}}),
        {},
        "p.txt",
-       "p.txt, line 5 (number of demes): the number '99999999999' is too large",
+       "p.txt, line 5 (number of demes): the number '99999999999' is out of range (from 2 to "
+       "10000)",
+       1},
+      {"real out of range",
+       file_with({{7, "1e400 growth rate"}}),
+       {},
+       "p.txt",
+       "p.txt, line 7 (growth rate): the number '1e400' is out of range (beyond what a double can "
+       "hold)",
+       1},
+      // Values glued to a character that would make them another number.
+      {"glued whole number",
+       file_with({{13, "40.5 generations"}}),
+       {},
+       "p.txt",
+       "p.txt, line 13 (number of generations): expected a whole number, found '40.5'; only its "
+       "leading digits would be read: write a whole number, followed by a blank or the line end",
+       1},
+      {"decimal comma",
+       file_with({{18, "0,0005 mutation rate"}}),
+       {},
+       "p.txt",
+       "p.txt, line 18 (mutation rate): found '0,0005': a decimal comma would end the number at "
+       "the comma; write the decimal point ('.')",
+       1},
+      {"glued list value",
+       file_with({{8, "0.1|0.5|0 Allee set"}}),
+       {},
+       "p.txt",
+       "p.txt, line 8 (Allee effect parameters): found '0.1|0.5|0': exactly one character after "
+       "each list value is skipped, here the '|', so the list would end early; put a blank before "
+       "'|' (for example '0.1 |0.5')",
+       1},
+      // Extra numbers: a warning before the run, an error under --strict.
+      {"extra number warned of",
+       file_with({{4, "2 10 replicates"}}),
+       {},
+       "p.txt",
+       "p.txt, line 4 (number of replicates): warning: the number '10' after the value of this "
+       "entry is not read (the rest of the line is a comment); remove it, or check the values "
+       "before it",
+       0},
+      {"extra number under --strict",
+       file_with({{14, "2 2 2 sample sizes"}}),
+       {},
+       "--strict p.txt",
+       "p.txt, line 14 (sample sizes): the number '2' after the 2 values of this entry is not "
+       "read (the rest of the line is a comment); remove it, or check the values before it "
+       "(refused under --strict)",
+       1},
+      // Probabilities.
+      {"not a probability",
+       file_with({{9, "1.5 extinction probability"}}),
+       {},
+       "p.txt",
+       "p.txt, line 9 (extinction probability): the extinction probability must lie from 0 to 1 "
+       "(a probability), found 1.5",
+       1},
+      {"migration entry not a probability",
+       file_with({{10, "- 5 / 0 - / migration"}}),
+       {},
+       "p.txt",
+       "p.txt, line 10 (migration probabilities): entry (1, 2) of the migration matrix must lie "
+       "from 0 to 1 (a probability), found 5",
+       1},
+      {"step probability too small",
+       file_with({{20, "1e-300 step probability"}}),
+       {},
+       "p.txt",
+       "p.txt, line 20 (step probability): the step probability of model 's' is so small that 1 "
+       "minus it rounds to 1 (no step size could be drawn), found 1e-300",
        1},
       // Values out of range, and the program's bounds.
       {"not negative",

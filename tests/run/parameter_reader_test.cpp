@@ -168,7 +168,6 @@ TEST(ParameterReader, ListRuleCountsOneCharacterAfterEachValue) {
   const std::vector<std::pair<std::string, sets>> allee = {
       {"0.5 |0.2 & 0.7 x", {{0.5, 0.2, 0}, {0.7, 0, 0}}},
       {"0.5 | 0.2 x", {{0.5, 0.2, 0}}},
-      {"0.5|0.2 x", {{0.5, 0, 0}}},  // '|' is the skipped character; '0' ends the list
       {"0.5 |0.2 |0.3 Allee sets", {{0.5, 0.2, 0.3}}},
       {"0.5\t&\t0.6 x", {{0.5, 0, 0}, {0.6, 0, 0}}},
       {"0.5 x", {{0.5, 0, 0}}},
@@ -183,7 +182,6 @@ TEST(ParameterReader, ListRuleCountsOneCharacterAfterEachValue) {
   const std::vector<std::pair<std::string, std::vector<double>>> propagules = {
       {"0.3 & 5 & 10 x", {0.3, 5, 10}},
       {"0.1 | 10 x", {0.1}},
-      {"0.1& 10 x", {0.1}},  // '&' is the skipped character; '1' ends the list
       {"7 propagules", {7}},
   };
   for (const auto& [line, expected] : propagules) {
@@ -192,6 +190,17 @@ TEST(ParameterReader, ListRuleCountsOneCharacterAfterEachValue) {
     parameters p = read(f.text());
     EXPECT_EQ(p.propagules, expected) << line;
     EXPECT_EQ(p.generations, 50) << line;
+  }
+  // A skipped character that is itself a separator would end the list early
+  // ('0' or '1' ending it): refused, naming the fix.
+  for (const auto& [line, text] : std::vector<std::pair<int, std::string>>{
+           {8, "0.5|0.2 x"}, {8, "0.5 |0.2& 0.7 x"}, {11, "0.1& 10 x"}, {11, "0.5|7 x"}}) {
+    param_file f;
+    f.set(line, text);
+    const std::string message = failure(f.text()).first;
+    EXPECT_NE(message.find("so the list would end early; put a blank before"), std::string::npos)
+        << text << "\n"
+        << message;
   }
 }
 
@@ -407,7 +416,59 @@ TEST(ParameterReader, BadInputGivesOneLineNamingFileLineAndEntry) {
       {5, "200000 demes",
        "the number of demes must be at most 10000 (the largest this program accepts), found "
        "200000"},
-      {5, "99999999999 demes", "the number '99999999999' is too large"},
+      {5, "99999999999 demes", "the number '99999999999' is out of range (from 2 to 10000)"},
+      // Out of range, said as such, with the range; too small is not "too large".
+      {4, "-2147483649 replicates",
+       "line 4 (number of replicates): the number '-2147483649' is out of range (from 0 to "
+       "2147483647)"},
+      {13, "9223372036854775808 generations",
+       "line 13 (number of generations): the number '9223372036854775808' is out of range (from 0 "
+       "to 2147483647)"},
+      {16, "99999999999 loci", "out of range (from -1 to 100000)"},
+      {7, "1e400 growth", "line 7 (growth rate): the number '1e400' is out of range"},
+      // Values glued to a character that makes them a different number.
+      {13, "40.5 generations",
+       "line 13 (number of generations): expected a whole number, found '40.5'; only its leading "
+       "digits would be read"},
+      {13, "5e1 generations", "expected a whole number, found '5e1'"},
+      {4, "1e2 replicates", "line 4 (number of replicates): expected a whole number, found '1e2'"},
+      {5, "2.9 demes", "line 5 (number of demes): expected a whole number, found '2.9'"},
+      {4, "1,3 replicates", "expected a whole number, found '1,3'"},
+      {6, "1000 50.5 capacities", "expected a whole number, found '50.5'"},
+      {2, "n 12345.5 seed", "line 2 (seed): expected a whole number, found '12345.5'"},
+      {12, "0.5 multiple",
+       "line 12 (multiple migrations allowed): expected a whole number, found "
+       "'0.5'"},
+      {24, "2.5 #", "line 24 (target state): expected a whole number, found '2.5'"},
+      {19, "0,0005 mutation rate",
+       "line 19 (mutation rate): found '0,0005': a decimal comma would end the number at the "
+       "comma; write the decimal point ('.')"},
+      {7, "1,5 growth", "line 7 (growth rate): found '1,5': a decimal comma"},
+      {8, "0.1|0.5|0 & 0.2 |0.5 |0 Allee sets",
+       "line 8 (Allee effect parameters): found '0.1|0.5|0': exactly one character after each "
+       "list value is skipped, here the '|', so the list would end early; put a blank before '|' "
+       "(for example '0.1 |0.5')"},
+      // Probabilities.
+      {9, "1.5 extinction",
+       "line 9 (extinction probability): the extinction probability must lie from 0 to 1 (a "
+       "probability), found 1.5"},
+      {9, "-1 extinction", "must lie from 0 to 1 (a probability), found -1"},
+      {10, "- 5 / 0 - / migration",
+       "line 10 (migration probabilities): entry (1, 2) of the migration matrix must lie from 0 "
+       "to 1 (a probability), found 5"},
+      {10, "- 0.05 / -1 - / migration", "entry (2, 1) of the migration matrix must lie from 0"},
+      {20, "-3 multi-step",
+       "line 20 (multi-step probability): the multi-step probability must lie from 0 to 1 (a "
+       "probability), found -3"},
+      {20, "1.01 multi-step", "found 1.01"},
+      {17, "7 0.01 rates",
+       "line 17 (recombination rates on chromosome 0): a recombination rate must lie from 0 to 1 "
+       "(a probability), found 7"},
+      {17, "0.5 1.5 rates", "found 1.5"},
+      {21, "1e-300 step",
+       "line 21 (step probability): the step probability of model 's' is so small that 1 minus "
+       "it rounds to 1 (no step size could be drawn), found 1e-300"},
+      {21, "1e-17 step", "rounds to 1"},
       {6, "1000 0 capacities",
        "line 6 (carrying capacities): every carrying capacity must be at least 1, found 0"},
       {6, "1000 capacities", "expected a whole number (value 2 of 2), found 'capacities'"},
@@ -459,6 +520,98 @@ TEST(ParameterReader, BadInputGivesOneLineNamingFileLineAndEntry) {
     EXPECT_EQ(message.find('\n'), std::string::npos) << message;
     EXPECT_EQ(status, 1) << r.text;
   }
+}
+
+// Each probability is checked only where the run reads it.
+TEST(ParameterReader, ProbabilitiesAreCheckedOnlyWhereTheRunUsesThem) {
+  const std::vector<std::pair<std::string, param_file>> accepted = {
+      {"a tiny step probability under a model that steps with 0.5",
+       param_file().set(18, "a model").set(21, "1e-300 step")},
+      {"multi-step and step values under model k",
+       param_file()
+           .set(18, "k model\n2 alleles\n-  0.3 / 0.2 - / matrix")
+           .set(20, "-3 multi-step")
+           .set(21, "7 step")},
+      {"extinction and migration of a conditioned run, which reads neither",
+       param_file()
+           .set(9, "1.5 extinction")
+           .set(10, "- 5 / -1 - / migration")
+           .set(14, "3 3 samples")
+           .set(22, "p offspring")
+           .set(23, "1 retry")
+           .set(24, "6 cond.txt")},
+      {"a probability of exactly 0 or 1", param_file().set(9, "1 extinction").set(20, "1 multi")},
+  };
+  for (const auto& [what, f] : accepted) {
+    const auto [message, status] = failure(f.text());
+    EXPECT_EQ(message, "") << what;
+  }
+}
+
+// A number right after an entry's values is warned of; a word the entry's
+// grammar reads (-1 after the loci or rates), a word, '#' or a file name is not.
+TEST(ParameterReader, ExtraNumbersAfterTheValuesAreWarnedOf) {
+  struct row {
+    param_file file;
+    int line;  // 0: no warning
+    std::string entry, word;
+  };
+  const std::vector<row> rows = {
+      {param_file().set(4, "2 10 replicates"), 4, "number of replicates", "10"},
+      {param_file().set(14, "10 10 10 sample sizes"), 14, "sample sizes", "10"},
+      {param_file().set(7, "1.5\t-0.2 growth"), 7, "growth rate", "-0.2"},
+      {param_file().set(2, "n 5 7"), 2, "seed", "7"},
+      {param_file().set(2, "t 12345"), 2, "seed", "12345"},
+      {param_file().set(3, "test 2"), 3, "file name base", "2"},
+      {param_file().set(10, "- 0.05 / 0 - /  0.3 x"), 10, "migration probabilities", "0.3"},
+      {param_file().set(17, "0.01 0.01 0.02 rates"), 17, "recombination rates on chromosome 0",
+       "0.02"},
+      {param_file().set(17, "0.01 -1 0.5 rates"), 17, "recombination rates on chromosome 0", "0.5"},
+      {param_file().set(16, "3 4 loci"), 16, "numbers of loci", "4"},
+      {param_file().set(24, "0 5 target"), 24, "target state", "5"},
+      {param_file().set(21, "0.5 1e-3 step"), 21, "step probability", "1e-3"},
+      {param_file().set(16, "3 -1 loci"), 0, "", ""},
+      {param_file().set(17, "0.01 0.01 -1 rates"), 0, "", ""},
+      {param_file().set(4, "100 replicates 2"), 0, "", ""},
+      {param_file().set(4, "100 x10 replicates"), 0, "", ""},
+      {param_file().set(4, "100 #10"), 0, "", ""},
+      {param_file().set(11, "0.1 & 10 3 propagules"), 0, "", ""},  // a list ends by its rule
+      {param_file(), 0, "", ""},
+  };
+  for (const row& r : rows) {
+    const std::string text = r.file.text();
+    const parameters p = read(text);
+    if (r.line == 0) {
+      EXPECT_TRUE(p.warnings.empty()) << text;
+      continue;
+    }
+    ASSERT_EQ(p.warnings.size(), 1u) << text;
+    const reader_warning& w = p.warnings[0];
+    EXPECT_EQ(w.line, r.line);
+    EXPECT_EQ(w.entry, r.entry);
+    EXPECT_EQ(w.word, r.word);
+    const std::string at = "params.txt, line " + std::to_string(r.line) + " (" + r.entry + "): ";
+    EXPECT_EQ(w.message.rfind(at + "warning: the number '" + r.word + "' ", 0), 0u) << w.message;
+    EXPECT_EQ(w.refusal.rfind(at + "the number '" + r.word + "' ", 0), 0u) << w.refusal;
+    EXPECT_NE(w.refusal.find("(refused under --strict)"), std::string::npos);
+  }
+}
+
+// Under --strict the first warning is the error; without, each is one line.
+TEST(ParameterReader, WarningsArePrintedOrUnderStrictRefused) {
+  const parameters p = read(param_file().set(4, "2 10 replicates").set(13, "5 7").text());
+  std::ostringstream err;
+  report_warnings(p, false, err);
+  EXPECT_EQ(err.str(), p.warnings[0].message + "\n" + p.warnings[1].message + "\n");
+  std::ostringstream none;
+  try {
+    report_warnings(p, true, none);
+    ADD_FAILURE() << "no error under strict";
+  } catch (const error& e) {
+    EXPECT_EQ(std::string(e.what()), p.warnings[0].refusal);
+    EXPECT_EQ(e.status(), 1);
+  }
+  EXPECT_EQ(none.str(), "");
 }
 
 TEST(ParameterReader, FurtherRejectedSettings) {

@@ -72,9 +72,13 @@ TEST(CheckMode, PrintsWhatEachFileMeans) {
         "derived  forward run: fixed length, 50 generations per attempt",
         "Replicates: 200 (100 for each of the 2 Allee sets), one output row each",
         "Output columns: 29, of which 16 statistics columns"}},
-      {"no blank before '|': the list ends at the second value",
-       {{8, "0.5|0.2 x"}},
-       {"line 8  Allee effect parameters: (0.5, 0, 0)", "Replicates: 100, one output row each"}},
+      {"an extra number after the values is shown beside the setting",
+       {{4, "2 10 replicates"}},
+       {"p.txt reads without errors, with 1 warning; nothing was run and no file was written.",
+        "line 4  number of replicates: 2 per Allee set",
+        "  p.txt, line 4 (number of replicates): warning: the number '10' after the value of this "
+        "entry is not read (the rest of the line is a comment); remove it, or check the values "
+        "before it"}},
       {"missing Allee values are 0",
        {{8, "0.5 |0.2 & 0.7 x"}},
        {"line 8  Allee effect parameters: (0.5, 0.2, 0) (0.7, 0, 0)"}},
@@ -135,7 +139,7 @@ TEST(CheckMode, PrintsWhatEachFileMeans) {
       {"every build switch that adds columns",
        {{16, "2 loci"}, {17, "0.01 rate"}},
        {"Output columns: 62, of which 49 statistics columns",
-        "Build switches: verbose off, printdemography on, printallstats on, printpwFST on, "
+        "Switches in force: verbose off, printdemography on, printallstats on, printpwFST on, "
         "printgenotypes off"},
        all_stats},
   };
@@ -216,9 +220,9 @@ Result files:
   test_output.txt
   test_founder.txt
   test_Dfile.txt
-  test_Gfile.txt (stays empty: built without printgenotypes)
+  test_Gfile.txt (stays empty: printgenotypes off)
   test_run.txt
-Build switches: verbose off, printdemography on, printallstats off, printpwFST off, printgenotypes off
+Switches in force: verbose off, printdemography on, printallstats off, printpwFST off, printgenotypes off
 )");
   EXPECT_EQ(files_in(folder.path()), std::vector<std::string>{"p.txt"});
 }
