@@ -97,8 +97,7 @@ verify-quick: build
 .PHONY: test-columns
 test-columns: build
 	@sh tools/ensure-deps.sh --verify
-	cmake --build $(BUILD) -j $(JOBS) --target Tarnwick_all_columns
-	/usr/bin/python3 verify/columns.py --tarnwick $(BUILD)/Tarnwick_all_columns
+	/usr/bin/python3 verify/columns.py --tarnwick $(BUILD)/Tarnwick
 
 # The chunked-run workflow on a real one-node Slurm started on this machine
 # (tools/slurm/start.sh; stopped again afterwards, also when the test fails):

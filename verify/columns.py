@@ -4,10 +4,11 @@ parameter files of small runs, with the formulas of docs/model.md written
 out here independently of the program, and checks that every value agrees
 with the printed one to the last printed digit (six significant digits).
 
-    /usr/bin/python3 verify/columns.py --tarnwick build/Tarnwick_all_columns
+    /usr/bin/python3 verify/columns.py --tarnwick build/Tarnwick
 
-The program must be built with the per-locus columns, the pairwise FST values
-and the genotype file switched on. Exit status 0 when every value agrees, 1
+Each run is made twice: with --allstats --pwfst --genotypes (every column) and
+with --genotypes alone (the default columns; the genotype file does not change
+the output file). Exit status 0 when every value agrees, 1
 otherwise (each disagreement is listed), 2 when a run fails."""
 
 import argparse
@@ -347,8 +348,11 @@ def stem(name: str) -> str:
 COVERED: Dict[str, List[int]] = {}   # stem -> [defined values, undefined values] checked
 
 
-def check_run(binary: str, scen: Scenario, cond, folder: str):
-    run_scenario(binary, scen, folder, cond)
+SWITCHES = (("--allstats", "--pwfst", "--genotypes"), ("--genotypes",))
+
+
+def check_run(binary: str, scen: Scenario, cond, folder: str, options):
+    run_scenario(binary, scen, folder, cond, options=options)
     base = os.path.join(folder, scen.name)
     with open(base + "_output.txt") as f:
         lines = f.read().split("\n")
@@ -383,6 +387,8 @@ def check_run(binary: str, scen: Scenario, cond, folder: str):
                                 f"{len(header)} names")
                 continue
         for name, value in exp.items():
+            if name not in header:      # a per-locus column of the other switches
+                continue
             k = header.index(name)
             COVERED.setdefault(stem(name), [0, 0])[isnan(value)] += 1
             if tokens[k] != printed(value) and value == 0.0 and abs(float(tokens[k])) < 1e-12:
@@ -400,22 +406,23 @@ def check_run(binary: str, scen: Scenario, cond, folder: str):
 
 def main(argv=None) -> int:
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
-    ap.add_argument("--tarnwick", required=True, help="a build with all per-locus columns, "
-                    "the pairwise FST values and the genotype file")
+    ap.add_argument("--tarnwick", required=True, help="the program")
     args = ap.parse_args(argv)
     total, problems = 0, []
     with tempfile.TemporaryDirectory() as tmp:
-        for scen, cond in scenarios():
-            try:
-                checked, zeros, found = check_run(args.tarnwick, scen, cond,
-                                                  os.path.join(tmp, scen.name))
-            except RunFailed as e:
-                print(f"columns: {e}", file=sys.stderr)
-                return 2
-            total += checked
-            problems += found
-            print(f"columns: {scen.name}: {checked} values recomputed, {len(found)} differ "
-                  f"({zeros} exact zeros printed as rounding noise below 1e-12)")
+        for options in SWITCHES:
+            for scen, cond in scenarios():
+                try:
+                    checked, zeros, found = check_run(args.tarnwick, scen, cond,
+                                                      os.path.join(tmp, scen.name), options)
+                except RunFailed as e:
+                    print(f"columns: {e}", file=sys.stderr)
+                    return 2
+                total += checked
+                problems += found
+                print(f"columns: {scen.name} ({' '.join(options)}): {checked} values "
+                      f"recomputed, {len(found)} differ ({zeros} exact zeros printed as "
+                      f"rounding noise below 1e-12)")
     print("columns: recomputed per statistic (defined / nan): " +
           ", ".join(f"{k} {v[0]}/{v[1]}" for k, v in sorted(COVERED.items())))
     never = [k for k, v in COVERED.items() if v[0] == 0]
