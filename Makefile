@@ -99,6 +99,14 @@ test-columns: build
 	@sh tools/ensure-deps.sh --verify
 	/usr/bin/python3 verify/columns.py --tarnwick $(BUILD)/Tarnwick
 
+# The figures of docs/model.md, from the program's own code (growth factor of
+# the example's Allee sets) into docs/figures/.
+.PHONY: docs-figures
+docs-figures: build
+	@/usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1 || sh tools/ensure-deps.sh --plots
+	cmake --build $(BUILD) -j $(JOBS) --target growth_curve
+	/usr/bin/python3 docs/make_figures.py --growth-curve $(BUILD)/growth_curve
+
 # The chunked-run workflow on a real one-node Slurm started on this machine
 # (tools/slurm/start.sh; stopped again afterwards, also when the test fails):
 # the merged result must equal that of a local run.
