@@ -25,6 +25,7 @@ import unittest
 
 sys.dont_write_bytecode = True  # no cache files in the checkout
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import test_table_workflow as ttw  # noqa: E402
 import test_workflow as tw  # noqa: E402
 
 PROFILE = os.path.join(tw.REPO, "workflow", "profiles", "slurm")
@@ -73,6 +74,15 @@ class ClusterWorkflowTest(unittest.TestCase):
             with self.subTest(file=suffix):
                 self.assertEqual(tw.read(os.path.join(remote, "results", "small", "small" + suffix)),
                                  tw.read(os.path.join(local, "results", "small", "small" + suffix)))
+
+    def test_cluster_table_equals_the_one_process_table(self):
+        work = self.workdir("table")
+        ttw.write_inputs(work)
+        p = ttw.run_table_workflow(work, 9, 33, 3, ["--profile", PROFILE])
+        self.assertEqual(p.returncode, 0, p.stdout[-3000:])
+        self.assertEqual(len(glob.glob(os.path.join(work, "logs", "slurm", "table_chunk-*.out"))), 3)
+        self.assertEqual(tw.read(os.path.join(work, "results", "table_33", "table.tsv")),
+                         ttw.one_process_table(work, 9, 33))
 
     def test_a_failing_cluster_job_stops_the_merge(self):
         work = self.workdir("failing")
