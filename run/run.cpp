@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "core/error.h"
 #include "run/check_json.h"
@@ -48,10 +50,12 @@ int run(const parameters& p, const switches& sw, engine& rng, const run_setup& s
     stop(internal_error(e.what()));
   }
   shown.finish();
+  record.attempts = shown.attempts();
   if (files) {
     record.replicates_written = files->replicates_written();
     record.engine_outputs = rng.outputs();
     record.end = time_now();
+    record.seconds = shown.elapsed();
     // The record of a run that never put its files in place goes with its
     // temporary files; a finished run of no replicates is put in place here.
     if (record.exit_status == 0 || files->in_place()) {
@@ -70,6 +74,16 @@ int run(const parameters& p, const switches& sw, engine& rng, const run_setup& s
       err << (files->in_place() ? replicate_messages::stopped_after(record.replicates_written)
                                 : replicate_messages::stopped_before_first);
     err << '\n';
+  }
+  // A run that stopped before its first replicate wrote nothing to sum up.
+  if (setup.summary && files && files->in_place()) {
+    std::vector<std::string> names = {p.basename + "_output.txt", p.basename + "_founder.txt"};
+    if (sw.printdemography) names.push_back(p.basename + "_Dfile.txt");
+    if (sw.printgenotypes) names.push_back(p.basename + "_Gfile.txt");
+    names.push_back(p.basename + "_run.txt");
+    err << progress::summary(record.replicates_written, record.replicates_planned, record.attempts,
+                             record.seconds, names)
+        << '\n';
   }
   // Removes the temporary files of a run that stopped before its first
   // replicate, and the lock.

@@ -19,6 +19,7 @@ struct run_setup {
   std::string parametertext;  // its text, as read once for the run
   std::string version;        // program version for the run record
   bool progress = false;      // live progress line on err (a terminal)
+  bool summary = false;       // one line on err when the run ends (a terminal)
   std::optional<switches> built;  // when the switches in force differ from the built ones
   std::string switch_options;     // the options that set them, for the run record
 };
