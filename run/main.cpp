@@ -25,11 +25,9 @@ int main(int argc, char** argv) {
   if (reftable::is_table_command(arguments))
     return reftable::table_command(arguments, built, TARNWICK_VERSION_STRING, std::cout, std::cerr);
   // For the rest of the program's life, so a stop while a FIFO is opened or
-  // read counts too, and never destroyed: a repeated SIGTERM that arrives
-  // while the program exits after an orderly stop must not end it by the
-  // default action after all.
-  static const stop_signals* const stop = new stop_signals;
-  (void)stop;
+  // read counts too, and a repeated SIGTERM while the program exits after an
+  // orderly stop does not end it by the default action after all.
+  catch_stop_signals_for_good();
   const command c = parse_command_line(arguments);
   const switches sw = c.switches_set.over(built);
   switch (c.what) {

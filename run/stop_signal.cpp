@@ -76,6 +76,17 @@ stop_signals::~stop_signals() {
   sigaction(SIGXFSZ, &previous_xfsz, nullptr);
 }
 
+void catch_stop_signals_for_good() {
+  struct sigaction ignored {};
+  noted = 0;
+  catch_signal(SIGINT, &ignored, false);
+  catch_signal(SIGTERM, &ignored, false);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
 int stop_signals::received() { return noted; }
 
 void stop_if_signalled() {

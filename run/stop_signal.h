@@ -40,6 +40,11 @@ class stop_signals {
   static int received();
 };
 
+// As a stop_signals object with calls interrupted, for the rest of the
+// program: nothing restores the earlier handlers, so a repeated SIGTERM that
+// arrives while the program exits after an orderly stop is still only noted.
+void catch_stop_signals_for_good();
+
 // A second SIGINT from the terminal ends the program at once only when it
 // comes more than this long after the first stop signal.
 constexpr double forced_exit_after_seconds = 1.0;
