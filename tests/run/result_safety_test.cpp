@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -371,7 +372,15 @@ TEST(ResultSafety, OnlyASecondCtrlCFromTheTerminalAfterASecondEndsTheProgramAtOn
   }
   fcntl(master, F_SETFL, O_NONBLOCK);
   const char ctrl_c = '\x03';
-  drain(master, std::chrono::milliseconds(1500));  // the pipe fills
+  // Until the pipe is full to its last few lines, then a moment for those.
+  const int capacity = fcntl(reader, F_GETPIPE_SZ);
+  ASSERT_GT(capacity, 4096);
+  const auto deadline = clock_type::now() + std::chrono::seconds(60);
+  int queued = 0;
+  while ((ioctl(reader, FIONREAD, &queued) != 0 || queued < capacity - 4096) &&
+         clock_type::now() < deadline)
+    drain(master, std::chrono::milliseconds(20));
+  drain(master, std::chrono::milliseconds(1000));
   ASSERT_TRUE(still_running(child));
   ASSERT_EQ(::write(master, &ctrl_c, 1), 1);
   drain(master, std::chrono::milliseconds(300));
