@@ -106,6 +106,21 @@ verify-quick: build
 	/usr/bin/python3 -m unittest -q verify/test_driver.py
 	/usr/bin/python3 verify/verify.py --tarnwick $(BUILD)/Tarnwick --out $(VERIFY_OUT) --jobs $(VERIFY_JOBS) --quick
 
+# Recomputes the output columns of small runs from their genotype and
+# demography files with the formulas of docs/model.md (Python, a few seconds).
+.PHONY: test-columns
+test-columns: build
+	@sh tools/ensure-deps.sh --verify
+	/usr/bin/python3 verify/columns.py --tarnwick $(BUILD)/Tarnwick
+
+# The figures of docs/model.md, from the program's own code (growth factor of
+# the example's Allee sets) into docs/figures/.
+.PHONY: docs-figures
+docs-figures: build
+	@/usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1 || sh tools/ensure-deps.sh --plots
+	cmake --build $(BUILD) -j $(JOBS) --target growth_curve
+	/usr/bin/python3 docs/make_figures.py --growth-curve $(BUILD)/growth_curve
+
 # The chunked-run workflow on a real one-node Slurm started on this machine
 # (tools/slurm/start.sh; stopped again afterwards, also when the test fails):
 # the merged result must equal that of a local run.
