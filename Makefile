@@ -45,7 +45,9 @@ BENCH_BUILD ?= build-bench
 .PHONY: bench
 bench:
 	@sh tools/ensure-deps.sh --bench
-	/usr/bin/python3 bench/run_benchmarks.py --build $(BENCH_BUILD)
+	@status=0; /usr/bin/python3 bench/run_benchmarks.py --build $(BENCH_BUILD) || status=1; \
+	  /usr/bin/python3 bench/table_benchmark.py --build $(BENCH_BUILD) --no-build || status=1; \
+	  exit $$status
 
 # Fuzzes the parameter reader with libFuzzer (one worker) for FUZZ_SECONDS;
 # new crashing inputs are left in build-fuzz/artifacts/.
