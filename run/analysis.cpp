@@ -159,7 +159,14 @@ replicate_analysis analyse_replicate(const parameters& p, const switches& sw,
   const std::vector<double> pairs = sample_pairs(n);
   founder_probabilities acc(p.numberofdemes, p.numberofchromosomes);
   jsfs_table collection;  // [i][j]: one value per locus over all chromosomes
-  if (spectrum) collection.assign(2 * n[0] + 1, std::vector<std::vector<double>>(2 * n[1] + 1));
+  if (spectrum) {
+    // One value per locus in every cell, so each cell is allocated once.
+    int loci = 0;
+    for (int c = 0; c < p.numberofchromosomes; ++c) loci += p.lociperchromosome[c];
+    collection.assign(2 * n[0] + 1, std::vector<std::vector<double>>(2 * n[1] + 1));
+    for (auto& row : collection)
+      for (auto& cell : row) cell.reserve(static_cast<std::size_t>(loci > 0 ? loci : 0));
+  }
   replicate_analysis result;
 
   for (int c = 0; c < p.numberofchromosomes; ++c) {

@@ -18,6 +18,14 @@ TEST(Progress, LineNamesSetReplicateAttemptsAndTimes) {
             "Allee set 1/1, replicate 2 of 2, attempt 1, 1:06:40 elapsed, about 1:06:40 left");
 }
 
+TEST(Progress, SummaryNamesReplicatesAttemptsTimeAndFiles) {
+  EXPECT_EQ(progress::summary(40, 40, 57, 75, {"t_output.txt", "t_run.txt"}),
+            "Tarnwick: 40 of 40 replicates written, 57 attempts in 1:15; result files "
+            "t_output.txt, t_run.txt");
+  EXPECT_EQ(progress::summary(0, 2, 1, 0, {"a"}),
+            "Tarnwick: 0 of 2 replicates written, 1 attempt in 0:00; result files a");
+}
+
 TEST(Progress, DrawsInPlaceAndErasesItself) {
   std::ostringstream terminal;
   progress shown(&terminal, 1, 3);
@@ -27,10 +35,15 @@ TEST(Progress, DrawsInPlaceAndErasesItself) {
   EXPECT_EQ(text.rfind("\rAllee set 1/1, replicate 1 of 3, 0:00 elapsed\033[K", 0), 0u) << text;
   EXPECT_EQ(text.substr(text.size() - 4), "\r\033[K");
 
-  progress silent(nullptr, 1, 3);  // no terminal: nothing to do
-  silent.replicate(0, 0);
-  silent.attempt(2);
-  silent.finish();
+  // Nothing drawn, nothing to erase; a redraw within 200 ms of the last one
+  // is left out, so a fast run does not flood the terminal.
+  std::ostringstream quiet;
+  progress fresh(&quiet, 1, 3);
+  fresh.finish();
+  EXPECT_EQ(quiet.str(), "");
+  fresh.replicate(0, 0);
+  fresh.attempt(2);
+  EXPECT_EQ(quiet.str(), "\rAllee set 1/1, replicate 1 of 3, 0:00 elapsed\033[K");
 }
 
 }  // namespace

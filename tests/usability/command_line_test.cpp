@@ -14,7 +14,7 @@
 #include "run/parameter_reader.h"
 #include "run/run.h"
 #include "tests/run/run_support.h"
-#include "tests/usability/binary_support.h"
+#include "tests/run/binary_support.h"
 
 namespace tarnwick {
 namespace {
