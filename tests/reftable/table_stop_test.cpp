@@ -53,7 +53,7 @@ TEST(TableStop, AStoppedTableKeepsWholeRowsInIdOrder) {
     EXPECT_EQ(read_file(dir / "stderr.txt"),
               std::string("interrupted by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
                   " (table stopped; " + std::to_string(rows) + " rows are complete)\n");
-    const program_result whole = run_program(
+    const run_result whole = tarnwick_in(
         dir.path(), "--table priors.txt t.txt --seed 3 --simulations " + std::to_string(rows));
     EXPECT_EQ(table, whole.out);
   }
