@@ -45,7 +45,9 @@ BENCH_BUILD ?= build-bench
 .PHONY: bench
 bench:
 	@sh tools/ensure-deps.sh --bench
-	/usr/bin/python3 bench/run_benchmarks.py --build $(BENCH_BUILD)
+	@status=0; /usr/bin/python3 bench/run_benchmarks.py --build $(BENCH_BUILD) || status=1; \
+	  /usr/bin/python3 bench/table_benchmark.py --build $(BENCH_BUILD) --no-build || status=1; \
+	  exit $$status
 
 # The table samplers of demography/variate_tables.h against Boost over all
 # 2^32 generator outputs, one line per parameter with its mismatches (about
