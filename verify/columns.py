@@ -222,8 +222,8 @@ def expected_row(scen: Scenario, finalsizes: List[int], dfile: List[int],
     K = scen.capacities
     n = [scen.samplesizes[d] if finalsizes[d] >= scen.samplesizes[d] else 0 for d in range(D)]
     exp: Dict[str, object] = {}
-    for d in range(D):
-        exp[f"finaldemesize_{d}"] = float(finalsizes[d])
+    # the other demes' final sizes are read from the row itself (they feed
+    # finaldensity and the working sample sizes); deme 1's is in the Dfile
     exp["finaldemesize_1"] = float(dfile[-1])
     exp["tau"] = float(len(dfile))
     exp["lastzero_1"] = float(max((t for t, s in enumerate(dfile) if s == 0), default=0))
