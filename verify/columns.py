@@ -404,6 +404,77 @@ def check_run(binary: str, scen: Scenario, cond, folder: str, options):
     return checked, zeros, problems
 
 
+# ------------------------------------------------- model j, from the trees
+
+SPECTRUM = Scenario(name="spectrum", seed=16, replicates=3, capacities=(300, 40), growthrate=1.0,
+                    migration=((0, 0.2), (0, 0)), propagules=(4.0,), generations=20,
+                    samplesizes=(2, 1), loci=(2, 2), recombination=(0.1, 0.3),
+                    mutationmodel="j", jsfs_mu=0.003, offspringmodel="g", retry=1)
+
+
+def trees_of_replicates(trace: str):
+    """Per replicate, per locus over all chromosomes, the (branch length,
+    copies of deme 0, copies of deme 1) of every node, from the trace of
+    --verbose ("Node k in deme d at time t with branchlength b with children
+    ..., with descendants x y")."""
+    reps = []
+    for block in trace.split("simulation number ")[1:]:
+        loci, current = [], None
+        for line in block.split("\n"):
+            if line.startswith("Genealogy for locus "):
+                current = []
+                loci.append(current)
+            elif line.startswith("Node ") and current is not None:
+                words = line.split()
+                b = int(words[words.index("branchlength") + 1])
+                desc = line.split("with descendants ")[1].split()
+                current.append((b, int(desc[0]), int(desc[1])))
+            else:
+                current = None
+        reps.append(loci)
+    return reps
+
+
+def check_spectrum(binary: str, folder: str):
+    """m_ij = mean over loci of mu * (sum of the branch lengths above nodes
+    with i copies of deme 0 and j of deme 1 below), v_ij = m_ij + the sample
+    variance over loci."""
+    scen = SPECTRUM
+    res = run_scenario(binary, scen, folder, keep_stdout=True, options=("--verbose",))
+    with open(res.stdout_path) as f:
+        reps = trees_of_replicates(f.read())
+    with open(os.path.join(folder, scen.name + "_output.txt")) as f:
+        lines = f.read().split("\n")
+    header = lines[0].split()
+    problems, checked = [], 0
+    A, B = scen.samplesizes
+    for r, (row, loci) in enumerate(zip(lines[1:-1], reps)):
+        tokens = row.split()
+        for i in range(2 * A + 1):
+            for j in range(2 * B + 1):
+                cells = []
+                for nodes in loci:
+                    e = 0.0
+                    for b, x, y in nodes:
+                        if (x, y) == (i, j):
+                            e += b * scen.jsfs_mu
+                    cells.append(e)
+                mean = sum(cells) / len(cells)
+                var = (sum((c - mean) ** 2 for c in cells) / (len(cells) - 1)
+                       if len(cells) > 1 else QUIET)
+                for name, value in ((f"m{i}{j}", mean),
+                                    (f"v{i}{j}", QUIET if isnan(var) else mean + var)):
+                    got = tokens[header.index(name)]
+                    COVERED.setdefault(name[0] + "ij", [0, 0])[isnan(value)] += 1
+                    checked += 1
+                    if got != printed(value):
+                        problems.append(f"spectrum replicate {r + 1}, {name}: printed {got}, "
+                                        f"recomputed {printed(value)}")
+    if len(reps) != len(lines) - 2:
+        problems.append(f"spectrum: {len(reps)} traced replicates for {len(lines) - 2} rows")
+    return checked, problems
+
+
 def main(argv=None) -> int:
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
     ap.add_argument("--tarnwick", required=True, help="the program")
@@ -423,6 +494,10 @@ def main(argv=None) -> int:
                 print(f"columns: {scen.name} ({' '.join(options)}): {checked} values "
                       f"recomputed, {len(found)} differ ({zeros} exact zeros printed as "
                       f"rounding noise below 1e-12)")
+        checked, found = check_spectrum(args.tarnwick, os.path.join(tmp, "spectrum"))
+        problems += found
+        print(f"columns: spectrum (--verbose, from the printed trees): {checked} values "
+              f"recomputed, {len(found)} differ")
     print("columns: recomputed per statistic (defined / nan): " +
           ", ".join(f"{k} {v[0]}/{v[1]}" for k, v in sorted(COVERED.items())))
     never = [k for k, v in COVERED.items() if v[0] == 0]
