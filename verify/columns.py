@@ -6,9 +6,10 @@ with the printed one to the last printed digit (six significant digits).
 
     /usr/bin/python3 verify/columns.py --tarnwick build/Tarnwick
 
-Each run is made twice: with --allstats --pwfst --genotypes (every column) and
-with --genotypes alone (the default columns; the genotype file does not change
-the output file). Exit status 0 when every value agrees, 1
+Each run is made three times: with --allstats --pwfst --genotypes (every
+column), with --genotypes alone (the default columns; the genotype file does
+not change the output file) and with --pwfst --genotypes (the pairwise values
+without names in the header, read by position). Exit status 0 when every value agrees, 1
 otherwise (each disagreement is listed), 2 when a run fails."""
 
 import argparse
@@ -348,7 +349,32 @@ def stem(name: str) -> str:
 COVERED: Dict[str, List[int]] = {}   # stem -> [defined values, undefined values] checked
 
 
-SWITCHES = (("--allstats", "--pwfst", "--genotypes"), ("--genotypes",))
+SWITCHES = (("--allstats", "--pwfst", "--genotypes"), ("--genotypes",), ("--pwfst", "--genotypes"))
+
+
+def agrees(token: str, value) -> str:
+    """'same', 'zero' (an exact 0 that the program's sums leave as rounding
+    noise of about 1e-16: the same value) or 'differs'."""
+    if token == printed(value):
+        return "same"
+    if value == 0.0 and not isnan(value) and abs(float(token)) < 1e-12:
+        return "zero"
+    return "differs"
+
+
+def pwfst_only_layout(scen: Scenario):
+    """Column names, in row order after PIBD, of a run with --pwfst but without
+    --allstats: the header names none of the pairwise values, which stand after
+    each locus's place all the same."""
+    D, M = len(scen.capacities), len(scen.loci)
+    names = []
+    for c in range(M):
+        for l in range(scen.loci[c]):
+            names += [f"chr{c}_loc{l}_pairwiseFST{i}_{j}" for i in range(1, D) for j in range(i)]
+        names += [s if M == 1 else f"{s}_{c}" for s in STEMS]
+    for d in range(D):
+        names += [f"P_samefounder_{d}", f"P_samefoundevent_{d}"]
+    return names
 
 
 def check_run(binary: str, scen: Scenario, cond, folder: str, options):
@@ -382,6 +408,24 @@ def check_run(binary: str, scen: Scenario, cond, folder: str, options):
             if tokens[-1] != "":
                 problems.append(f"{scen.name} replicate {r + 1}: row does not end in a blank")
             tokens = tokens[:-1]
+            if "--pwfst" in options and "--allstats" not in options:
+                layout = pwfst_only_layout(scen)
+                got = tokens[2 * D + 5:]
+                if len(got) != len(layout):
+                    problems.append(f"{scen.name} replicate {r + 1}: {len(got)} values after "
+                                    f"PIBD, {len(layout)} expected with --pwfst alone")
+                    continue
+                for name, token in zip(layout, got):
+                    if name not in exp:
+                        continue
+                    verdict = agrees(token, exp[name])
+                    COVERED.setdefault(stem(name), [0, 0])[isnan(exp[name])] += 1
+                    checked += 1
+                    zeros += verdict == "zero"
+                    if verdict == "differs":
+                        problems.append(f"{scen.name} replicate {r + 1}, {name} (--pwfst "
+                                        f"alone): printed {token}, recomputed {printed(exp[name])}")
+                continue
             if len(tokens) != len(header):
                 problems.append(f"{scen.name} replicate {r + 1}: {len(tokens)} values for "
                                 f"{len(header)} names")
@@ -391,11 +435,9 @@ def check_run(binary: str, scen: Scenario, cond, folder: str, options):
                 continue
             k = header.index(name)
             COVERED.setdefault(stem(name), [0, 0])[isnan(value)] += 1
-            if tokens[k] != printed(value) and value == 0.0 and abs(float(tokens[k])) < 1e-12:
-                # an exact 0 that the program's sums leave as rounding noise
-                # (a kurtosis or FST of about 1e-16): the same value
-                zeros += 1
-            elif tokens[k] != printed(value):
+            verdict = agrees(tokens[k], value)
+            zeros += verdict == "zero"
+            if verdict == "differs":
                 problems.append(f"{scen.name} replicate {r + 1}, {name}: printed {tokens[k]}, "
                                 f"recomputed {printed(value)} ({value!r})")
             checked += 1
