@@ -60,5 +60,6 @@ int main(int argc, char** argv) {
   setup.switch_options = c.switches_set.text();
   // Not over a verbose trace on the same terminal.
   setup.progress = isatty(STDERR_FILENO) && !(sw.verbose && isatty(STDOUT_FILENO));
+  setup.summary = isatty(STDERR_FILENO);
   return run(p, sw, rng, setup, std::cout, std::cerr);
 }

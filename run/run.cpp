@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "core/error.h"
 #include "run/check_json.h"
@@ -49,6 +51,7 @@ int run(const parameters& p, const switches& sw, engine& rng, const run_setup& s
     record.stop = internal.what();
   }
   shown.finish();
+  record.attempts = shown.attempts();
   if (files) record.replicates_written = files->replicates_written();
   record.engine_outputs = rng.outputs();
   if (!record.stop.empty()) {
@@ -60,6 +63,7 @@ int run(const parameters& p, const switches& sw, engine& rng, const run_setup& s
   if (!files) return record.exit_status;
 
   record.end = time_now();
+  record.seconds = shown.elapsed();
   try {
     write_run_record(p.basename, record);
   } catch (const error& e) {
@@ -68,6 +72,15 @@ int run(const parameters& p, const switches& sw, engine& rng, const run_setup& s
       err << e.what() << '\n';
       record.exit_status = e.status();
     }
+  }
+  if (setup.summary) {
+    std::vector<std::string> names = {p.basename + "_output.txt", p.basename + "_founder.txt"};
+    if (sw.printdemography) names.push_back(p.basename + "_Dfile.txt");
+    if (sw.printgenotypes) names.push_back(p.basename + "_Gfile.txt");
+    names.push_back(run_record_name(p.basename));
+    err << progress::summary(record.replicates_written, record.replicates_planned, record.attempts,
+                             record.seconds, names)
+        << '\n';
   }
   return record.exit_status;
 }

@@ -17,6 +17,7 @@ struct run_setup {
   std::string parameterfile;  // as given on the command line
   std::string version;        // program version for the run record
   bool progress = false;      // live progress line on err (a terminal)
+  bool summary = false;       // one line on err when the run ends (a terminal)
   std::optional<switches> built;  // when the switches in force differ from the built ones
   std::string switch_options;     // the options that set them, for the run record
 };
