@@ -11,6 +11,7 @@
 
 #include "core/error.h"
 #include "run/check_json.h"
+#include "run/feasibility.h"
 #include "run/messages.h"
 #include "run/parameter_reader.h"
 #include "run/replicate_messages.h"
@@ -342,6 +343,7 @@ int check_parameter_file(const std::string& filename, const switches& sw, std::o
   try {
     p = read_parameter_file(filename, nullptr);
     report_warnings(p, strict, err);
+    refuse_impossible(p, sw, filename);
   } catch (const error& e) {
     err << e.what() << '\n';
     return e.status();

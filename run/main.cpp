@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "run/check_mode.h"
 #include "run/command_line.h"
+#include "run/feasibility.h"
 #include "run/parameter_reader.h"
 #include "run/run.h"
 #include "run/switches.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   try {
     p = read_parameter_file(c.filename, sw.verbose ? &std::cout : nullptr);
     report_warnings(p, c.strict, std::cerr);
+    refuse_impossible(p, sw, c.filename);
   } catch (const error& e) {
     std::cerr << e.what() << '\n';
     return e.status();

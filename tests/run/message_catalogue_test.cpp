@@ -190,6 +190,41 @@ std::vector<entry_case> program_cases() {
        "read (the rest of the line is a comment); remove it, or check the values before it "
        "(refused under --strict)",
        1},
+      // Settings no run could ever finish.
+      {"chromosome without loci",
+       file_with({{15, "2 chromosomes"}, {16, "1 0 loci"}}),
+       {},
+       "p.txt",
+       "p.txt, line 16 (numbers of loci): a chromosome must hold at least 1 locus when a sample "
+       "is taken, found 0; leave the chromosome out (fewer chromosomes) instead",
+       1},
+      {"no attempt could be accepted",
+       file_with({{10, "- 0 / 0 - / migration"}, {22, "1 retry"}}),
+       {},
+       "p.txt",
+       "p.txt, line 22 (retry): an attempt is accepted only when more than 1 deme can supply the "
+       "full sample, but at most 1 ever can: deme 1 (sample 2) is reached from deme 0 by no chain "
+       "of positive migration probabilities; no attempt could ever be accepted (lower retry, or "
+       "change the settings named)",
+       1},
+      {"target never reached",
+       file_with({{11, "0 x propagules"}, {14, "2 0 samples"}, {23, "5 # target"}}),
+       {},
+       "p.txt",
+       "p.txt, line 23 (target state): deme 1 must reach 5 individuals, but it is never founded "
+       "in replicate 1: its propagule value is 0, so no migrant ever leaves a deme; no attempt "
+       "could ever be accepted",
+       1},
+      {"row too wide",
+       file_with({{14, "2000 2000 samples"}, {6, "5000 20 capacities"},
+                  {17, "j mutation model\n0.001 JSFS value"}, {18, "", true}, {19, "", true},
+                  {20, "", true}, {22, "1 retry"}}),
+       {},
+       "p.txt",
+       "p.txt: the output row would have 32016015 columns (model 'j' has 2 (2 n0 + 1) (2 n1 + 1) "
+       "spectrum columns for the samples n0, n1), but at most 10000000 (the largest this program "
+       "accepts) are allowed",
+       1},
       // Probabilities.
       {"not a probability",
        file_with({{9, "1.5 extinction probability"}}),
