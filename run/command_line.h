@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "run/bounds.h"
 #include "run/switches.h"
 
 namespace tarnwick {
@@ -17,6 +18,7 @@ struct command {
   std::string filename;  // run and check
   bool json = false;     // check: the machine-readable description
   bool strict = false;   // every warning of the reader is an error
+  run_bounds bounds;     // run: --max-attempts, --max-generations
   std::string problem;   // usage: the line to print on standard error
 };
 

@@ -55,5 +55,8 @@ int main(int argc, char** argv) {
   setup.version = TARNWICK_VERSION_STRING;
   // Not over a verbose trace on the same terminal.
   setup.progress = isatty(STDERR_FILENO) && !(sw.verbose && isatty(STDOUT_FILENO));
+  // Off a terminal a stuck replicate says so once a minute, for logs.
+  setup.notices = !isatty(STDERR_FILENO);
+  setup.bounds = c.bounds;
   return run(p, sw, rng, setup, std::cout, std::cerr);
 }

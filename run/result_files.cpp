@@ -5,6 +5,7 @@
 #include "core/error.h"
 #include "core/nan.h"
 #include "run/replicate_messages.h"
+#include "run/stop_signal.h"
 
 namespace tarnwick {
 
@@ -36,6 +37,8 @@ class header_writer {
   template <typename... Parts>
   void name(const Parts&... parts) {
     (text_ << ... << parts) << ' ';
+    // A header of millions of names takes seconds: a stop is honoured inside it.
+    if ((++names_ & 0xFFFF) == 0) stop_if_signalled();
   }
   template <typename... Parts>
   void stat(const Parts&... parts) {
@@ -50,6 +53,7 @@ class header_writer {
  private:
   std::ostringstream text_;
   int count_ = 0;
+  long long names_ = 0;
 };
 
 void chromosome_names(header_writer& h, const parameters& p, const switches& sw, int c) {

@@ -26,7 +26,7 @@ int run(const parameters& p, const switches& sw, engine& rng, const run_setup& s
   record.start = time_now();
 
   progress shown(setup.progress ? &err : nullptr, static_cast<int>(p.alleesets.size()),
-                 p.replicates);
+                 p.replicates, setup.notices ? &err : nullptr);
   std::optional<result_files> files;
   const stop_signals stop;
   try {
@@ -34,7 +34,7 @@ int run(const parameters& p, const switches& sw, engine& rng, const run_setup& s
     const output_header header = make_output_header(p, sw);
     files->write_header(header.text);
     write_run_record(p.basename, record);
-    run_replicates(p, sw, header.statistics_columns, rng, *files, trace, shown);
+    run_replicates(p, sw, header.statistics_columns, rng, *files, trace, shown, setup.bounds);
   } catch (const error& e) {
     record.exit_status = e.status();
     record.stop = e.what();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/engine.h"
+#include "run/bounds.h"
 #include "run/parameters.h"
 #include "run/switches.h"
 
@@ -16,6 +17,8 @@ struct run_setup {
   std::string parameterfile;  // as given on the command line
   std::string version;        // program version for the run record
   bool progress = false;      // live progress line on err (a terminal)
+  bool notices = false;       // once-a-minute notice of a stuck replicate on err (not a terminal)
+  run_bounds bounds;
 };
 
 // rng is seeded by the caller. Verbose trace goes to out; messages and the

@@ -216,9 +216,13 @@ std::vector<entry_case> program_cases() {
        "could ever be accepted",
        1},
       {"row too wide",
-       file_with({{14, "2000 2000 samples"}, {6, "5000 20 capacities"},
-                  {17, "j mutation model\n0.001 JSFS value"}, {18, "", true}, {19, "", true},
-                  {20, "", true}, {22, "1 retry"}}),
+       file_with({{14, "2000 2000 samples"},
+                  {6, "5000 20 capacities"},
+                  {17, "j mutation model\n0.001 JSFS value"},
+                  {18, "", true},
+                  {19, "", true},
+                  {20, "", true},
+                  {22, "1 retry"}}),
        {},
        "p.txt",
        "p.txt: the output row would have 32016015 columns (model 'j' has 2 (2 n0 + 1) (2 n1 + 1) "
@@ -449,6 +453,30 @@ std::vector<entry_case> program_cases() {
        "p.txt",
        "Writing the result file full_output.txt failed (disk full or file not writable)" + stopped0,
        4},
+      {"attempt bound",
+       file_with({{11, "10 & 0.0000001 x propagules"}, {22, "1 retry"}}),
+       {},
+       "--max-attempts 20 p.txt",
+       "Allee set 1, replicate 2: no attempt was accepted in 20 attempts (the bound): deme 1 was "
+       "founded in 0 of 20 attempts; at most 1 deme could supply the full sample, more than 1 are "
+       "needed; raise the bound with --max-attempts N, or change the settings (run stopped; 1 "
+       "replicates are complete in the result files)",
+       3},
+      {"generation bound",
+       file_with({{23, "500 # target state"}}),
+       {},
+       "--max-generations 40 p.txt",
+       "Allee set 1, replicate 1, attempt 1: deme 1 neither reached the target state 500 nor "
+       "died out in 40 generations (the bound); its size is 12; raise the bound with "
+       "--max-generations N" +
+           stopped0,
+       3},
+      {"bad bound option",
+       file_with({}),
+       {},
+       "--max-attempts 0 p.txt",
+       "--max-attempts needs a whole number from 1 to 2147483647, found '0'",
+       1},
       {"conditioned without founder", file_with({{11, "0.0001 x"}, {23, cond}}), condition_file,
        "p.txt",
        "conditioned run, replicate 1: the founder size of deme 1 is 0, so its growth chain cannot "
