@@ -83,6 +83,15 @@ verify: build
 	/usr/bin/python3 -m unittest -q verify/test_driver.py
 	/usr/bin/python3 verify/verify.py --tarnwick $(BUILD)/Tarnwick --out $(VERIFY_OUT) --jobs $(VERIFY_JOBS)
 
+# The quick subset of make verify (well under a minute on two cores): every
+# check but the long records of the coalescence factor inside the records,
+# so phi after the records is checked for every offspring model. CI runs it.
+.PHONY: verify-quick
+verify-quick: build
+	@sh tools/ensure-deps.sh --verify
+	/usr/bin/python3 -m unittest -q verify/test_driver.py
+	/usr/bin/python3 verify/verify.py --tarnwick $(BUILD)/Tarnwick --out $(VERIFY_OUT) --jobs $(VERIFY_JOBS) --quick
+
 # The chunked-run workflow on a real one-node Slurm started on this machine
 # (tools/slurm/start.sh; stopped again afterwards, also when the test fails):
 # the merged result must equal that of a local run.
@@ -93,11 +102,35 @@ test-cluster:
 	cmake --build $(BUILD) -j $(JOBS) --target Tarnwick Tarnwick_with_genotypes
 	TARNWICK_BINARY=$(BUILD)/Tarnwick_with_genotypes /usr/bin/python3 tests/workflow/test_cluster.py
 
-# The same result files from a Release and a Debug build of every example:
-# the optimiser must never change a result.
+# The same result files from a Release and a Debug build of every example, as
+# built and under all 32 combinations of the switch options: the optimiser
+# must never change a result.
 DEBUG_BUILD ?= build-debug
 .PHONY: compare-builds
 compare-builds: build
 	cmake -S . -B $(DEBUG_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_TESTS=OFF $(CMAKE_ARGS)
 	cmake --build $(DEBUG_BUILD) -j $(JOBS) --target Tarnwick
 	sh tools/compare-builds.sh $(BUILD)/Tarnwick $(DEBUG_BUILD)/Tarnwick
+
+# Builds two commits side by side (Release, temporary git worktrees, all 32
+# build-switch combinations) and runs both on N random valid parameter files,
+# comparing exit status, standard output, standard error and every result
+# file byte for byte. BASE is required; HEAD defaults to HEAD ("." is the
+# working tree with its uncommitted changes); about 3 minutes for N=1000.
+BASE ?=
+HEAD ?= HEAD
+N ?= 1000
+COMPARE_SEED ?= 1
+.PHONY: compare-commits
+compare-commits:
+	@test -n "$(BASE)" || { echo "Use: make compare-commits BASE=<rev> [HEAD=<rev>|.] [N=1000] [COMPARE_SEED=1]" >&2; exit 2; }
+	@sh tools/ensure-deps.sh
+	sh tools/compare-commits.sh -n $(N) -s $(COMPARE_SEED) -j 3 $(BASE) $(HEAD)
+
+# Checks of the ABC inference code (abc/) on toy models with known posteriors
+# and of its command line; needs R with ranger and MASS, not the C++ build.
+.PHONY: test-abc
+test-abc:
+	@sh tools/ensure-deps.sh --abc
+	Rscript abc/tests/test_toys.R
+	Rscript abc/tests/test_cli.R

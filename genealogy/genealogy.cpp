@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/error.h"
+#include "core/int_lists.h"
 #include "genealogy/messages.h"
 
 namespace tarnwick {

@@ -72,6 +72,19 @@ class genealogy {
   // Lists emptied by splits and merges, and the parents of the last split.
   copy_pool pool_;
   std::array<lineage_package, 2> split_;
+  // Working lists of parent choice, kept over the calls so that a call
+  // allocates only while they grow.
+  struct choice_lists {
+    std::vector<long long> tree;                // the family picker's tree
+    std::vector<int> group_of;                  // per family: its group, or -1
+    std::vector<int> group_family;              // per group: its family
+    std::vector<int> child_group;               // per child: its group
+    std::vector<int> group_end;                 // end of each group in order
+    std::vector<int> order;                     // the children, group by group
+    std::vector<int> picked;                    // per parent number: its position, or -1
+    std::vector<std::array<int, 2>> picked_few; // {parent number, position}
+  };
+  choice_lists choice_;
 };
 
 }  // namespace tarnwick

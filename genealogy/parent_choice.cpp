@@ -15,13 +15,12 @@
 #include "demography/variate_tables.h"
 #include "genealogy/genealogy.h"
 #include "genealogy/messages.h"
+#include "genealogy/parent_choice.h"
 
 namespace tarnwick {
 
-namespace {
+namespace parent_choice {
 
-// The families of the source deme, whose reproduction is not recorded: N
-// offspring split into families of the offspring model's size distribution.
 void source_families(char model, int n, engine& rng, family_list& families) {
   families.clear();
   if (model == 'f') {
@@ -73,6 +72,19 @@ void source_families(char model, int n, engine& rng, family_list& families) {
   }
 }
 
+bool shares_parents_by_chance(char model) {
+  return model == 'e' || model == 'g' || model == 'i' || model == 'q' || model == 't';
+}
+
+bool has_own_parents(char model) {
+  return model == 'b' || model == 'c' || model == 'd' || model == 'f' || model == 'h' ||
+         model == 'm' || model == 'n';
+}
+
+}  // namespace parent_choice
+
+namespace {
+
 // Takes one offspring out of the family lists: the first family f with
 // x < w_0 + ... + w_f (current counts), or the last family when there is
 // none. A Fenwick tree over all families but the last finds f in log time;
@@ -84,8 +96,10 @@ void source_families(char model, int n, engine& rng, family_list& families) {
 // less than building the tree.
 class family_picker {
  public:
-  family_picker(family_list& families, bool scan)
-      : w_(families), searched_(families.empty() ? 0 : families.size() - 1), scan_(scan) {
+  // tree: storage for the Fenwick tree, kept by the caller over the calls.
+  family_picker(family_list& families, bool scan, std::vector<long long>& tree)
+      : w_(families), searched_(families.empty() ? 0 : families.size() - 1), scan_(scan),
+        tree_(tree) {
     if (scan_) return;
     for (std::size_t f = 0; f < searched_; ++f) scan_ |= w_[f] < 0;
     if (scan_) return;
@@ -148,23 +162,18 @@ class family_picker {
   family_list& w_;
   std::size_t searched_;
   bool scan_;
-  std::vector<long long> tree_;
+  std::vector<long long>& tree_;
   std::size_t top_ = 0;
 };
 
 // Up to this many children in one call are placed with short lists.
 constexpr std::size_t few_children = 8;
 
-bool shares_parents_by_chance(char model) {
-  return model == 'e' || model == 'g' || model == 'i' || model == 'q' || model == 't';
-}
-
-bool has_own_parents(char model) {
-  return model == 'b' || model == 'c' || model == 'd' || model == 'f' || model == 'h' ||
-         model == 'm' || model == 'n';
-}
-
 }  // namespace
+
+using parent_choice::has_own_parents;
+using parent_choice::shares_parents_by_chance;
+using parent_choice::source_families;
 
 void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placements, int j, int n,
                                 family_list& families, const recombination_map& rates, int a,
@@ -229,42 +238,67 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
   // find the same entries.
   const bool few = placements.size() <= few_children;
 
-  // Children to families without replacement; groups in order of first meeting.
-  family_picker picker(families, few);
-  std::vector<int> group_of(few ? 0 : families.size(), -1);
-  std::vector<std::vector<int>> groups;  // each: its family, then its children
+  // Children to families without replacement; groups in order of first
+  // meeting. group_of holds -1 for every family between calls.
+  choice_lists& w = choice_;
+  family_picker picker(families, few, w.tree);
+  w.group_family.clear();
+  w.child_group.clear();
+  if (!few && w.group_of.size() < families.size()) w.group_of.resize(families.size(), -1);
   for (std::size_t i = 0; i < placements.size(); ++i) {
     const double x = static_cast<double>(offspring - static_cast<long long>(i)) * uniform(rng);
     const int f = static_cast<int>(picker.take(x));
     int group = -1;
     if (!few) {
-      group = group_of[static_cast<std::size_t>(f)];
+      group = w.group_of[static_cast<std::size_t>(f)];
     } else {
-      for (std::size_t h = 0; h < groups.size() && group < 0; ++h)
-        if (groups[h][0] == f) group = static_cast<int>(h);
+      for (std::size_t h = 0; h < w.group_family.size() && group < 0; ++h)
+        if (w.group_family[h] == f) group = static_cast<int>(h);
     }
     if (group < 0) {
-      group = static_cast<int>(groups.size());
-      groups.push_back({f});
-      if (!few) group_of[static_cast<std::size_t>(f)] = group;
+      group = static_cast<int>(w.group_family.size());
+      w.group_family.push_back(f);
+      if (!few) w.group_of[static_cast<std::size_t>(f)] = group;
     }
-    groups[static_cast<std::size_t>(group)].push_back(static_cast<int>(i));
+    w.child_group.push_back(group);
   }
+  if (!few)
+    for (int f : w.group_family) w.group_of[static_cast<std::size_t>(f)] = -1;
+  // The children group by group, each group's in the order of placement:
+  // after the counting sort group h holds order[end[h - 1] .. end[h]).
+  const std::size_t groups = w.group_family.size();
+  w.group_end.assign(groups + 1, 0);
+  for (int g : w.child_group) ++w.group_end[static_cast<std::size_t>(g) + 1];
+  for (std::size_t h = 1; h <= groups; ++h) w.group_end[h] += w.group_end[h - 1];
+  w.order.resize(placements.size());
+  for (std::size_t i = 0; i < placements.size(); ++i)
+    w.order[static_cast<std::size_t>(w.group_end[static_cast<std::size_t>(w.child_group[i])]++)] =
+        static_cast<int>(i);
 
   // picked: the parent numbers given a package in this call, at the
   // positions of their packages in ancestors. Its entries are distinct, so a
   // table from parent number to position finds the same entry as a search
-  // from its end. Parent numbers lie in 0..max(N, 2 * groups).
-  const std::size_t numbers = static_cast<std::size_t>(n) + 2 * groups.size() + 1;
-  std::vector<int> picked(few ? 0 : numbers, -1);
-  std::vector<std::array<int, 2>> picked_few;  // {parent number, position}
+  // from its end. Parent numbers lie in 0..max(N, 2 * groups). The table
+  // holds -1 between calls: the numbers set are cleared on the way out.
+  const std::size_t numbers = static_cast<std::size_t>(n) + 2 * groups + 1;
+  if (!few && w.picked.size() < numbers) w.picked.resize(numbers, -1);
+  w.picked_few.clear();
+  struct clear_picked {
+    choice_lists& w;
+    ~clear_picked() {
+      for (const auto& entry : w.picked_few)
+        if (static_cast<std::size_t>(entry[0]) < w.picked.size())
+          w.picked[static_cast<std::size_t>(entry[0])] = -1;
+      w.picked_few.clear();
+    }
+  } on_exit{w};
   auto position_of = [&](int parent) {
-    if (!few) return picked[static_cast<std::size_t>(parent)];
-    for (const auto& entry : picked_few)
+    if (!few) return w.picked[static_cast<std::size_t>(parent)];
+    for (const auto& entry : w.picked_few)
       if (entry[0] == parent) return entry[1];
     return -1;
   };
-  for (std::size_t h = 0; h < groups.size(); ++h) {
+  for (std::size_t h = 0; h < groups; ++h) {
     int parent_a = 0;
     int parent_b = 0;
     if (shares_parents_by_chance(model)) {
@@ -274,8 +308,9 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
       parent_a = 2 * static_cast<int>(h) + 1;
       parent_b = 2 * static_cast<int>(h) + 2;
     }
-    for (std::size_t e = 1; e < groups[h].size(); ++e) {
-      const auto& entry = placements[static_cast<std::size_t>(groups[h][e])];
+    const int first = h == 0 ? 0 : w.group_end[h - 1];
+    for (int e = first; e < w.group_end[h]; ++e) {
+      const auto& entry = placements[static_cast<std::size_t>(w.order[static_cast<std::size_t>(e)])];
       const int count = recombine(child(entry), rates, rng, pool_, split_);
       if (trace) *trace << "lineage splits into " << count << '\n';
       const std::size_t r = uniform(rng) > 0.5 ? 1 : 0;
@@ -287,10 +322,9 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
           coalesce(split_[q], j, position, a);
         } else {
           const int added = static_cast<int>(parents_here.size());
-          if (few)
-            picked_few.push_back({parent, added});
-          else
-            picked[static_cast<std::size_t>(parent)] = added;
+          // Listed in both ways: the list also says which table entries to clear.
+          w.picked_few.push_back({parent, added});
+          if (!few) w.picked[static_cast<std::size_t>(parent)] = added;
           parents_here.push_back(std::move(split_[q]));
         }
       }

@@ -5,9 +5,9 @@
 #include <ostream>
 
 #include "core/error.h"
+#include "core/int_lists.h"
 #include "genealogy/genealogy.h"
 #include "genealogy/messages.h"
-#include "stats/summaries.h"
 
 namespace tarnwick {
 

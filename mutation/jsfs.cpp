@@ -4,12 +4,13 @@
 #include <cstddef>
 
 #include "core/error.h"
-#include "genealogy/genealogy.h"
 #include "mutation/messages.h"
+#include "mutation/tree_mutations.h"
 
-namespace tarnwick {
+namespace tarnwick::mutation {
 
-jsfs_table genealogy::expectedJSFS(double mu, const std::vector<int>& samplesizes) const {
+jsfs_table expected_jsfs(const locus_trees& trees, int numberofdemes, double mu,
+                         const std::vector<int>& samplesizes) {
   if (samplesizes.size() != 2 || numberofdemes != 2)
     throw internal_error(mutation_messages::jsfs_demes(samplesizes.size(), numberofdemes));
   for (int d = 0; d < 2; ++d)
@@ -32,4 +33,4 @@ jsfs_table genealogy::expectedJSFS(double mu, const std::vector<int>& samplesize
   return spectrum;
 }
 
-}  // namespace tarnwick
+}  // namespace tarnwick::mutation

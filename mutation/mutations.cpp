@@ -13,20 +13,11 @@
 #include <iostream>
 
 #include "core/error.h"
-#include "genealogy/genealogy.h"
 #include "mutation/messages.h"
+#include "mutation/tree_mutations.h"
 
-namespace tarnwick {
+namespace tarnwick::mutation {
 
-namespace mutation_detail {
-
-// The matrix model's choice of the new allele (a column index) for the draw
-// x = m * u1 from allele `from` (a row index). The first off-diagonal column
-// whose running sum reaches x is taken. When none does (x = 0, or rounding
-// left the row's sum below x) `boundary` is set and the first (x = 0) or last
-// (sum below x) off-diagonal column with a positive entry is taken instead;
-// the search never leaves the first `alleles` columns. Returns -1 only for a
-// row without any positive off-diagonal entry, which a mutation never uses.
 int matrix_column(const std::vector<double>& row, int from, int alleles, double x, bool& boundary) {
   boundary = false;
   if (x > 0.0) {
@@ -47,8 +38,6 @@ int matrix_column(const std::vector<double>& row, int from, int alleles, double 
   }
   return x > 0.0 ? last : first;
 }
-
-}  // namespace mutation_detail
 
 namespace {
 
@@ -141,7 +130,7 @@ class branch_mutation {
   allele_state matrix_mutation(allele_state a, double x) const {
     bool boundary = false;
     const int column =
-        mutation_detail::matrix_column(params_[a - 1], a - 1, setup_.alleles, x, boundary);
+        matrix_column(params_[a - 1], a - 1, setup_.alleles, x, boundary);
     if (boundary) std::cerr << mutation_messages::boundary() << '\n';
     // A row with m > 0 has a positive off-diagonal entry (its entries were
     // checked non-negative), so a column is always found.
@@ -169,9 +158,9 @@ class branch_mutation {
 
 }  // namespace
 
-genotype_table genealogy::simulate_mutations(char mutationmodel,
-                                             const parameter_rows& mutationparams,
-                                             engine& rng) const {
+genotype_table simulate_mutations(const locus_trees& trees, int numberofdemes,
+                                  char mutationmodel, const table& mutationparams, engine& rng,
+                                  std::ostream* trace) {
   const model_setup setup = mutationmodel == 'k'
                                 ? matrix_setup(mutationparams)
                                 : stepwise_setup(mutationmodel, mutationparams, trace);
@@ -225,4 +214,4 @@ genotype_table genealogy::simulate_mutations(char mutationmodel,
   return genotypes;
 }
 
-}  // namespace tarnwick
+}  // namespace tarnwick::mutation

@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "run/check_json.h"
 #include "run/feasibility.h"
+#include "run/command_line.h"
 #include "run/messages.h"
 #include "run/parameter_reader.h"
 #include "run/replicate_messages.h"
@@ -256,8 +257,8 @@ std::string result_files_text(const parameters& p, const switches& sw) {
     const bool genotypes = name == p.basename + "_Gfile.txt";
     const bool demography = name == p.basename + "_Dfile.txt";
     if ((genotypes && !sw.printgenotypes) || (demography && !sw.printdemography))
-      s += std::string(" (stays empty: built without ") +
-           (genotypes ? "printgenotypes" : "printdemography") + ")";
+      s += std::string(" (stays empty: ") + (genotypes ? "printgenotypes" : "printdemography") +
+           " off)";
     if (std::filesystem::exists(name)) s += " (exists; a run replaces it)";
     s += "\n";
   }
@@ -279,8 +280,6 @@ std::string wrapped(const std::string& names) {
   if (!line.empty()) out += line + "\n";
   return out;
 }
-
-const char* on_off(bool value) { return value ? "on" : "off"; }
 
 }  // namespace
 
@@ -330,10 +329,7 @@ std::string describe_parameters(const parameters& p, const switches& sw,
       << " statistics columns\n"
       << wrapped(header.text);
   out << "Result files:\n" << result_files_text(p, sw);
-  out << "Build switches: verbose " << on_off(sw.verbose) << ", printdemography "
-      << on_off(sw.printdemography) << ", printallstats " << on_off(sw.printallstats)
-      << ", printpwFST " << on_off(sw.printpwFST) << ", printgenotypes "
-      << on_off(sw.printgenotypes) << '\n';
+  out << "Switches in force: " << switches_text(sw) << '\n';
   return out.str();
 }
 

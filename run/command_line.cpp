@@ -38,7 +38,55 @@ bool bound_option(const std::string& option, int most, const std::vector<std::st
 
 const char* on_off(bool value) { return value ? "on" : "off"; }
 
+// Option word and switch name of each run-time switch, in the order shown.
+struct switch_option {
+  const char* word;  // --word and --no-word
+  const char* name;
+  std::optional<bool> switch_options::*field;
+};
+const switch_option switch_table[] = {
+    {"verbose", "verbose", &switch_options::verbose},
+    {"demography", "printdemography", &switch_options::printdemography},
+    {"allstats", "printallstats", &switch_options::printallstats},
+    {"pwfst", "printpwFST", &switch_options::printpwFST},
+    {"genotypes", "printgenotypes", &switch_options::printgenotypes},
+};
+
+// Sets the switch an option names; false when it names none.
+bool set_switch(const std::string& option, switch_options& set) {
+  for (const switch_option& o : switch_table) {
+    if (option == std::string("--") + o.word) {
+      set.*o.field = true;
+      return true;
+    }
+    if (option == std::string("--no-") + o.word) {
+      set.*o.field = false;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+switches switch_options::over(switches built) const {
+  switches s = built;
+  if (verbose) s.verbose = *verbose;
+  if (printdemography) s.printdemography = *printdemography;
+  if (printallstats) s.printallstats = *printallstats;
+  if (printpwFST) s.printpwFST = *printpwFST;
+  if (printgenotypes) s.printgenotypes = *printgenotypes;
+  return s;
+}
+
+std::string switch_options::text() const {
+  std::string s;
+  for (const switch_option& o : switch_table) {
+    const std::optional<bool>& value = this->*o.field;
+    if (value) s += (s.empty() ? "--" : " --") + std::string(*value ? "" : "no-") + o.word;
+  }
+  return s;
+}
 
 command parse_command_line(const std::vector<std::string>& arguments) {
   command c;
@@ -66,6 +114,8 @@ command parse_command_line(const std::vector<std::string>& arguments) {
       help = true;
     } else if (a == "--version") {
       version = true;
+    } else if (set_switch(a, c.switches_set)) {
+      // a later option on the same switch wins
     } else {
       c.problem = command_line_messages::unknown_option(a);
       return c;
@@ -78,6 +128,7 @@ command parse_command_line(const std::vector<std::string>& arguments) {
   } else if (json && !check) {
     c.problem = command_line_messages::json_needs_check;
   } else if (files.size() != 1) {
+    c.switches_set = {};
     c.problem = check ? command_line_messages::check_usage : messages::usage;
   } else {
     c.what = check ? command::action::check : command::action::run;
@@ -104,6 +155,13 @@ std::string help_text() {
          "                               of every result file\n"
          "  ./Tarnwick --help            this text\n"
          "  ./Tarnwick --version         the version and the build switches\n"
+         "Switches, before or after the file name, for a run or a check (each also as\n"
+         "--no-...; a switch not given keeps its built value, see --version):\n"
+         "  --verbose      trace and parameter echo on standard output\n"
+         "  --demography   write the demography file\n"
+         "  --allstats     per-locus and haplotype columns in the output file\n"
+         "  --pwfst        pairwise fixation indices per locus in the output rows\n"
+         "  --genotypes    write the genotype file\n"
          "A parameter file whose name begins with '-' is given as ./-name or after '--'.\n"
          "\n"
          "Options of a run (and of --check):\n"
@@ -118,7 +176,7 @@ std::string help_text() {
          "The result files are named from the base name on line 3 of the parameter file:\n"
          "base_output.txt (a header line and one row per replicate), base_founder.txt\n"
          "(founder sizes of deme 1), base_Dfile.txt (deme 1's size per generation),\n"
-         "base_Gfile.txt (allele states, when built with it) and base_run.txt (the run record).\n"
+         "base_Gfile.txt (allele states, with --genotypes) and base_run.txt (the run record).\n"
          "\n"
          "Exit status: 0 done; 1 wrong use or a parameter file that cannot be run; 2 a file\n"
          "cannot be opened; 3 the simulation stopped; 4 a result file cannot be written;\n"
@@ -128,11 +186,14 @@ std::string help_text() {
          "the parameter file entry by entry.\n";
 }
 
+std::string switches_text(const switches& sw) {
+  return std::string("verbose ") + on_off(sw.verbose) + ", printdemography " +
+         on_off(sw.printdemography) + ", printallstats " + on_off(sw.printallstats) +
+         ", printpwFST " + on_off(sw.printpwFST) + ", printgenotypes " + on_off(sw.printgenotypes);
+}
+
 std::string version_text(const std::string& version, const switches& sw) {
-  return "Tarnwick " + version + "\nbuild switches: verbose " + on_off(sw.verbose) +
-         ", printdemography " + on_off(sw.printdemography) + ", printallstats " +
-         on_off(sw.printallstats) + ", printpwFST " + on_off(sw.printpwFST) + ", printgenotypes " +
-         on_off(sw.printgenotypes) + "\n";
+  return "Tarnwick " + version + "\nbuild switches: " + switches_text(sw) + "\n";
 }
 
 }  // namespace tarnwick

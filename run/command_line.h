@@ -4,6 +4,7 @@
 // its folder ("./--check") or after "--".
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,15 @@
 #include "run/switches.h"
 
 namespace tarnwick {
+
+// Switches set on the command line (--allstats, --no-demography, ...); the
+// others keep the values the program was built with.
+struct switch_options {
+  std::optional<bool> verbose, printdemography, printallstats, printpwFST, printgenotypes;
+  switches over(switches built) const;
+  // The options as given, in a fixed order, e.g. "--allstats --no-demography".
+  std::string text() const;
+};
 
 struct command {
   enum class action { run, check, help, version, usage };
@@ -20,6 +30,7 @@ struct command {
   bool strict = false;   // every warning of the reader is an error
   run_bounds bounds;     // run: --max-attempts, --max-generations
   std::string problem;   // usage: the line to print on standard error
+  switch_options switches_set;  // run and check
 };
 
 // The arguments after the program name.
@@ -28,5 +39,7 @@ command parse_command_line(const std::vector<std::string>& arguments);
 // What --help and --version print on standard output.
 std::string help_text();
 std::string version_text(const std::string& version, const switches& sw);
+// "verbose off, printdemography on, ..." as --version and --check write them.
+std::string switches_text(const switches& sw);
 
 }  // namespace tarnwick

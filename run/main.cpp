@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "reftable/command.h"
 #include "run/check_mode.h"
 #include "run/command_line.h"
 #include "run/feasibility.h"
@@ -18,8 +19,12 @@
 
 int main(int argc, char** argv) {
   using namespace tarnwick;
-  const switches sw = built_switches();
-  const command c = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  const switches built = built_switches();
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (reftable::is_table_command(arguments))
+    return reftable::table_command(arguments, built, TARNWICK_VERSION_STRING, std::cout, std::cerr);
+  const command c = parse_command_line(arguments);
+  const switches sw = c.switches_set.over(built);
   switch (c.what) {
     case command::action::usage:
       std::cerr << c.problem << '\n';
@@ -28,7 +33,7 @@ int main(int argc, char** argv) {
       std::cout << help_text();
       return 0;
     case command::action::version:
-      std::cout << version_text(TARNWICK_VERSION_STRING, sw);
+      std::cout << version_text(TARNWICK_VERSION_STRING, built);
       return 0;
     case command::action::check:
       return check_parameter_file(c.filename, sw, std::cout, std::cerr, c.json, c.strict);
@@ -53,6 +58,8 @@ int main(int argc, char** argv) {
   run_setup setup;
   setup.parameterfile = c.filename;
   setup.version = TARNWICK_VERSION_STRING;
+  setup.built = built;
+  setup.switch_options = c.switches_set.text();
   // Not over a verbose trace on the same terminal.
   setup.progress = isatty(STDERR_FILENO) && !(sw.verbose && isatty(STDOUT_FILENO));
   // Off a terminal a stuck replicate says so once a minute, for logs.

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "core/error.h"
+#include "core/int_lists.h"
 #include "demography/metapopulation.h"
 #include "run/analysis.h"
 #include "run/conditioned.h"

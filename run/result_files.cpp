@@ -4,6 +4,7 @@
 
 #include "core/error.h"
 #include "core/nan.h"
+#include "run/number_text.h"
 #include "run/replicate_messages.h"
 #include "run/stop_signal.h"
 
@@ -131,11 +132,19 @@ row_start make_row_start(const forward_run& run, double finaldensity, double pro
 
 namespace {
 
-void put_start(std::ostream& out, const row_start& s) {
-  for (int v : s.finaldemesize) out << v << ' ';
-  for (int v : s.lastzero) out << v << ' ';
-  out << s.tau << ' ' << s.numberoftries << ' ' << s.finaldensity << ' ' << s.prop_occupied << ' '
-      << s.PIBD << ' ';
+// Rows are long (a spectrum row holds thousands of values), so they are
+// put together as strings rather than through a stream.
+template <typename Number>
+void put_value(std::string& out, Number v) {
+  append_number(out, v);
+  out += ' ';
+}
+
+void put_start(std::string& out, const row_start& s) {
+  for (int v : s.finaldemesize) put_value(out, v);
+  for (int v : s.lastzero) put_value(out, v);
+  for (int v : {s.tau, s.numberoftries}) put_value(out, v);
+  for (double v : {s.finaldensity, s.prop_occupied, s.PIBD}) put_value(out, v);
 }
 
 }  // namespace
@@ -145,24 +154,26 @@ std::string analysed_row(const row_start& start, const std::vector<double>& stat
   if (static_cast<int>(statistics.size()) != statistics_columns ||
       founder.size() != 2 * start.finaldemesize.size())
     throw internal_error("analysed_row: the row's values do not match the header");
-  std::ostringstream out;
+  std::string out;
+  // At most 13 characters and a blank per value.
+  out.reserve(14 * (statistics.size() + founder.size() + 2 * start.finaldemesize.size() + 5) + 1);
   put_start(out, start);
-  for (double v : statistics) out << v << ' ';
-  for (double v : founder) out << v << ' ';
-  out << '\n';
-  return out.str();
+  for (double v : statistics) put_value(out, v);
+  for (double v : founder) put_value(out, v);
+  out += '\n';
+  return out;
 }
 
 std::string missing_row(const row_start& start, int statistics_columns, int numberofdemes) {
-  std::ostringstream out;
+  std::string out;
   put_start(out, start);
   const int values = statistics_columns + 2 * numberofdemes;
   for (int i = 0; i < values; ++i) {
-    out << quiet_nan();
-    if (i + 1 < values) out << ' ';
+    append_number(out, quiet_nan());
+    if (i + 1 < values) out += ' ';
   }
-  out << '\n';
-  return out.str();
+  out += '\n';
+  return out;
 }
 
 std::string founder_line(const forward_run& run) {
@@ -177,17 +188,17 @@ std::string founder_line(const forward_run& run) {
 }
 
 std::string demography_line(const history_t& history) {
-  std::ostringstream out;
-  for (const generation_record& record : history) out << record[0][1] << ' ';
-  out << '\n';
-  return out.str();
+  std::string out;
+  for (const generation_record& record : history) put_value(out, record[0][1]);
+  out += '\n';
+  return out;
 }
 
 std::string genotype_line(const std::vector<allele_state>& states) {
-  std::ostringstream out;
-  for (allele_state a : states) out << a << ' ';
-  out << '\n';
-  return out.str();
+  std::string out;
+  for (allele_state a : states) put_value(out, static_cast<long long>(a));
+  out += '\n';
+  return out;
 }
 
 result_files::result_files(const std::string& basename) {

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "core/error.h"
+#include "run/check_json.h"
 #include "run/provenance.h"
 #include "run/replicate_messages.h"
 #include "run/replicates.h"
@@ -20,8 +21,12 @@ int run(const parameters& p, const switches& sw, engine& rng, const run_setup& s
   record.seedmode = p.seedmode;
   record.version = setup.version;
   record.sw = sw;
+  record.built = setup.built.value_or(sw);
+  record.switch_options = setup.switch_options;
   record.parameterfile = setup.parameterfile;
   record.parametertext = file_text(setup.parameterfile);
+  // Before the result files are created, as a check would have seen them.
+  record.settings = describe_parameters_json(p, sw, setup.parameterfile);
   record.replicates_planned = static_cast<int>(p.alleesets.size()) * p.replicates;
   record.start = time_now();
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "core/engine.h"
@@ -19,6 +20,8 @@ struct run_setup {
   bool progress = false;      // live progress line on err (a terminal)
   bool notices = false;       // once-a-minute notice of a stuck replicate on err (not a terminal)
   run_bounds bounds;
+  std::optional<switches> built;  // when the switches in force differ from the built ones
+  std::string switch_options;     // the options that set them, for the run record
 };
 
 // rng is seeded by the caller. Verbose trace goes to out; messages and the

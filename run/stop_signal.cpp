@@ -1,5 +1,6 @@
 #include "run/stop_signal.h"
 
+#include <atomic>
 #include <csignal>
 
 #include "core/error.h"
@@ -8,9 +9,10 @@
 namespace tarnwick {
 namespace {
 
-// Written by the handler, read by the loop: the only shared state, of the one
-// type a handler may write.
-volatile std::sig_atomic_t noted = 0;
+// Written by the handler, read by the loop (and by every thread of a table):
+// the only shared state, a lock-free atomic, which a handler may write.
+std::atomic<int> noted{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void note_signal(int signal) { noted = signal; }
 

@@ -180,23 +180,4 @@ double prop_occupied(const history_t& history) {
 
 double natransformer(double a, double b) { return std::isnan(a) ? b : a; }
 
-int maximum(const std::vector<int>& values) {
-  if (values.empty()) throw internal_error("maximum of an empty list");
-  int largest = values[0];
-  for (std::size_t i = 1; i < values.size(); ++i) {
-    if (values[i] > largest) largest = values[i];
-  }
-  return largest;
-}
-
-void subtract(std::vector<int>& a, const std::vector<int>& b) {
-  if (b.size() < a.size()) throw internal_error("subtract: second list shorter than the first");
-  for (std::size_t i = 0; i < a.size(); ++i) a[i] -= b[i];
-}
-
-void addto(std::vector<int>& a, const std::vector<int>& b) {
-  if (b.size() < a.size()) throw internal_error("addto: second list shorter than the first");
-  for (std::size_t i = 0; i < a.size(); ++i) a[i] += b[i];
-}
-
 }  // namespace tarnwick

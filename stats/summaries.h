@@ -19,8 +19,5 @@ table transpose(const table& rows);
 double finaldensity(const history_t& history, const std::vector<int>& capacities);
 double prop_occupied(const history_t& history);
 double natransformer(double a, double b);
-int maximum(const std::vector<int>& values);
-void subtract(std::vector<int>& a, const std::vector<int>& b);
-void addto(std::vector<int>& a, const std::vector<int>& b);
 
 }  // namespace tarnwick

@@ -38,6 +38,14 @@ case " $* " in *" --verify "*)
 # make bench: python3 and GNU time for the peak memory.
 case " $* " in *" --bench "*)
   { [ -x /usr/bin/python3 ] && [ -x /usr/bin/time ]; } || missing="$missing python3 time" ;; esac
+# make test-abc, make abc-study: Debian's R with ranger and MASS (and
+# adegenet for the worked example on real data).
+case " $* " in *" --abc "*)
+  command -v Rscript >/dev/null 2>&1 || missing="$missing r-base-core"
+  for p in ranger:r-cran-ranger MASS:r-cran-mass adegenet:r-cran-adegenet; do
+    Rscript -e "quit(status = !requireNamespace('${p%%:*}', quietly = TRUE))" >/dev/null 2>&1 \
+      || missing="$missing ${p#*:}"
+  done ;; esac
 [ -z "$missing" ] && exit 0
 if [ "$(id -u)" = "0" ]; then
   echo "installing:$missing"

@@ -4,7 +4,7 @@ answers, compares the result files with theory and writes one PNG per check
 and an index (index.md) into the report folder.
 
     /usr/bin/python3 verify/verify.py [--tarnwick build/Tarnwick]
-        [--out verify-results] [--jobs 2] [--scale 1.0] [--only ID ...]
+        [--out verify-results] [--jobs 2] [--scale 1.0] [--only ID ...] [--quick]
 
 Exit status 0 when every check passes (or shows only its known departure),
 1 when a check fails, 2 when the program could not be run on a scenario."""
@@ -25,6 +25,9 @@ import report  # noqa: E402
 from tarnwick_files import RunFailed, run_scenario  # noqa: E402
 
 LARGE_FILE = 2_000_000
+# The quick subset for CI: every group but the long records of the phi checks
+# inside the records (a minute or two on two cores).
+QUICK = ("sfs", "diversity", "forward", "founders", "phiafter", "linkage", "conditioned")
 
 
 def main(argv=None) -> int:
@@ -35,8 +38,12 @@ def main(argv=None) -> int:
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--scale", type=float, default=1.0, help="factor on every replicate count")
     ap.add_argument("--only", nargs="*", help="run only the check groups named "
-                    "(sfs diversity forward founders phi phirec linkage conditioned)")
+                    "(sfs diversity forward founders phi phiafter phirec linkage conditioned)")
+    ap.add_argument("--quick", action="store_true",
+                    help="only the quick subset: " + " ".join(QUICK))
     args = ap.parse_args(argv)
+    if args.quick:
+        args.only = [g for g in QUICK if not args.only or g in args.only]
 
     if not os.access(args.tarnwick, os.X_OK):
         print(f"verify: no program at {args.tarnwick}; build it first (make build)", file=sys.stderr)

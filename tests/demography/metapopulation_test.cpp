@@ -37,10 +37,18 @@ TEST(MetapopulationTest, FreshlyBuilt) {
   EXPECT_TRUE(meta.foundersizes.empty());
   EXPECT_EQ(meta.immigrants, (std::vector<int>{0, 0, 0}));
   EXPECT_EQ(meta.get_familysizes(), familysizes_t(3));
-  EXPECT_EQ(meta.demes[0].extinctionprob, 0);
-  EXPECT_EQ(meta.demes[2].extinctionprob, 0.1);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(meta.demes[i].id, i);
   EXPECT_EQ(printed(meta), "gen. 0: 100 0 0 / \n");
+}
+
+TEST(MetapopulationTest, TheSourceNeverGoesExtinct) {
+  // Extinction probability 1: the occupied deme 1 dies in its first step,
+  // while the source keeps its 100 and founds deme 2 with 4 individuals.
+  engine rng(6u);
+  metapopulation meta = build({100, 30, 0}, {100, 50, 60}, {{0, 0, 1}, {0, 0, 0}, {0, 0, 0}}, 4,
+                              'g', 1.0);
+  meta.next_gen(false, rng);
+  EXPECT_EQ(meta.history[1], (generation_record{{100, 0, 4}, {0, 2, 4}}));
+  EXPECT_EQ(meta.get_familysizes(), (familysizes_t{{}, {{}}, {{}}}));
 }
 
 TEST(MetapopulationTest, TwoLineExample) {

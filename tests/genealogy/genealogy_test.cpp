@@ -14,7 +14,7 @@ namespace {
 
 TEST(Genealogy, ConstructorExample) {
   std::ostringstream trace;
-  const genealogy g({2, 0, 1}, 3, 'p', &trace);
+  genealogy g({2, 0, 1}, 3, 'p', &trace);
   EXPECT_EQ(trace.str(), "total number of lineages per locus: 6\n");
   EXPECT_EQ(g.numberofdemes, 3);
   ASSERT_EQ(g.lineages.size(), 3u);
@@ -39,9 +39,20 @@ TEST(Genealogy, ConstructorExample) {
   }
   EXPECT_EQ(g.lineagesperlocus, (std::vector<int>{6, 6, 6}));
   EXPECT_EQ(g.lastnumber, (std::vector<int>{5, 5, 5}));
-  EXPECT_EQ(g.migrationrecords.size(), 3u);
-  EXPECT_EQ(g.ancestors.size(), 3u);
-  EXPECT_EQ(g.offspringmodel, 'p');
+  // Deme 2 was founded by 3 migrants from the source in the one generation
+  // recorded: the deme-2 individual came as a migrant, so each of its two
+  // copies leaves {time 1, deme 2, 1 copy} at every locus. Each tree has
+  // 2 * 6 - 1 = 11 nodes, and its root holds twice the sample sizes.
+  engine rng(5);
+  g.build(history_t{{{100, 0, 0}}, {{100, 0, 3}, {0, 2, 3}}}, {0.5, 0.5}, {}, rng);
+  ASSERT_EQ(g.trees.size(), 3u);
+  for (const auto& tree : g.trees) {
+    ASSERT_EQ(tree.size(), 11u);
+    EXPECT_EQ(tree.back().descendants, (std::vector<int>{4, 0, 2}));
+  }
+  const std::vector<migration_record> twice{{1, 2, 1}, {1, 2, 1}};
+  ASSERT_EQ(g.migrationrecords.size(), 3u);
+  for (const auto& records : g.migrationrecords) EXPECT_EQ(records, twice);
 }
 
 TEST(Genealogy, ConstructorEdgeSamples) {

@@ -13,14 +13,10 @@
 #include "genealogy/genealogy.h"
 #include "hand_trees.h"
 #include "mutation/messages.h"
+#include "mutation/tree_mutations.h"
 #include "trace_parse.h"
 
 namespace tarnwick {
-namespace mutation_detail {
-// Defined in mutation/mutations.cpp; pinned here directly because the draw
-// x = 0 cannot be reached through a seeded engine.
-int matrix_column(const std::vector<double>& row, int from, int alleles, double x, bool& boundary);
-}  // namespace mutation_detail
 
 namespace {
 
@@ -340,7 +336,7 @@ TEST(MatrixColumn, FirstColumnReachingTheDrawElseTheBoundaryRule) {
   };
   for (const auto& c : cases) {
     bool boundary = false;
-    EXPECT_EQ(mutation_detail::matrix_column(c.row, c.from, c.alleles, c.x, boundary), c.column)
+    EXPECT_EQ(mutation::matrix_column(c.row, c.from, c.alleles, c.x, boundary), c.column)
         << "from " << c.from << " x " << c.x;
     EXPECT_EQ(boundary, c.boundary) << "from " << c.from << " x " << c.x;
   }

@@ -15,14 +15,15 @@
 #include "run/messages.h"
 #include "run/parameter_reader.h"
 #include "run/run.h"
-#include "tests/run/run_support.h"
+#include "tests/run/binary_support.h"
 
 namespace tarnwick {
 namespace {
 
 using testing::read_file;
 
-// A run of a few milliseconds; line n is lines[n - 1].
+// A run of a few milliseconds; line n is lines[n - 1]. Its own small file
+// rather than an example: the messages below name its line numbers.
 const std::vector<std::string> base_lines = {
     "small run for the message catalogue",
     "n 5 seed",
@@ -49,34 +50,12 @@ const std::vector<std::string> base_lines = {
     "0 # target state",
 };
 
-struct edit {
-  int line;          // 1-based line of the base file
-  std::string text;  // replaces it; may hold several lines; "" with remove
-  bool remove = false;
-};
+using edit = testing::line_edit;
 
 std::string file_with(const std::vector<edit>& edits) {
-  std::vector<std::string> lines = base_lines;
-  // From the last line up, so earlier line numbers stay valid.
-  std::vector<edit> sorted = edits;
-  std::sort(sorted.begin(), sorted.end(),
-            [](const edit& a, const edit& b) { return a.line > b.line; });
-  for (const auto& e : sorted) {
-    if (e.remove)
-      lines.erase(lines.begin() + (e.line - 1));
-    else
-      lines.at(e.line - 1) = e.text;
-  }
   std::string text;
-  for (const auto& l : lines) text += l + "\n";
-  return text;
-}
-
-int tarnwick_in(const std::filesystem::path& folder, const std::string& arguments) {
-  const std::string command = "cd '" + folder.string() + "' && '" + TARNWICK_BINARY + "' " +
-                              arguments + " >stdout.txt 2>stderr.txt </dev/null";
-  const int raw = std::system(command.c_str());
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  for (const auto& l : base_lines) text += l + "\n";
+  return testing::edited(text, edits);
 }
 
 const std::string stopped0 = " (run stopped; 0 replicates are complete in the result files)";
@@ -511,9 +490,10 @@ TEST(MessageCatalogue, EveryEntryAParameterFileCanReachGivesItsLineAndStatus) {
     std::filesystem::create_directories(folder);
     if (!c.text.empty()) std::ofstream(folder / "p.txt") << c.text;
     if (c.setup) c.setup(folder);
-    EXPECT_EQ(tarnwick_in(folder, c.arguments), c.status) << c.name;
-    EXPECT_EQ(read_file(folder / "stderr.txt"), c.message + "\n") << c.name;
-    EXPECT_EQ(read_file(folder / "stdout.txt"), "") << c.name;
+    const run_result r = tarnwick_in(folder, c.arguments);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.err, c.message + "\n") << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
   }
 }
 

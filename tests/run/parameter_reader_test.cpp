@@ -13,52 +13,29 @@
 #include <vector>
 
 #include "core/error.h"
+#include "tests/run/run_support.h"
 
 namespace tarnwick {
 namespace {
 
-// The example file, line by line; set() replaces line n (1-based) by one or
-// more lines ('\n' inside the text), remove() takes it out.
+// The example file with edits: set() makes line n (1-based, as in the
+// unedited file) one or more lines ('\n' inside the text), remove() takes it
+// out, keep(n) keeps only the first n lines.
 struct param_file {
-  std::vector<std::string> lines = {
-      "parameter file of a test run",
-      "n 12345 seed",
-      "test file base",
-      "100 replicates",
-      "2 demes",
-      "1000 50 carrying capacities",
-      "1.5 growth rate",
-      "0.1 |0.5 |0 & 0.2 |0.5 |0 Allee sets",
-      "0 extinction probability",
-      "- 0.05 / 0 - / migration matrix",
-      "0.1 & 10 propagules",
-      "0 multiple migrations",
-      "50 generations",
-      "10 10 sample sizes",
-      "1 chromosomes",
-      "3 loci",
-      "0.01 0.01 recombination rates on chromosome 0",
-      "s mutation model",
-      "0.0005 mutation rate",
-      "0.1 multi-step probability",
-      "0.5 step probability",
-      "g offspring distribution",
-      "1 retry",
-      "0 # target state",
-  };
+  std::vector<testing::line_edit> edits;
   param_file& set(int line, const std::string& text) {
-    lines.at(line - 1) = text;
+    edits.push_back({line, text});
     return *this;
   }
   param_file& remove(int line) {
-    lines.erase(lines.begin() + (line - 1));
+    edits.push_back({line, "", true});
     return *this;
   }
-  std::string text() const {
-    std::string t;
-    for (const auto& l : lines) t += l + "\n";
-    return t;
+  param_file& keep(int lines) {
+    for (int n = lines + 1; n <= 24; ++n) remove(n);
+    return *this;
   }
+  std::string text() const { return testing::edited(testing::example_text("colonisation.txt"), edits); }
 };
 
 // A three-deme variant of the example.
@@ -328,7 +305,7 @@ TEST(ParameterReader, JsfsModelReadsOneValueAndNoMutationParameterLines) {
   EXPECT_EQ(
       failure(d.text()),
       std::make_pair(std::string("The mutation model 'j' (JSFS) works only for 2 demes!"), 1));
-  f.set(21, "0 retry");
+  f.set(23, "0 retry");  // the retry line of the unedited file
   EXPECT_EQ(
       failure(f.text()),
       std::make_pair(std::string("The mutation model 'j' (JSFS) works only if retry is 1!"), 1));
@@ -677,10 +654,10 @@ TEST(ParameterReader, FurtherRejectedSettings) {
   add(f, "retry must be less than the number of demes (3), found 3");
   // A truncated file: the preset of the generations never applies.
   f = param_file();
-  f.lines.resize(12);
+  f.keep(12);
   add(f, "line 13 (number of generations): expected a whole number, found the end of the file");
   f = param_file();
-  f.lines.resize(1);
+  f.keep(1);
   add(f, "line 2 (seed): expected a letter, found the end of the file");
 
   for (const auto& r : rows) {

@@ -27,10 +27,15 @@ TEST(Progress, DrawsInPlaceAndErasesItself) {
   EXPECT_EQ(text.rfind("\rAllee set 1/1, replicate 1 of 3, 0:00 elapsed\033[K", 0), 0u) << text;
   EXPECT_EQ(text.substr(text.size() - 4), "\r\033[K");
 
-  progress silent(nullptr, 1, 3);  // no terminal: nothing to do
-  silent.replicate(0, 0);
-  silent.attempt(2);
-  silent.finish();
+  // Nothing drawn, nothing to erase; a redraw within 200 ms of the last one
+  // is left out, so a fast run does not flood the terminal.
+  std::ostringstream quiet;
+  progress fresh(&quiet, 1, 3);
+  fresh.finish();
+  EXPECT_EQ(quiet.str(), "");
+  fresh.replicate(0, 0);
+  fresh.attempt(2);
+  EXPECT_EQ(quiet.str(), "\rAllee set 1/1, replicate 1 of 3, 0:00 elapsed\033[K");
 }
 
 // Off a terminal: one notice a minute while the replicate has no accepted

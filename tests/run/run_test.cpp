@@ -274,21 +274,24 @@ TEST(RunRecord, ClockSeedIsRecordedAndRepeatsTheRun) {
 
   const std::string record = read_file(p.basename + "_run.txt");
   const auto lines = lines_of(record);
-  ASSERT_GE(lines.size(), 12u);
+  ASSERT_GE(lines.size(), 13u);
   EXPECT_EQ(lines[0], "Tarnwick run record");
   EXPECT_EQ(lines[1], "program version: test");
   EXPECT_EQ(lines[2],
             "build switches: verbose 0, printdemography 1, printallstats 0, printpwFST 0, "
             "printgenotypes 0");
-  ASSERT_EQ(lines[3].rfind("seed: ", 0), 0u);
-  const std::string seed = lines[3].substr(6);
+  EXPECT_EQ(lines[3],
+            "switches in force: verbose 0, printdemography 1, printallstats 0, printpwFST 0, "
+            "printgenotypes 0");
+  ASSERT_EQ(lines[4].rfind("seed: ", 0), 0u);
+  const std::string seed = lines[4].substr(6);
   EXPECT_EQ(seed, std::to_string(p.seed));
-  EXPECT_EQ(lines[4], "seed mode: t");
-  EXPECT_EQ(lines[5], "parameter file: " + clockfile);
-  EXPECT_EQ(lines[8], "replicates written: 6 of 6");
-  ASSERT_EQ(lines[9].rfind("engine outputs: ", 0), 0u);
-  EXPECT_GT(std::stoull(lines[9].substr(16)), 0u);
-  EXPECT_EQ(lines[10], "exit status: 0");
+  EXPECT_EQ(lines[5], "seed mode: t");
+  EXPECT_EQ(lines[6], "parameter file: " + clockfile);
+  EXPECT_EQ(lines[9], "replicates written: 6 of 6");
+  ASSERT_EQ(lines[10].rfind("engine outputs: ", 0), 0u);
+  EXPECT_GT(std::stoull(lines[10].substr(16)), 0u);
+  EXPECT_EQ(lines[11], "exit status: 0");
   EXPECT_EQ(record.substr(record.find("parameter file text:\n") + 21), read_file(clockfile));
 
   const std::string seedfile = (folder / "seed.txt").string();

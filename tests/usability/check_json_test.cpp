@@ -13,7 +13,7 @@
 #include "run/parameter_reader.h"
 #include "run/result_files.h"
 #include "tests/run/run_support.h"
-#include "tests/usability/binary_support.h"
+#include "tests/run/binary_support.h"
 
 namespace tarnwick {
 namespace {

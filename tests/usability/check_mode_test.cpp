@@ -11,7 +11,7 @@
 
 #include "run/parameter_reader.h"
 #include "tests/run/run_support.h"
-#include "tests/usability/binary_support.h"
+#include "tests/run/binary_support.h"
 
 namespace tarnwick {
 namespace {
@@ -23,27 +23,8 @@ std::string example(const std::string& name) {
   return read_file(std::string(TARNWICK_SOURCE_DIR) + "/examples/" + name);
 }
 
-// One edit of a file: its line `line` (counted from 1) becomes `text`, which
-// may hold several lines; an empty text removes the line.
-struct edit {
-  int line;
-  std::string text;
-};
-
-std::string edited(const std::string& text, const std::vector<edit>& edits) {
-  std::vector<std::string> lines = lines_of(text);
-  std::vector<std::string> out;
-  for (int n = 1; n <= static_cast<int>(lines.size()); ++n) {
-    auto e = std::find_if(edits.begin(), edits.end(), [n](const edit& x) { return x.line == n; });
-    if (e == edits.end())
-      out.push_back(lines[n - 1]);
-    else if (!e->text.empty())
-      out.push_back(e->text);
-  }
-  std::string joined;
-  for (const std::string& l : out) joined += l + "\n";
-  return joined;
-}
+using testing::edited;
+using edit = testing::line_edit;
 
 std::string describe(const std::string& text, const switches& sw = {}) {
   std::istringstream in(text);
@@ -117,7 +98,7 @@ TEST(CheckMode, PrintsWhatEachFileMeans) {
        {{16, "4 loci"}, {17, "0.01 -1 rates"}},
        {"line 17  recombination rates on chromosome 0: 0.01 0.01 0.01"}},
       {"one locus: no recombination line, the model on the next line",
-       {{16, "1 locus"}, {17, ""}},
+       {{16, "1 locus"}, {17, "", true}},
        {"no line  recombination rates: none (no chromosome has 2 or more loci, so the file has "
         "no recombination lines)",
         "line 17  mutation model: s (stepwise, geometric multi-step sizes)",
@@ -158,7 +139,7 @@ TEST(CheckMode, PrintsWhatEachFileMeans) {
       {"every build switch that adds columns",
        {{16, "2 loci"}, {17, "0.01 rate"}},
        {"Output columns: 62, of which 49 statistics columns",
-        "Build switches: verbose off, printdemography on, printallstats on, printpwFST on, "
+        "Switches in force: verbose off, printdemography on, printallstats on, printpwFST on, "
         "printgenotypes off"},
        all_stats},
   };
@@ -175,7 +156,7 @@ TEST(CheckMode, PrintsWhatEachFileMeans) {
 TEST(CheckMode, ListsTheSpectrumColumns) {
   const std::string text =
       edited(example("colonisation.txt"),
-             {{14, "1 1 samples"}, {18, "j model\n0.001 JSFS"}, {19, ""}, {20, ""}, {21, ""}});
+             {{14, "1 1 samples"}, {18, "j model\n0.001 JSFS"}, {19, "", true}, {20, "", true}, {21, "", true}});
   const std::string printout = describe(text);
   EXPECT_NE(printout.find("\nline 19  JSFS mutation value: 0.001\n"), std::string::npos);
   EXPECT_NE(printout.find("\nOutput columns: 31, of which 18 statistics columns\n"),
@@ -239,9 +220,9 @@ Result files:
   test_output.txt
   test_founder.txt
   test_Dfile.txt
-  test_Gfile.txt (stays empty: built without printgenotypes)
+  test_Gfile.txt (stays empty: printgenotypes off)
   test_run.txt
-Build switches: verbose off, printdemography on, printallstats off, printpwFST off, printgenotypes off
+Switches in force: verbose off, printdemography on, printallstats off, printpwFST off, printgenotypes off
 )");
   EXPECT_EQ(files_in(folder.path()), std::vector<std::string>{"p.txt"});
 }

@@ -44,10 +44,11 @@ def snakemake_command():
     return [exe]
 
 
-def run_workflow(workdir, params, chunks, extra=(), targets=(), timeout=600):
+def run_workflow(workdir, params, chunks, extra=(), targets=(), timeout=600, config=()):
     """Runs the workflow in workdir; returns the finished process (output in .stdout)."""
     cmd = (snakemake_command() + list(targets) + ["-s", SNAKEFILE] + list(extra)
-           + ["--config", f"params={params}", f"chunks={chunks}", f"tarnwick={tarnwick_binary()}"])
+           + ["--config", f"params={params}", f"chunks={chunks}", f"tarnwick={tarnwick_binary()}",
+              *config])
     return subprocess.run(cmd, cwd=workdir, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                           text=True, timeout=timeout)
 
@@ -474,6 +475,34 @@ class LocalWorkflowTest(unittest.TestCase):
             count = sum(merging.analysed(r) for r in rows[at:at + n])
             mine += merged["_Gfile.txt"][before:before + count]
         self.assertEqual(mine, genotypes)
+
+    def test_program_options_reach_every_chunk(self):
+        options = ["--allstats", "--no-demography", "--no-genotypes"]
+        work = os.path.join(self.tmp, "options")
+        os.makedirs(work)
+        p = run_workflow(work, SMALL, 3, ["-c", "3"], config=["options=" + " ".join(options)])
+        self.assertEqual(p.returncode, 0, p.stdout[-3000:])
+        out = os.path.join(work, "results", "small")
+        m = json.loads(read(os.path.join(out, "manifest.json")))
+        self.assertEqual(m["options"], options)
+        self.assertTrue(all(" ".join(options) in c["command"] for c in m["chunks"]))
+        single = os.path.join(self.tmp, "options-single")
+        os.makedirs(single)
+        run = subprocess.run([tarnwick_binary(), *options, SMALL], cwd=single, capture_output=True,
+                             text=True, timeout=300)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        # The switches change what is written, never the draws: the same replicates as the
+        # run without options, under the header of a single run with the options.
+        got = lines(os.path.join(out, "small_output.txt"))
+        self.assertEqual(got[0], lines(os.path.join(single, "small_output.txt"))[0])
+        self.assertGreater(len(got[0].split()), len(self.merged()["_output.txt"][0].split()))
+        self.assertEqual([r.split()[:9] for r in got[1:]],
+                         [r.split()[:9] for r in self.merged()["_output.txt"][1:]])
+        self.assertEqual(lines(os.path.join(out, "small_founder.txt")), self.merged()["_founder.txt"])
+        self.assertEqual(read(os.path.join(out, "small_Gfile.txt")), "")
+        self.assertEqual(read(os.path.join(out, "small_Dfile.txt")), "")
+        self.assertIn("(options --no-demography --allstats --no-genotypes)",
+                      read(os.path.join(out, "small_run.txt")))
 
     def test_a_failing_chunk_stops_the_merge(self):
         work = os.path.join(self.tmp, "failing")

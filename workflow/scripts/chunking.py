@@ -44,13 +44,14 @@ def default_tarnwick():
     return os.environ.get("TARNWICK_BINARY") or os.path.join(here, "..", "..", "build", "Tarnwick")
 
 
-def check_json(path, tarnwick):
-    """The program's machine-readable dry run of a parameter file (Tarnwick --check --json).
+def check_json(path, tarnwick, options=()):
+    """The program's machine-readable dry run of a parameter file (Tarnwick --check --json),
+    under the program options a run would be given.
 
     A file the program refuses raises SplitError with the program's own message."""
     try:
-        p = subprocess.run([tarnwick, "--check", "--json", path], capture_output=True, text=True,
-                           timeout=120)
+        p = subprocess.run([tarnwick, "--check", "--json", *options, path], capture_output=True,
+                           text=True, timeout=120)
     except (OSError, subprocess.TimeoutExpired) as e:
         raise SplitError(f"cannot run {tarnwick} to check {path}: {e}")
     if p.returncode not in (0, _CANNOT_CREATE) or not p.stdout.strip():
@@ -105,7 +106,7 @@ class Master:
         self.header = "".join(name + " " for name in described["files"]["output"]["columns"])
 
 
-def read_master(path, tarnwick=None):
+def read_master(path, tarnwick=None, options=()):
     """Reads the master file through the program's dry run.
 
     Seed mode 'f' reads its seed file there (relative to the working directory,
@@ -117,7 +118,7 @@ def read_master(path, tarnwick=None):
             text = f.read()
     except OSError as e:
         raise SplitError(f"cannot open the parameter file {path}: {e.strerror}")
-    described = check_json(path, tarnwick or default_tarnwick())
+    described = check_json(path, tarnwick or default_tarnwick(), options)
     master = Master(path, text, described)
     if master.replicates < 1:
         line = next(s["line"] for s in described["settings"] if s["key"] == "replicates")
@@ -212,6 +213,20 @@ def chunk_parameter_text(master, chunk, chunks, seed, first, count, basename):
     })
 
 
+def program_options(text):
+    """The options every chunk is run with (e.g. '--allstats --genotypes'), as a list.
+    Only options: a file name or an action of its own would change what a chunk does."""
+    try:
+        words = shlex.split(text or "")
+    except ValueError as e:
+        raise SplitError(f"cannot read the options {text!r}: {e}")
+    for w in words:
+        if not w.startswith("-") or w in ("-", "--", "--check", "--help", "-h", "--version"):
+            raise SplitError(f"options: {w!r} is not an option a chunk can be run with "
+                             "(give switches such as --allstats or --genotypes)")
+    return words
+
+
 def sha256_of(path):
     h = hashlib.sha256()
     with open(path, "rb") as f:
@@ -219,7 +234,7 @@ def sha256_of(path):
     return h.hexdigest()
 
 
-def split(master, chunks, outdir, tarnwick, workdir):
+def split(master, chunks, outdir, tarnwick, workdir, options=()):
     """Writes the chunk parameter files and the manifest; returns the manifest."""
     if any(c.isspace() for c in outdir):
         raise SplitError(f"the output folder {outdir!r} contains a blank; the program reads its "
@@ -227,7 +242,9 @@ def split(master, chunks, outdir, tarnwick, workdir):
     name = merged_name(master.basename)
     chunkdir = os.path.join(outdir, "chunks")
     os.makedirs(chunkdir, exist_ok=True)
+    options = list(options)
     header = master.header
+    words = "".join(" " + shlex.quote(o) for o in options)
     entries = []
     for k, (first, count) in enumerate(replicate_ranges(master.replicates, chunks)):
         cid = chunk_id(k, chunks)
@@ -248,7 +265,7 @@ def split(master, chunks, outdir, tarnwick, workdir):
             "basename": base,
             "result_files": [base + s for s in RESULT_SUFFIXES],
             "log": base + ".log",
-            "command": f"cd {shlex.quote(workdir)} && {shlex.quote(tarnwick)} {shlex.quote(params)}",
+            "command": f"cd {shlex.quote(workdir)} && {shlex.quote(tarnwick)}{words} {shlex.quote(params)}",
         })
     manifest = {
         "format": MANIFEST_FORMAT,
@@ -267,6 +284,7 @@ def split(master, chunks, outdir, tarnwick, workdir):
         },
         "chunk_seed_rule": CHUNK_SEED_RULE,
         "tarnwick": tarnwick,
+        "options": options,
         "workdir": workdir,
         "header": header.rstrip("\n"),
         "merged": {s: os.path.join(outdir, name + s) for s in RESULT_SUFFIXES},

@@ -37,7 +37,7 @@ def read_lines(path, what):
 def run_record_fields(lines):
     fields = {}
     for line in lines:
-        if line == "parameter file text:":
+        if line == "parameter file text:" or line.startswith("settings ("):
             break
         key, sep, value = line.partition(": ")
         if sep:

@@ -36,7 +36,8 @@ def main(argv=None):
     label = f"chunk {entry['chunk']} (replicates {entry['first_replicate']} to {entry['last_replicate']})"
     with open(entry["log"], "w") as log:
         try:
-            status = subprocess.call([program, entry["parameter_file"]], stdout=log, stderr=log)
+            status = subprocess.call([program, *manifest.get("options", []), entry["parameter_file"]],
+                                     stdout=log, stderr=log)
         except OSError as e:
             status, reason = None, f"cannot start {program}: {e.strerror}"
     message = None

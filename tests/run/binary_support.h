@@ -1,5 +1,5 @@
-// Running the program itself in a folder of its own, for the tests of the
-// command line and the dry run.
+// Running the program itself in a folder of its own, for every test that
+// runs the executable (command line, messages, dry run).
 #pragma once
 
 #include <sys/wait.h>
