@@ -105,6 +105,8 @@ command parse_command_line(const std::vector<std::string>& arguments) {
       json = true;
     } else if (a == "--strict") {
       strict = true;
+    } else if (a == "--no-memory-check") {
+      c.memory_check = false;
     } else if (bound_option("--max-attempts", most_attempts, arguments, i, c.bounds.max_attempts,
                             c.problem) ||
                bound_option("--max-generations", most_generations, arguments, i,
@@ -172,6 +174,8 @@ std::string help_text() {
          "  --max-generations N          stop (status 3) when an attempt of a run to a target\n"
          "                               state, or a conditioned chain, passes N generations\n"
          "                               (default 1000000)\n"
+         "  --no-memory-check            run even when --check estimates more memory for one\n"
+         "                               replicate than the machine has\n"
          "\n"
          "The result files are named from the base name on line 3 of the parameter file:\n"
          "base_output.txt (a header line and one row per replicate), base_founder.txt\n"

@@ -25,11 +25,12 @@ struct switch_options {
 struct command {
   enum class action { run, check, help, version, usage };
   action what = action::usage;
-  std::string filename;  // run and check
-  bool json = false;     // check: the machine-readable description
-  bool strict = false;   // every warning of the reader is an error
-  run_bounds bounds;     // run: --max-attempts, --max-generations
-  std::string problem;   // usage: the line to print on standard error
+  std::string filename;         // run and check
+  bool json = false;            // check: the machine-readable description
+  bool strict = false;          // every warning of the reader is an error
+  run_bounds bounds;            // run: --max-attempts, --max-generations
+  bool memory_check = true;     // refuse a run whose estimate exceeds the machine's memory
+  std::string problem;          // usage: the line to print on standard error
   switch_options switches_set;  // run and check
 };
 

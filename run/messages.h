@@ -167,6 +167,15 @@ inline std::string too_many_columns(long long columns, long long bound, const st
          " (the largest this program accepts) are allowed";
 }
 
+inline std::string memory_beyond_machine(const std::string& estimate, const std::string& machine,
+                                         const std::string& largest, const std::string& its) {
+  return "one replicate would need about " + estimate +
+         " of memory at its peak, more than this "
+         "machine has (" +
+         machine + "); most of it is " + largest + " (" + its +
+         "); see the estimate of --check, or run with --no-memory-check";
+}
+
 // Probabilities.
 inline std::string not_a_probability(const std::string& what, const std::string& value) {
   return what + " must lie from 0 to 1 (a probability), found " + value;

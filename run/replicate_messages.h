@@ -60,6 +60,23 @@ inline std::string chain_bound(int replicate, int bound, int target, int size) {
          "; raise the bound with --max-generations N, or check the condition file";
 }
 
+// Memory ran out (exit status stopped): where, and what was growing.
+inline std::string out_of_memory(const std::string& where, const std::string& what) {
+  return where + ": out of memory while " + what +
+         "; --check estimates what one replicate needs (see Limits in the README)";
+}
+inline std::string records_grew(int demes) {
+  return "the records of the forward run grew (one per generation, " + std::to_string(demes) +
+         " demes)";
+}
+inline std::string genealogy_grew(long long copies) {
+  return "the genealogy of the sample grew (" + std::to_string(copies) + " gene copies)";
+}
+inline std::string header_grew(long long columns) {
+  return "the output header grew (" + std::to_string(columns) + " columns)";
+}
+inline const std::string run_start = "at the start of the run";
+
 // Appended to a message that stops a run after the result files were created.
 inline std::string stopped_after(int written) {
   return " (run stopped; " + std::to_string(written) +

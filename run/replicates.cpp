@@ -1,7 +1,9 @@
 #include "run/replicates.h"
 
 #include <algorithm>
+#include <new>
 #include <ostream>
+#include <string>
 
 #include "core/error.h"
 #include "core/int_lists.h"
@@ -75,30 +77,41 @@ forward_run metapopulation_run(const parameters& p, const std::array<double, 3>&
     run.numberoftries += 1;
     shown.attempt(run.numberoftries);
     run.samplesizes = p.samplesizes;
-    metapopulation m(D, initialsizes, p.capacities, p.growthrate, allee[0], allee[1], allee[2],
-                     p.extinctionprob, p.migrationprobs, propagule, p.offspringmodel);
-    if (fixed_length) {
-      for (int g = 0; g < p.generations; ++g) {
-        stop_if_signalled();
-        m.next_gen(p.multiplemigrations, rng);
+    int generation = 0;  // reached, for the message when memory runs out
+    try {
+      metapopulation m(D, initialsizes, p.capacities, p.growthrate, allee[0], allee[1], allee[2],
+                       p.extinctionprob, p.migrationprobs, propagule, p.offspringmodel);
+      if (fixed_length) {
+        for (int g = 0; g < p.generations; ++g) {
+          stop_if_signalled();
+          m.next_gen(p.multiplemigrations, rng);
+          generation = g + 1;
+        }
+      } else {
+        // Stops when deme 1 reaches the target or is empty, after one generation at least.
+        int& g = generation;
+        do {
+          stop_if_signalled();
+          if (g == bounds.max_generations)
+            throw error(replicate_messages::generations_bound(
+                            shown.set(), shown.current_replicate(), run.numberoftries, g,
+                            p.targetstate, m.history.back()[0][1]),
+                        exit_status::stopped);
+          m.next_gen(false, rng);
+          if ((++g & 1023) == 0) shown.tick();
+        } while (m.history.back()[0][1] > 0 && m.history.back()[0][1] < p.targetstate);
       }
-    } else {
-      // Stops when deme 1 reaches the target or is empty, after one generation at least.
-      int g = 0;
-      do {
-        stop_if_signalled();
-        if (g == bounds.max_generations)
-          throw error(replicate_messages::generations_bound(shown.set(), shown.current_replicate(),
-                                                            run.numberoftries, g, p.targetstate,
-                                                            m.history.back()[0][1]),
-                      exit_status::stopped);
-        m.next_gen(false, rng);
-        if ((++g & 1023) == 0) shown.tick();
-      } while (m.history.back()[0][1] > 0 && m.history.back()[0][1] < p.targetstate);
+      run.history = std::move(m.history);
+      run.foundersizes = std::move(m.foundersizes);
+      run.familysizes = std::move(m).get_familysizes();
+    } catch (const std::bad_alloc&) {
+      throw error(
+          replicate_messages::out_of_memory(
+              replicate_messages::where(shown.set(), shown.current_replicate()) + ", attempt " +
+                  std::to_string(run.numberoftries) + ", generation " + std::to_string(generation),
+              replicate_messages::records_grew(D)),
+          exit_status::stopped);
     }
-    run.history = std::move(m.history);
-    run.foundersizes = std::move(m.foundersizes);
-    run.familysizes = std::move(m).get_familysizes();
     if (trace) {
       const auto& families = run.familysizes[1];
       for (std::size_t g = 0; g < families.size(); ++g) {
@@ -139,7 +152,18 @@ replicate_lines run_replicate(const parameters& p, const switches& sw,
     if (trace) *trace << replicate_trace::no_samples << '\n';
     lines.row = missing_row(start, statistics_columns, p.numberofdemes);
   } else {
-    const replicate_analysis analysis = analyse_replicate(p, sw, run, rng, trace);
+    replicate_analysis analysis;
+    try {
+      analysis = analyse_replicate(p, sw, run, rng, trace);
+    } catch (const std::bad_alloc&) {
+      long long copies = 0;
+      for (int n : run.samplesizes) copies += 2LL * n;
+      throw error(replicate_messages::out_of_memory(
+                      replicate_messages::where(shown.set(), r) + ", generation " +
+                          std::to_string(run.history.size() - 1) + " (the last record)",
+                      replicate_messages::genealogy_grew(copies)),
+                  exit_status::stopped);
+    }
     lines.row = analysed_row(start, analysis.statistics, analysis.founder, statistics_columns);
     if (sw.printgenotypes) lines.genotypes = genotype_line(analysis.genotypes);
   }

@@ -1,10 +1,12 @@
 #include "run/run.h"
 
+#include <new>
 #include <optional>
 #include <ostream>
 
 #include "core/error.h"
 #include "run/check_json.h"
+#include "run/feasibility.h"
 #include "run/provenance.h"
 #include "run/replicate_messages.h"
 #include "run/replicates.h"
@@ -12,6 +14,21 @@
 #include "run/stop_signal.h"
 
 namespace tarnwick {
+
+namespace {
+
+output_header header_or_stop(const parameters& p, const switches& sw) {
+  try {
+    return make_output_header(p, sw);
+  } catch (const std::bad_alloc&) {
+    throw error(
+        replicate_messages::out_of_memory(replicate_messages::run_start,
+                                          replicate_messages::header_grew(output_columns(p, sw))),
+        exit_status::stopped);
+  }
+}
+
+}  // namespace
 
 int run(const parameters& p, const switches& sw, engine& rng, const run_setup& setup,
         std::ostream& out, std::ostream& err) {
@@ -36,13 +53,20 @@ int run(const parameters& p, const switches& sw, engine& rng, const run_setup& s
   const stop_signals stop;
   try {
     files.emplace(p.basename);
-    const output_header header = make_output_header(p, sw);
+    const output_header header = header_or_stop(p, sw);
     files->write_header(header.text);
     write_run_record(p.basename, record);
     run_replicates(p, sw, header.statistics_columns, rng, *files, trace, shown, setup.bounds);
   } catch (const error& e) {
     record.exit_status = e.status();
     record.stop = e.what();
+  } catch (const std::bad_alloc&) {
+    // Not in a phase that names itself: say where the run was.
+    record.exit_status = exit_status::stopped;
+    record.stop = replicate_messages::out_of_memory(
+        files ? replicate_messages::where(shown.set(), shown.current_replicate())
+              : replicate_messages::run_start,
+        "the run grew");
   } catch (const std::exception& e) {
     const error internal = internal_error(e.what());
     record.exit_status = internal.status();
