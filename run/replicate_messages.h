@@ -78,7 +78,7 @@ inline std::string header_grew(long long columns) {
 inline const std::string run_start = "at the start of the run";
 
 // Appended to a message that stops a run after the result files were created.
-inline std::string stopped_after(int written) {
+inline std::string stopped_after(long long written) {
   return " (run stopped; " + std::to_string(written) +
          " replicates are complete in the result files)";
 }

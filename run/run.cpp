@@ -44,7 +44,7 @@ int run(const parameters& p, const switches& sw, engine& rng, const run_setup& s
   record.parametertext = file_text(setup.parameterfile);
   // Before the result files are created, as a check would have seen them.
   record.settings = describe_parameters_json(p, sw, setup.parameterfile);
-  record.replicates_planned = static_cast<int>(p.alleesets.size()) * p.replicates;
+  record.replicates_planned = static_cast<long long>(p.alleesets.size()) * p.replicates;
   record.start = time_now();
 
   progress shown(setup.progress ? &err : nullptr, static_cast<int>(p.alleesets.size()),
