@@ -15,11 +15,12 @@ build:
 	cmake --build $(BUILD) -j $(JOBS) --target Tarnwick
 
 # Builds and runs the example; its result files go to results/. The link lets
-# a condition file named as examples/... be found from there too.
+# a condition file named as examples/... be found from there too. EXAMPLE may
+# be relative to the checkout or absolute.
 run: build
 	mkdir -p results
 	ln -sfn ../examples results/examples
-	cd results && ../$(BUILD)/Tarnwick ../$(EXAMPLE)
+	cd results && ../$(BUILD)/Tarnwick $(if $(filter /%,$(EXAMPLE)),$(EXAMPLE),../$(EXAMPLE))
 	@echo "result files written to results/"
 
 test:

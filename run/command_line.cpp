@@ -1,5 +1,7 @@
 #include "run/command_line.h"
 
+#include <cctype>
+
 #include "run/command_line_messages.h"
 #include "run/messages.h"
 
@@ -8,6 +10,31 @@ namespace tarnwick {
 namespace {
 
 bool is_option(const std::string& argument) { return argument.size() > 1 && argument[0] == '-'; }
+
+// A bound given as "--option N" or "--option=N"; false when `a` is not that option.
+bool bound_option(const std::string& option, int most, const std::vector<std::string>& arguments,
+                  std::size_t& i, int& bound, std::string& problem) {
+  const std::string& a = arguments[i];
+  std::string value;
+  if (a == option) {
+    if (i + 1 < arguments.size()) value = arguments[++i];
+  } else if (a.rfind(option + "=", 0) == 0) {
+    value = a.substr(option.size() + 1);
+  } else {
+    return false;
+  }
+  long long v = 0;
+  std::size_t k = 0;
+  while (k < value.size() && k < 12 && std::isdigit(static_cast<unsigned char>(value[k]))) {
+    v = 10 * v + (value[k] - '0');
+    ++k;
+  }
+  if (value.empty() || k != value.size() || v < 1 || v > most)
+    problem = command_line_messages::bad_bound(option, value, most);
+  else
+    bound = static_cast<int>(v);
+  return true;
+}
 
 const char* on_off(bool value) { return value ? "on" : "off"; }
 
@@ -70,7 +97,8 @@ command parse_command_line(const std::vector<std::string>& arguments) {
   bool check = false, json = false, strict = false, help = false, version = false,
        options_end = false;
   std::vector<std::string> files;
-  for (const std::string& a : arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
     if (options_end || !is_option(a)) {
       files.push_back(a);
     } else if (a == "--") {
@@ -81,6 +109,13 @@ command parse_command_line(const std::vector<std::string>& arguments) {
       json = true;
     } else if (a == "--strict") {
       strict = true;
+    } else if (a == "--no-memory-check") {
+      c.memory_check = false;
+    } else if (bound_option("--max-attempts", most_attempts, arguments, i, c.bounds.max_attempts,
+                            c.problem) ||
+               bound_option("--max-generations", most_generations, arguments, i,
+                            c.bounds.max_generations, c.problem)) {
+      if (!c.problem.empty()) return c;
     } else if (a == "--help" || a == "-h") {
       help = true;
     } else if (a == "--version") {
@@ -146,6 +181,13 @@ std::string help_text() {
          "Options of a run (and of --check):\n"
          "  --strict                     every warning about the parameter file (a number\n"
          "                               after an entry's values) is an error\n"
+         "  --max-attempts N             stop (status 3) when a replicate has had N attempts\n"
+         "                               without an accepted one (default 10000000)\n"
+         "  --max-generations N          stop (status 3) when an attempt of a run to a target\n"
+         "                               state, or a conditioned chain, passes N generations\n"
+         "                               (default 1000000)\n"
+         "  --no-memory-check            run even when --check estimates more memory for one\n"
+         "                               replicate than the machine has\n"
          "\n"
          "The result files are named from the base name on line 3 of the parameter file:\n"
          "base_output.txt (a header line and one row per replicate), base_founder.txt\n"
