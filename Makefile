@@ -48,6 +48,20 @@ bench:
 	@sh tools/ensure-deps.sh --bench
 	/usr/bin/python3 bench/run_benchmarks.py --build $(BENCH_BUILD)
 
+# The table samplers of demography/variate_tables.h against Boost over all
+# 2^32 generator outputs, one line per parameter with its mismatches (about
+# two minutes on two cores for the default five parameters). SAMPLERS picks
+# others, e.g. SAMPLERS="geometric:0.2 poisson:3.5".
+SAMPLERS ?=
+SAMPLER_JOBS ?= 2
+.PHONY: check-samplers
+check-samplers:
+	@sh tools/ensure-deps.sh
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  $(if $(wildcard $(BENCH_BUILD)/CMakeCache.txt),,-DTARNWICK_TESTS=OFF) $(CMAKE_ARGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target sampler_check
+	$(BENCH_BUILD)/sampler_check -j $(SAMPLER_JOBS) $(SAMPLERS)
+
 # Fuzzes the parameter reader with libFuzzer (one worker) for FUZZ_SECONDS;
 # new crashing inputs are left in build-fuzz/artifacts/.
 FUZZ_SECONDS ?= 600
@@ -93,6 +107,21 @@ verify-quick: build
 	/usr/bin/python3 -m unittest -q verify/test_driver.py
 	/usr/bin/python3 verify/verify.py --tarnwick $(BUILD)/Tarnwick --out $(VERIFY_OUT) --jobs $(VERIFY_JOBS) --quick
 
+# Recomputes the output columns of small runs from their genotype and
+# demography files with the formulas of docs/model.md (Python, a few seconds).
+.PHONY: test-columns
+test-columns: build
+	@sh tools/ensure-deps.sh --verify
+	/usr/bin/python3 verify/columns.py --tarnwick $(BUILD)/Tarnwick
+
+# The figures of docs/model.md, from the program's own code (growth factor of
+# the example's Allee sets) into docs/figures/.
+.PHONY: docs-figures
+docs-figures: build
+	@/usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1 || sh tools/ensure-deps.sh --plots
+	cmake --build $(BUILD) -j $(JOBS) --target growth_curve
+	/usr/bin/python3 docs/make_figures.py --growth-curve $(BUILD)/growth_curve
+
 # The chunked-run workflow on a real one-node Slurm started on this machine
 # (tools/slurm/start.sh; stopped again afterwards, also when the test fails):
 # the merged result must equal that of a local run.
@@ -102,6 +131,15 @@ test-cluster:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=ON $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS) --target Tarnwick Tarnwick_with_genotypes
 	TARNWICK_BINARY=$(BUILD)/Tarnwick_with_genotypes /usr/bin/python3 tests/workflow/test_cluster.py
+
+# The loaders and exports in a real R session: the R and Python loaders give
+# equal tables, and adegenet reads the Genepop exports to the same numbers of
+# alleles, gene diversities and FST as Tarnwick's columns (about half a minute).
+.PHONY: test-interop
+test-interop: build
+	@sh tools/ensure-deps.sh --interop
+	TARNWICK_BINARY=$(BUILD)/Tarnwick /usr/bin/python3 tests/interop/test_loaders_agree.py
+	TARNWICK_BINARY=$(BUILD)/Tarnwick /usr/bin/python3 tests/interop/test_adegenet.py
 
 # The same result files from a Release and a Debug build of every example, as
 # built and under all 32 combinations of the switch options: the optimiser
@@ -135,3 +173,31 @@ test-abc:
 	@sh tools/ensure-deps.sh --abc
 	Rscript abc/tests/test_toys.R
 	Rscript abc/tests/test_cli.R
+
+# Validation of the ABC methods on pseudo-observed data of a colonisation
+# study (abc/study/): ABC_SIMULATIONS simulations (half per model),
+# ABC_PODS pseudo-observed sets, ABC_TREES trees; coverage, errors, model
+# choice, figures and index.md go to ABC_STUDY_OUT. abc-study-ci is the small
+# version CI runs.
+ABC_STUDY_OUT ?= abc-study-results
+ABC_SIMULATIONS ?= 20000
+ABC_PODS ?= 1000
+ABC_TREES ?= 500
+ABC_THREADS ?= 2
+ABC_SEED ?= 2024
+.PHONY: abc-study abc-study-ci
+abc-study: build
+	@sh tools/ensure-deps.sh --abc
+	sh abc/study/run_study.sh $(BUILD)/Tarnwick $(ABC_STUDY_OUT) $(ABC_SIMULATIONS) $(ABC_PODS) $(ABC_TREES) $(ABC_THREADS) $(ABC_SEED)
+
+abc-study-ci:
+	$(MAKE) abc-study ABC_STUDY_OUT=abc-study-ci-results ABC_SIMULATIONS=4000 ABC_PODS=100 ABC_TREES=100
+
+# The worked example on real data: adegenet's nancycats colonies P04 (source)
+# and P09 (colonised) to Genepop, observed statistics, a reference table,
+# model choice, fit, estimates and figures in ABC_EXAMPLE_OUT.
+ABC_EXAMPLE_OUT ?= abc-example
+.PHONY: abc-example
+abc-example: build
+	@sh tools/ensure-deps.sh --abc
+	sh abc/example/run_example.sh $(BUILD)/Tarnwick $(ABC_EXAMPLE_OUT) $(ABC_SIMULATIONS) $(ABC_TREES) $(ABC_THREADS) $(ABC_SEED)

@@ -68,7 +68,7 @@ num_opt <- function(opt, k, default, integer = FALSE, min = -Inf) {
   v
 }
 
-list_opt <- function(opt, k) if (is.null(opt[[k]])) NULL else strsplit(opt[[k]], ",", fixed = TRUE)[[1]]
+list_opt <- function(opt, k) abc_split_names(opt[[k]])
 
 named_numbers <- function(s, what) {
   if (is.null(s)) return(NULL)

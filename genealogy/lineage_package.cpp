@@ -77,25 +77,30 @@ int recombine(lineage_package& p, const recombination_map& map, engine& rng, cop
     }
     // The lineages staying on parental copy 0 keep this list; those on
     // copy 1 go to a second one. A uniform below the rate switches copies;
-    // the one of the first locus (below 0.5: copy 1) sets the start.
+    // the one of the first locus (below 0.5: copy 1) sets the start. Each
+    // lineage is written to both lists and counted in one: no branch
+    // depends on a draw.
     chromosome_copy second = pool.take();
+    second.resize(copy.size());
     const int lineages = static_cast<int>(copy.size());
     std::size_t kept = 0;
+    std::size_t moved = 0;
     std::size_t s = 0;
-    bool on_second = false;
+    std::size_t on_second = 0;
     for (const lineage l : copy) {
       const auto at = static_cast<std::size_t>(l.locus);
       if (l.locus < 0 || at < s || at >= loci)
         throw internal_error("recombine: lineage at locus " + std::to_string(l.locus) +
                              " out of order or beyond the " + std::to_string(loci) + " loci");
-      for (; s <= at; ++s) on_second ^= map.switches(s, rng());
-      if (on_second)
-        second.push_back(l);
-      else
-        copy[kept++] = l;
+      for (; s <= at; ++s) on_second ^= static_cast<std::size_t>(map.switches(s, rng()));
+      copy[kept] = l;  // kept never passes the lineage being read
+      second[moved] = l;
+      kept += 1 - on_second;
+      moved += on_second;
     }
     for (; s < loci; ++s) rng();
     copy.resize(kept);
+    second.resize(moved);
     lineage_package& parent = parents[static_cast<std::size_t>(count++)];
     parent.chromosomes[0] = std::move(copy);
     parent.chromosomes[1] = std::move(second);

@@ -8,6 +8,7 @@
 #include <boost/random/uniform_real_distribution.hpp>
 #include <boost/random/uniform_smallint.hpp>
 #include <cmath>
+#include <limits>
 #include <ostream>
 #include <utility>
 
@@ -18,6 +19,22 @@
 #include "genealogy/parent_choice.h"
 
 namespace tarnwick {
+
+namespace {
+
+// Families drawn until the n offspring are used up; the last takes what is left.
+// One loop per size distribution: the model is not looked at per family.
+template <typename Draw>
+void split_offspring(int n, family_list& families, Draw draw) {
+  for (int r = n; r != 0;) {
+    int v = draw();
+    if (v > r) v = r;
+    r -= v;
+    families.push_back(v);
+  }
+}
+
+}  // namespace
 
 namespace parent_choice {
 
@@ -44,31 +61,26 @@ void source_families(char model, int n, engine& rng, family_list& families) {
   boost::random::binomial_distribution<int, double> binomial4(4, 0.5);
   boost::random::binomial_distribution<int, double> binomial8(8, 0.5);
   boost::random::gamma_distribution<double> gamma(2.0, 2.0000000000000004);
-  for (int r = n; r != 0;) {
-    int v = 0;
-    switch (model) {
-      case 'g':
-      case 'm': v = geometric(rng); break;
-      case 'h': v = poisson4(rng); break;
-      case 'i':
-      case 'q': v = poisson2(rng); break;
-      case 't': v = 2; break;
-      case 'b':
-      case 'c': v = binomial4(rng); break;
-      case 'd': v = binomial8(rng); break;
-      case 'n': {
+  switch (model) {
+    case 'g':
+    case 'm': return split_offspring(n, families, [&] { return geometric(rng); });
+    case 'h': return split_offspring(n, families, [&] { return poisson4(rng); });
+    case 'i':
+    case 'q': return split_offspring(n, families, [&] { return poisson2(rng); });
+    case 't': return split_offspring(n, families, [] { return 2; });
+    case 'b':
+    case 'c': return split_offspring(n, families, [&] { return binomial4(rng); });
+    case 'd': return split_offspring(n, families, [&] { return binomial8(rng); });
+    case 'n':
+      return split_offspring(n, families, [&] {
         const double mean = gamma(rng);
         // A gamma variate of exactly 0 would leave the Poisson domain.
-        v = mean > 0.0 ? boost::random::poisson_distribution<int, double>(mean)(rng) : 0;
-        break;
-      }
-      default:
-        // No family size at all: the drawing would never end.
+        return mean > 0.0 ? boost::random::poisson_distribution<int, double>(mean)(rng) : 0;
+      });
+    default:
+      // No family size at all: the drawing would never end.
+      if (n != 0)
         throw error(genealogy_messages::unknown_offspringmodel(model), exit_status::usage);
-    }
-    if (v > r) v = r;
-    r -= v;
-    families.push_back(v);
   }
 }
 
@@ -103,13 +115,16 @@ class family_picker {
     if (scan_) return;
     for (std::size_t f = 0; f < searched_; ++f) scan_ |= w_[f] < 0;
     if (scan_) return;
+    for (top_ = 1; top_ * 2 <= searched_;) top_ *= 2;
+    // Entries past searched_ hold a sum no remainder reaches, so the search
+    // needs no bounds test and its steps no branch.
     tree_.assign(searched_ + 1, 0);
+    tree_.resize(2 * top_, std::numeric_limits<long long>::max());
     for (std::size_t i = 1; i <= searched_; ++i) {
       tree_[i] += w_[i - 1];
       const std::size_t up = i + (i & (~i + 1));
       if (up <= searched_) tree_[up] += tree_[i];
     }
-    for (top_ = 1; top_ * 2 <= searched_;) top_ *= 2;
   }
 
   // Precondition: the list is not empty and x >= 0.
@@ -145,10 +160,12 @@ class family_picker {
       long long remaining = static_cast<long long>(std::floor(x)) + 1;
       std::size_t position = 0;
       for (std::size_t step = top_; step > 0; step /= 2) {
-        if (position + step <= searched_ && tree_[position + step] < remaining) {
-          position += step;
-          remaining -= tree_[position];
-        }
+        // All ones when the sum lies below the remainder: a mask, not a
+        // branch, as the outcome is a coin toss the processor cannot foresee.
+        const long long sum = tree_[position + step];
+        const long long below = -static_cast<long long>(sum < remaining);
+        position += step & static_cast<std::size_t>(below);
+        remaining -= sum & below;
       }
       f = position;  // searched_ when no searched family suffices: the last
       if (f < searched_)

@@ -100,9 +100,9 @@ double truncated(const std::vector<double>& a, engine& rng, bool log_scale) {
       if (x >= a[2] && x <= a[3]) return x;
     }
   }
-  throw draw_error(std::string(log_scale ? "lognormal" : "normal") +
-                   " truncated to [" + number_text(a[2]) + ", " + number_text(a[3]) +
-                   "]: no draw fell inside in " + std::to_string(max_truncation_redraws) +
+  throw draw_error(std::string(log_scale ? "lognormal" : "normal") + " truncated to [" +
+                   number_text(a[2]) + ", " + number_text(a[3]) + "]: no draw fell inside in " +
+                   std::to_string(max_truncation_redraws) +
                    " tries; the bounds keep too little of the distribution");
 }
 
@@ -127,15 +127,26 @@ void check_distribution(const distribution& d) {
   if (n < e.least || n > e.most || (d.what != family::choice && n == 3)) {
     std::string form;
     switch (d.what) {
-      case family::fixed: form = "fixed v"; break;
-      case family::normal: form = "normal m s, or normal m s lo hi"; break;
-      case family::lognormal: form = "lognormal m s, or lognormal m s lo hi"; break;
-      case family::choice: form = "choice v1 v2 ..."; break;
-      default: form = std::string(e.name) + " a b"; break;
+      case family::fixed:
+        form = "fixed v";
+        break;
+      case family::normal:
+        form = "normal m s, or normal m s lo hi";
+        break;
+      case family::lognormal:
+        form = "lognormal m s, or lognormal m s lo hi";
+        break;
+      case family::choice:
+        form = "choice v1 v2 ...";
+        break;
+      default:
+        form = std::string(e.name) + " a b";
+        break;
     }
-    throw expression_error(std::string(e.name) + " takes " +
-                           (d.what == family::choice ? "one value or more" : "its arguments as " + form) +
-                           ", found " + std::to_string(n));
+    throw expression_error(
+        std::string(e.name) + " takes " +
+        (d.what == family::choice ? "one value or more" : "its arguments as " + form) + ", found " +
+        std::to_string(n));
   }
   if (d.what == family::choice) return;
   std::vector<double> literal;
@@ -174,8 +185,8 @@ double draw(const distribution& d, const std::function<double(const std::string&
       return static_cast<double>(boost::random::uniform_int_distribution<long long>(
           static_cast<long long>(a[0]), static_cast<long long>(a[1]))(rng));
     case family::intloguniform: {
-      const double u = boost::random::uniform_real_distribution<double>(std::log(a[0]),
-                                                                        std::log(a[1] + 1))(rng);
+      const double u =
+          boost::random::uniform_real_distribution<double>(std::log(a[0]), std::log(a[1] + 1))(rng);
       // Rounding of exp near a bound must not leave the range.
       return std::min(a[1], std::max(a[0], std::floor(std::exp(u))));
     }

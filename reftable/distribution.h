@@ -12,7 +12,16 @@
 
 namespace tarnwick::reftable {
 
-enum class family { fixed, uniform, loguniform, normal, lognormal, intuniform, intloguniform, choice };
+enum class family {
+  fixed,
+  uniform,
+  loguniform,
+  normal,
+  lognormal,
+  intuniform,
+  intloguniform,
+  choice
+};
 
 // "uniform" -> family::uniform; false for an unknown name.
 bool family_named(const std::string& name, family& f);
@@ -51,8 +60,8 @@ struct draw_error : std::runtime_error {
 //   normal m s [lo hi]:       N(m, s), redrawn until lo <= x <= hi
 //   lognormal m s [lo hi]:    exp(N(m, s)), redrawn until lo <= x <= hi
 //   intuniform a b:           a whole number in a..b, each equally likely
-//   intloguniform a b:        floor(exp(U(log a, log(b + 1)))), so P(k) = log((k+1)/k) / log((b+1)/a)
-//   choice v1 .. vn:          one of the values, each equally likely
+//   intloguniform a b:        floor(exp(U(log a, log(b + 1)))), so P(k) = log((k+1)/k) /
+//   log((b+1)/a) choice v1 .. vn:          one of the values, each equally likely
 double draw(const distribution& d, const std::function<double(const std::string&)>& lookup,
             engine& rng);
 

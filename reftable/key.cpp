@@ -113,7 +113,8 @@ void check_key(const key& k, const parameters& p) {
   auto need = [&](bool ok, const std::string& why) {
     if (!ok) fail("the key " + k.name + " " + why);
   };
-  const std::string demes = "names no deme of the template (demes 0 to " + std::to_string(D - 1) + ")";
+  const std::string demes =
+      "names no deme of the template (demes 0 to " + std::to_string(D - 1) + ")";
   switch (k.what) {
     case entry::capacity:
       need(k.i < D, demes);
@@ -134,7 +135,8 @@ void check_key(const key& k, const parameters& p) {
            "names no Allee set of the template (a table simulation runs Allee set 1)");
       break;
     case entry::propagule:
-      need(k.i == 1, "names no propagule value (a table simulation is replicate 1, which uses propagule[1])");
+      need(k.i == 1,
+           "names no propagule value (a table simulation is replicate 1, which uses propagule[1])");
       break;
     case entry::recombination: {
       need(k.i < p.numberofchromosomes, "names no chromosome of the template (chromosomes 0 to " +
@@ -205,7 +207,8 @@ double value_of(const key& k, const parameters& p) {
 void apply(const key& k, double v, parameters& p) {
   auto whole = [&k, v] {
     if (!(v >= INT_MIN && v <= INT_MAX))
-      fail(k.name + " = " + std::to_string(v) + " is beyond the whole numbers a parameter file holds");
+      fail(k.name + " = " + std::to_string(v) +
+           " is beyond the whole numbers a parameter file holds");
     return static_cast<int>(v);
   };
   switch (k.what) {
@@ -234,7 +237,8 @@ void apply(const key& k, double v, parameters& p) {
       p.propagules[0] = v;
       break;
     case entry::multiple_migrations:
-      if (v != 0 && v != 1) fail("multiple_migrations must be 0 or 1, drawn " + std::to_string(whole()));
+      if (v != 0 && v != 1)
+        fail("multiple_migrations must be 0 or 1, drawn " + std::to_string(whole()));
       p.multiplemigrations = v == 1;
       break;
     case entry::generations:

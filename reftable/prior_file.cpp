@@ -80,7 +80,8 @@ class parser {
         fail(e.what());
       }
     }
-    if (f_.models.empty()) fail_at(line_ == 0 ? 1 : line_, "the prior file draws nothing: it holds no prior");
+    if (f_.models.empty())
+      fail_at(line_ == 0 ? 1 : line_, "the prior file draws nothing: it holds no prior");
     finish_models();
     return std::move(f_);
   }
@@ -115,10 +116,13 @@ class parser {
       part_ = part::priors;
     } else if (w.size() == 2 && w[0] == "model") {
       if (!f_.models.empty() && !f_.named_models)
-        fail("[model " + w[1] + "] after lines outside any model: with [model NAME] sections, "
+        fail("[model " + w[1] +
+             "] after lines outside any model: with [model NAME] sections, "
              "every prior stands in a model");
       for (const model& m : f_.models)
-        if (m.name == w[1]) fail("the model " + w[1] + " is named twice (first on line " + std::to_string(m.line) + ")");
+        if (m.name == w[1])
+          fail("the model " + w[1] + " is named twice (first on line " + std::to_string(m.line) +
+               ")");
       for (char c : w[1])
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.'))
           fail("a model name holds letters, digits, '_', '-' and '.', found '" + w[1] + "'");
@@ -128,7 +132,8 @@ class parser {
       f_.models.back().line = line_;
       part_ = part::priors;
     } else {
-      fail("unknown section '" + content + "' (sections: [conditions], [derived], [priors], [model NAME])");
+      fail("unknown section '" + content +
+           "' (sections: [conditions], [derived], [priors], [model NAME])");
     }
   }
 
@@ -159,7 +164,8 @@ class parser {
     model& m = current();
     for (const prior& q : m.priors)
       if (overlap(q.k, p.k))
-        fail("the key " + p.k.name + " is drawn twice (also on line " + std::to_string(q.line) + ")");
+        fail("the key " + p.k.name + " is drawn twice (also on line " + std::to_string(q.line) +
+             ")");
     m.priors.push_back(std::move(p));
   }
 
@@ -178,21 +184,25 @@ class parser {
     const family f = p.d.what;
     if (kind == key_kind::letter) {
       for (const choice_value& c : p.d.choices)
-        if (!c.letter) fail("the key " + p.k.name + " takes letters (choice g p ...), found a number");
+        if (!c.letter)
+          fail("the key " + p.k.name + " takes letters (choice g p ...), found a number");
       return;
     }
     if (f == family::choice) {
       for (const choice_value& c : p.d.choices) {
         if (c.letter)
-          fail("the key " + p.k.name + " takes numbers, found the letter '" + std::string(1, c.letter) + "'");
+          fail("the key " + p.k.name + " takes numbers, found the letter '" +
+               std::string(1, c.letter) + "'");
         if (kind == key_kind::whole && std::floor(c.number) != c.number)
           fail("the key " + p.k.name + " takes whole numbers, found " + std::to_string(c.number));
       }
       return;
     }
     if (kind == key_kind::whole && !(f == family::fixed || is_integer_family(f)))
-      fail("the key " + p.k.name + " is a whole number and takes only fixed, intuniform, "
-           "intloguniform or choice, found " + family_name(f));
+      fail("the key " + p.k.name +
+           " is a whole number and takes only fixed, intuniform, "
+           "intloguniform or choice, found " +
+           family_name(f));
     if (kind == key_kind::whole && f == family::fixed && p.d.arguments[0].is_number()) {
       const double v = p.d.arguments[0].evaluate([](const std::string&) { return 0.0; });
       if (std::floor(v) != v)
@@ -235,14 +245,16 @@ class parser {
     c.left = parse_expression(content.substr(0, at));
     const std::string rest = content.substr(at + op.size());
     for (const char* o : {"<", ">", "=", "!"})
-      if (rest.find(o) != std::string::npos) fail("a condition holds one comparison, found '" + content + "'");
+      if (rest.find(o) != std::string::npos)
+        fail("a condition holds one comparison, found '" + content + "'");
     c.right = parse_expression(rest);
     current().conditions.push_back(std::move(c));
   }
 
   void derived_line(const std::string& content) {
     const std::size_t eq = content.find('=');
-    if (eq == std::string::npos) fail("a derived value is written name = expression, found '" + content + "'");
+    if (eq == std::string::npos)
+      fail("a derived value is written name = expression, found '" + content + "'");
     derived_value d;
     d.name = trimmed(content.substr(0, eq));
     d.line = line_;
@@ -259,7 +271,9 @@ class parser {
     d.value = parse_expression(content.substr(eq + 1));
     model& m = current();
     for (const derived_value& e : m.derived)
-      if (e.name == d.name) fail("the derived value " + d.name + " is declared twice (also on line " + std::to_string(e.line) + ")");
+      if (e.name == d.name)
+        fail("the derived value " + d.name + " is declared twice (also on line " +
+             std::to_string(e.line) + ")");
     m.derived.push_back(std::move(d));
   }
 
@@ -267,14 +281,18 @@ class parser {
     bool any = false, all = true;
     double sum = 0;
     for (const model& m : f_.models) {
-      if (m.priors.empty()) fail_at(m.line, (m.name.empty() ? std::string("the prior file") : "the model " + m.name) + " draws nothing: it holds no prior");
+      if (m.priors.empty())
+        fail_at(m.line, (m.name.empty() ? std::string("the prior file") : "the model " + m.name) +
+                            " draws nothing: it holds no prior");
       any |= m.probability >= 0;
       all &= m.probability >= 0;
       if (m.probability >= 0) sum += m.probability;
     }
-    if (any && !all) fail_at(f_.models.front().line, "either every model gives its probability or none does");
+    if (any && !all)
+      fail_at(f_.models.front().line, "either every model gives its probability or none does");
     if (any && std::fabs(sum - 1) > 1e-9)
-      fail_at(f_.models.front().line, "the model probabilities add up to " + std::to_string(sum) + ", not 1");
+      fail_at(f_.models.front().line,
+              "the model probabilities add up to " + std::to_string(sum) + ", not 1");
   }
 
   const std::string& source_;
@@ -293,7 +311,8 @@ prior_file read_prior_file(const std::string& filename) {
   std::ifstream in(filename, std::ios::binary);
   if (!in) throw error(messages::cannot_open("prior file", filename), exit_status::cannot_open);
   std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw error(messages::cannot_open("prior file", filename), exit_status::cannot_open);
+  if (in.bad())
+    throw error(messages::cannot_open("prior file", filename), exit_status::cannot_open);
   return parse_prior_file(text, filename);
 }
 
@@ -312,9 +331,11 @@ void check_against_template(const prior_file& f, const model& m, const parameter
     try {
       k = parse_key(name);
     } catch (const expression_error& e) {
-      fail(line, std::string(e.what()) + (derived_allowed ? " (nor a derived value declared above)" : ""));
+      fail(line, std::string(e.what()) +
+                     (derived_allowed ? " (nor a derived value declared above)" : ""));
     }
-    if (k.kind() == key_kind::letter) fail(line, "the key " + k.name + " holds a letter and cannot stand in an expression");
+    if (k.kind() == key_kind::letter)
+      fail(line, "the key " + k.name + " holds a letter and cannot stand in an expression");
     try {
       check_key(k, templ);
     } catch (const expression_error& e) {
@@ -327,7 +348,8 @@ void check_against_template(const prior_file& f, const model& m, const parameter
     // recombination[c] drawn whole: an element named alone is drawn with it.
     for (const prior& p : m.priors)
       if (p.k.name != k.name && overlap(p.k, k) && p.line >= order_line)
-        fail(line, "the key " + k.name + " is drawn with " + p.k.name + " on line " + std::to_string(p.line) +
+        fail(line, "the key " + k.name + " is drawn with " + p.k.name + " on line " +
+                       std::to_string(p.line) +
                        "; an argument may name only keys drawn on earlier lines");
   };
   for (const prior& p : m.priors) {

@@ -55,10 +55,11 @@ void check_template(const std::string& name, const parameters& p) {
                                                      " Allee sets; a table simulation runs one"),
                 exit_status::usage);
   if (p.propagules.size() != 1)
-    throw error(messages::template_refused(
-                    name, "it holds " + std::to_string(p.propagules.size()) +
-                              " propagule values; a table simulation is one replicate, which uses one"),
-                exit_status::usage);
+    throw error(
+        messages::template_refused(
+            name, "it holds " + std::to_string(p.propagules.size()) +
+                      " propagule values; a table simulation is one replicate, which uses one"),
+        exit_status::usage);
 }
 
 void add_once(std::vector<std::string>& list, const std::string& name) {
@@ -109,8 +110,8 @@ std::string table_header(const table_spec& t) {
   bool own = false;
   for (const table_model& m : t.models) own |= !m.m.templatefile.empty();
   for (const table_model& m : t.models) {
-    out << "# template-sha256 " << (own ? m.m.name + " " : "") << sha256_hex(file_bytes(m.templatefile))
-        << '\n';
+    out << "# template-sha256 " << (own ? m.m.name + " " : "")
+        << sha256_hex(file_bytes(m.templatefile)) << '\n';
     if (!own) break;
   }
   out << "# master-seed " << t.master << '\n';
@@ -164,13 +165,14 @@ drawn_simulation draw_simulation(const table_spec& t, std::uint64_t id) {
       try {
         v = draw(q.d, key_value, rng);
       } catch (const draw_error& e) {
-        throw error(messages::draw_failed(t.priors.source, static_cast<long long>(id), q.line, e.what()),
-                    exit_status::usage);
+        throw error(
+            messages::draw_failed(t.priors.source, static_cast<long long>(id), q.line, e.what()),
+            exit_status::usage);
       }
       if (q.k.kind() == key_kind::whole && !(std::isfinite(v) && std::floor(v) == v))
-        throw error(messages::draw_failed(t.priors.source, static_cast<long long>(id), q.line,
-                                          "the key " + q.k.name + " is a whole number, found " +
-                                              real_text(v)),
+        throw error(messages::draw_failed(
+                        t.priors.source, static_cast<long long>(id), q.line,
+                        "the key " + q.k.name + " is a whole number, found " + real_text(v)),
                     exit_status::usage);
       drawn[q.k.name] = v;
       try {

@@ -69,6 +69,10 @@ bool set_switch(const std::string& option, switch_options& set) {
 
 }  // namespace
 
+bool set_switch_option(const std::string& option, switch_options& set) {
+  return set_switch(option, set);
+}
+
 switches switch_options::over(switches built) const {
   switches s = built;
   if (verbose) s.verbose = *verbose;

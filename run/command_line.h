@@ -22,6 +22,10 @@ struct switch_options {
   std::string text() const;
 };
 
+// Sets the switch a run-time switch option (--allstats, --no-pwfst, ...)
+// names; false when the argument is no such option.
+bool set_switch_option(const std::string& option, switch_options& set);
+
 struct command {
   enum class action { run, check, help, version, usage };
   action what = action::usage;

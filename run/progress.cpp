@@ -66,6 +66,7 @@ void progress::replicate(int s, int r) {
 
 void progress::attempt(int tries, clock::time_point now) {
   tries_ = tries;
+  ++attempts_;
   notice_if_due(now);
   draw(false);
 }
@@ -89,6 +90,19 @@ void progress::draw(bool force) {
   *out_ << '\r' << line(set_, alleesets_, replicate_, replicates_, tries_, elapsed) << "\033[K"
         << std::flush;
   drawn_ = true;
+}
+
+double progress::elapsed() const {
+  return std::chrono::duration<double>(steady::now() - start_).count();
+}
+
+std::string progress::summary(int written, int planned, long long attempts, double elapsed,
+                              const std::vector<std::string>& files) {
+  std::string text = "Tarnwick: " + std::to_string(written) + " of " + std::to_string(planned) +
+                     " replicates written, " + std::to_string(attempts) +
+                     (attempts == 1 ? " attempt in " : " attempts in ") + duration(elapsed);
+  for (std::size_t i = 0; i < files.size(); ++i) text += (i ? ", " : "; result files ") + files[i];
+  return text;
 }
 
 void progress::finish() {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace tarnwick {
 
@@ -33,6 +34,14 @@ class progress {
   // Erases the line.
   void finish();
 
+  // Attempts started so far, over all replicates, and seconds since the start.
+  long long attempts() const { return attempts_; }
+  double elapsed() const;
+
+  // The line a terminal gets when the run ends.
+  static std::string summary(int written, int planned, long long attempts, double elapsed,
+                             const std::vector<std::string>& files);
+
   // The text of the line for replicate r of set s at attempt tries (0: none yet),
   // elapsed seconds after the start.
   static std::string line(int s, int alleesets, int r, int replicates, int tries, double elapsed);
@@ -50,6 +59,7 @@ class progress {
   int set_ = 0;
   int replicate_ = 0;
   int tries_ = 0;
+  long long attempts_ = 0;
   bool drawn_ = false;
   clock::time_point start_;
   clock::time_point last_;

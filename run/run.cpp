@@ -3,6 +3,8 @@
 #include <new>
 #include <optional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "core/error.h"
 #include "run/check_json.h"
@@ -73,6 +75,7 @@ int run(const parameters& p, const switches& sw, engine& rng, const run_setup& s
     record.stop = internal.what();
   }
   shown.finish();
+  record.attempts = shown.attempts();
   if (files) record.replicates_written = files->replicates_written();
   record.engine_outputs = rng.outputs();
   if (!record.stop.empty()) {
@@ -84,6 +87,7 @@ int run(const parameters& p, const switches& sw, engine& rng, const run_setup& s
   if (!files) return record.exit_status;
 
   record.end = time_now();
+  record.seconds = shown.elapsed();
   try {
     write_run_record(p.basename, record);
   } catch (const error& e) {
@@ -92,6 +96,15 @@ int run(const parameters& p, const switches& sw, engine& rng, const run_setup& s
       err << e.what() << '\n';
       record.exit_status = e.status();
     }
+  }
+  if (setup.summary) {
+    std::vector<std::string> names = {p.basename + "_output.txt", p.basename + "_founder.txt"};
+    if (sw.printdemography) names.push_back(p.basename + "_Dfile.txt");
+    if (sw.printgenotypes) names.push_back(p.basename + "_Gfile.txt");
+    names.push_back(run_record_name(p.basename));
+    err << progress::summary(record.replicates_written, record.replicates_planned, record.attempts,
+                             record.seconds, names)
+        << '\n';
   }
   return record.exit_status;
 }

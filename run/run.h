@@ -20,6 +20,7 @@ struct run_setup {
   bool progress = false;      // live progress line on err (a terminal)
   bool notices = false;       // once-a-minute notice of a stuck replicate on err (not a terminal)
   run_bounds bounds;
+  bool summary = false;       // one line on err when the run ends (a terminal)
   std::optional<switches> built;  // when the switches in force differ from the built ones
   std::string switch_options;     // the options that set them, for the run record
 };

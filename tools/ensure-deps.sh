@@ -16,6 +16,14 @@ fi
 case " $* " in *" --tests "*|*" --plots "*)
   /usr/bin/python3 -c 'import matplotlib, numpy' >/dev/null 2>&1 \
     || missing="$missing python3-matplotlib python3-numpy" ;; esac
+# The Python loaders (python/tarnwick) and their test read with Debian's pandas.
+case " $* " in *" --tests "*|*" --loaders "*)
+  /usr/bin/python3 -c 'import pandas' >/dev/null 2>&1 || missing="$missing python3-pandas" ;; esac
+# make test-interop: R with Debian's adegenet, pandas for the Python side.
+case " $* " in *" --interop "*)
+  command -v Rscript >/dev/null 2>&1 || missing="$missing r-base-core"
+  Rscript -e 'library(adegenet)' >/dev/null 2>&1 || missing="$missing r-cran-adegenet"
+  /usr/bin/python3 -c 'import pandas' >/dev/null 2>&1 || missing="$missing python3-pandas" ;; esac
 # The chunked-run workflow (make test, make test-cluster) runs on Debian's
 # snakemake; its cluster test on a one-node Slurm with munge.
 case " $* " in *" --workflow "*|*" --cluster "*)

@@ -295,7 +295,7 @@ def founder_group(f: float) -> Group:
 PHI_N0, PHI_G, PHI_L = 100, 4000, 20
 # deme 1 with recorded families: founded by REC_K1 individuals from a source
 # of REC_N0, then REC_G generations around its capacity (Ricker growth)
-REC = dict(N0=500, K=200, g=1.0, a=0.0, b=0.0, c=0.01, G=3000, L=10)
+REC = dict(N0=500, K=200, g=1.0, a=0.0, b=0.0, c=0.01, G=3000, L=40)
 
 
 def _departures(points, bound):
@@ -315,6 +315,7 @@ def _mark_departures(check: Check, why: str) -> Check:
 
 
 PHI_F_ODD = 101   # an odd source under 'f': floor and ceil of N0/2 differ
+PHI_L_RECORDS = 30
 
 
 def phi_group(f: float) -> Group:
@@ -322,7 +323,7 @@ def phi_group(f: float) -> Group:
     cases = [(m, PHI_N0) for m in th.MODELS] + [("f", PHI_F_ODD)]
     scen = [(Scenario(name=f"phi_{m}_records" + ("" if N0 == PHI_N0 else f"_{N0}"),
                       seed=501 + 2 * k, replicates=scale(3000, f),
-                      capacities=(N0, 10), samplesizes=(1, 0), loci=(PHI_L,),
+                      capacities=(N0, 10), samplesizes=(1, 0), loci=(PHI_L_RECORDS,),
                       recombination=(0.5,), mutationmodel="j", jsfs_mu=0.5,
                       offspringmodel=m, generations=PHI_G, read_records=False), None)
             for k, (m, N0) in enumerate(cases)]
@@ -360,7 +361,7 @@ def phi_group(f: float) -> Group:
             scenarios=[sc.name for sc, _ in scen],
             notes=[f"source deme of N0 = {PHI_N0} (and {PHI_F_ODD} under 'f', where the fixed "
                    f"family list of floor(N0/2) families leaves one offspring over), one sampled "
-                   f"individual, {PHI_L} loci (rate 0.5), records of {PHI_G} generations "
+                   f"individual, {PHI_L_RECORDS} loci (rate 0.5), records of {PHI_G} generations "
                    f"(practically every pair meets inside them; the rest is in the "
                    f"expectation); T2 read from spectrum cell m10 with mu = 0.5; SE over "
                    f"replicates, delta method"] + rows)

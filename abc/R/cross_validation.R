@@ -79,7 +79,8 @@ abc_validate <- function(tab, pods = NULL, npods = 0, params = NULL, methods = a
     scales <- abc_scales(S)
     t0 <- proc.time()[["elapsed"]]
     rej <- t(vapply(seq_len(nrow(S0)), function(j)
-      abc_rejection_models(as.character(prep$table[[mc]]), S, S0[j, ], tolerance, model_prior, scales)$probabilities,
+      abc_rejection_models(as.character(prep$table[[mc]]), S, S0[j, ], abc_tolerance_for(tolerance, "rejection"),
+                           model_prior, scales)$probabilities,
       numeric(length(fit$levels))))
     rsel <- fit$levels[max.col(rej, ties.method = "first")]
     cr <- abc_choice_measures(rsel, apply(rej, 1, max), truth, fit$levels, fit$prior)
@@ -94,7 +95,7 @@ abc_validate <- function(tab, pods = NULL, npods = 0, params = NULL, methods = a
 
 abc_validation_meta <- function(res) {
   list(`tarnwick-abc` = 1, command = "validate", seed = res$seed, threads = res$threads,
-       trees = res$trees, tolerance = res$tolerance, `training-rows` = res$n_train,
+       trees = res$trees, tolerance = paste(names(res$tolerance), res$tolerance, sep = if (is.null(names(res$tolerance))) "" else "=", collapse = ","), `training-rows` = res$n_train,
        `pseudo-observed` = res$n_pods, `pseudo-observed-undefined` = res$n_pods_undefined,
        `rows-not-ok` = res$n_not_ok, statistics = paste(res$stats, collapse = ","))
 }

@@ -170,3 +170,16 @@ abc_check_params <- function(prep, params) {
   }
   invisible(TRUE)
 }
+
+# Splits a comma-separated list of column names, keeping commas inside
+# brackets: "growth_rate,migration[0,1]" -> growth_rate, migration[0,1].
+abc_split_names <- function(s) {
+  if (is.null(s)) return(NULL)
+  ch <- strsplit(s, "")[[1]]
+  depth <- cumsum((ch == "[") - (ch == "]"))
+  cut <- which(ch == "," & depth == 0)
+  starts <- c(1, cut + 1); ends <- c(cut - 1, length(ch))
+  out <- substring(s, starts, ends)
+  if (any(!nzchar(out))) abc_stop("empty name in the list '", s, "'")
+  out
+}

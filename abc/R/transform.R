@@ -3,9 +3,11 @@
 # adjusted values stay inside the prior's support once transformed back.
 
 abc_transform <- function(kind = "none", lower = NA, upper = NA) {
-  kind <- match.arg(kind, c("none", "log", "logit"))
-  if (kind == "logit" && !(is.finite(lower) && is.finite(upper) && lower < upper))
-    abc_stop("logit transform needs bounds a < b, got ", lower, " and ", upper)
+  kind <- match.arg(kind, c("none", "log", "logit", "loglogit"))
+  if (kind %in% c("logit", "loglogit") && !(is.finite(lower) && is.finite(upper) && lower < upper))
+    abc_stop(kind, " transform needs bounds a < b, got ", lower, " and ", upper)
+  if (kind == "loglogit" && !(lower > 0))
+    abc_stop("loglogit transform needs a positive lower bound, got ", lower)
   list(kind = kind, lower = lower, upper = upper)
 }
 
@@ -16,25 +18,33 @@ abc_forward <- function(tr, x) {
       if (any(x <= 0)) abc_stop("log transform of a value that is not positive (", min(x), ")")
       log(x)
     },
-    logit = {
-      if (any(x < tr$lower | x > tr$upper))
-        abc_stop("logit transform: value outside [", tr$lower, ", ", tr$upper, "]")
-      # Values on the bounds are moved in by a hair instead of becoming infinite.
-      u <- (x - tr$lower) / (tr$upper - tr$lower)
-      eps <- 1e-10
-      u <- pmin(pmax(u, eps), 1 - eps)
-      log(u / (1 - u))
+    logit = abc_logit(x, tr$lower, tr$upper),
+    loglogit = {
+      if (any(x <= 0)) abc_stop("loglogit transform of a value that is not positive (", min(x), ")")
+      abc_logit(log(x), log(tr$lower), log(tr$upper))
     })
+}
+
+abc_logit <- function(x, lower, upper) {
+  if (any(x < lower - 1e-12 * abs(lower) | x > upper + 1e-12 * abs(upper)))
+    abc_stop("logit transform: value outside [", lower, ", ", upper, "]")
+  # Values on the bounds are moved in by a hair instead of becoming infinite.
+  u <- (x - lower) / (upper - lower)
+  eps <- 1e-10
+  u <- pmin(pmax(u, eps), 1 - eps)
+  log(u / (1 - u))
 }
 
 abc_backward <- function(tr, y) {
   switch(tr$kind,
     none = y,
     log = exp(y),
-    logit = tr$lower + (tr$upper - tr$lower) / (1 + exp(-y)))
+    logit = tr$lower + (tr$upper - tr$lower) / (1 + exp(-y)),
+    loglogit = exp(log(tr$lower) + (log(tr$upper) - log(tr$lower)) / (1 + exp(-y))))
 }
 
-# "k1=log,k2=logit:0:1,k3=none" -> named list of transforms.
+# "k1=log,k2=logit:0:1,k3=loglogit:1e-4:1e-2,k4=none" -> named list of
+# transforms (loglogit: log, then logit between the logs of the bounds).
 abc_parse_transforms <- function(spec) {
   out <- list()
   if (is.null(spec) || !nzchar(spec)) return(out)
@@ -42,10 +52,10 @@ abc_parse_transforms <- function(spec) {
     kv <- strsplit(item, "=", fixed = TRUE)[[1]]
     if (length(kv) != 2) abc_stop("transform '", item, "' is not of the form key=log, key=logit:a:b or key=none")
     parts <- strsplit(kv[2], ":", fixed = TRUE)[[1]]
-    if (parts[1] == "logit") {
-      if (length(parts) != 3) abc_stop("transform '", item, "': logit needs its bounds, key=logit:a:b")
+    if (parts[1] %in% c("logit", "loglogit")) {
+      if (length(parts) != 3) abc_stop("transform '", item, "': ", parts[1], " needs its bounds, key=", parts[1], ":a:b")
       b <- suppressWarnings(as.numeric(parts[2:3]))
-      out[[kv[1]]] <- abc_transform("logit", b[1], b[2])
+      out[[kv[1]]] <- abc_transform(parts[1], b[1], b[2])
     } else if (parts[1] %in% c("log", "none") && length(parts) == 1) {
       out[[kv[1]]] <- abc_transform(parts[1])
     } else abc_stop("transform '", item, "': unknown kind '", kv[2], "'")
@@ -53,8 +63,10 @@ abc_parse_transforms <- function(spec) {
   out
 }
 
-# Transforms from a prior file: "key loguniform a b" gives log and
-# "key uniform a b" logit on [a, b]; a key drawn in several models gets the
+# Transforms from a prior file: "key loguniform a b" gives loglogit on
+# [a, b] (log alone would let adjusted values run off above b) and
+# "key uniform a b" logit on [a, b] (the same for intloguniform and
+# intuniform); a key drawn in several models gets the
 # union of its ranges. Lines with other distributions, bounds that name other
 # keys, sections and comments give no transform.
 abc_priors_transforms <- function(path) {
@@ -64,11 +76,11 @@ abc_priors_transforms <- function(path) {
     l <- trimws(sub("#.*$", "", l))
     if (!nzchar(l) || startsWith(l, "[")) next
     f <- strsplit(l, "[[:space:]]+")[[1]]
-    if (length(f) < 4 || !(f[2] %in% c("uniform", "loguniform"))) next
+    if (length(f) < 4 || !(f[2] %in% c("uniform", "loguniform", "intuniform", "intloguniform"))) next
     b <- suppressWarnings(as.numeric(f[3:4]))
     if (any(!is.finite(b))) next
     k <- f[1]
-    kd <- if (f[2] == "loguniform") "log" else "logit"
+    kd <- if (f[2] %in% c("loguniform", "intloguniform")) "loglogit" else "logit"
     if (!is.null(kind[[k]]) && kind[[k]] != kd) kd <- "none"
     kind[[k]] <- kd
     lo[[k]] <- min(b[1], if (is.null(lo[[k]])) Inf else lo[[k]])
@@ -76,7 +88,7 @@ abc_priors_transforms <- function(path) {
   }
   out <- list()
   for (k in names(kind))
-    out[[k]] <- if (kind[[k]] == "logit") abc_transform("logit", lo[[k]], hi[[k]]) else abc_transform(kind[[k]])
+    out[[k]] <- if (kind[[k]] == "none") abc_transform("none") else abc_transform(kind[[k]], lo[[k]], hi[[k]])
   out
 }
 

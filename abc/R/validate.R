@@ -3,12 +3,24 @@
 
 abc_methods <- c("rejection", "loclinear", "rf")
 
+# A tolerance may be one number or one per method (c(rejection = 0.01,
+# loclinear = 0.1)): regression needs more accepted simulations than
+# rejection does.
+abc_tolerance_for <- function(tolerance, method) {
+  if (length(tolerance) > 1 || !is.null(names(tolerance))) {
+    if (is.na(tolerance[method])) abc_stop("no tolerance given for method ", method)
+    return(unname(tolerance[method]))
+  }
+  tolerance
+}
+
 # One row per observed point and parameter: obs, param, mean, median, q025,
 # q05, q25, q75, q95, q975 (and local_error for rf). Forest k (parameter k)
 # is seeded with abc_sub_seed(seed, k).
 abc_estimate <- function(theta, S, S0, method, tolerance = 0.01, trees = 500, threads = 1,
                          seed = 1, transforms = list(), keep_weights = FALSE) {
   method <- match.arg(method, abc_methods)
+  if (method != "rf") tolerance <- abc_tolerance_for(tolerance, method)
   S0 <- S0[, colnames(S), drop = FALSE]
   scales <- abc_scales(S)
   rows <- list()

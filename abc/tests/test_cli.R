@@ -28,6 +28,7 @@ d <- data.frame(sim_id = 1:n, seed = 5000 + 1:n, model = model, growth_rate = gr
                 finaldemesize_0 = 1000, tau = rpois(n, 20),
                 Het = growth / 3 + rnorm(n, 0, 0.05), num_alleles = log10(rate) + (model == "b") + rnorm(n, 0, 0.2),
                 FST = rnorm(n), status = "ok", stringsAsFactors = FALSE)
+d[["migration[0,1]"]] <- runif(n, 0.005, 0.2)
 d$status[c(10, 20)] <- c("stopped (status 3)", "bound reached")
 d$Het[c(10, 20)] <- NaN
 d$FST[30] <- NaN
@@ -53,14 +54,24 @@ for (method in c("rejection", "loclinear", "rf")) {
         paste("estimate", method, ": one row per observed row and parameter, named columns"))
   check(all(e$q025 <= e$q05 & e$q05 <= e$q25 & e$q25 <= e$median & e$median <= e$q75 & e$q75 <= e$q95 & e$q95 <= e$q975),
         paste("estimate", method, ": quantiles in order"))
-  check(all(e$q025[e$param == "growth_rate"] >= 0.5 & e$q975[e$param == "growth_rate"] <= 3),
-        paste("estimate", method, ": growth rate inside its prior"))
+  check(all(e$q025[e$param == "growth_rate"] >= 0.5 & e$q975[e$param == "growth_rate"] <= 3) &&
+        all(e$q025[e$param == "mutation_rate"] >= 1e-5 & e$q975[e$param == "mutation_rate"] <= 1e-3),
+        paste("estimate", method, ": growth and mutation rates inside their priors"))
   mt <- meta_of(f)
   check(mt$`rows-not-ok` == "2" && mt$`rows-undefined-statistic` == "1" && mt$seed == "9" &&
         mt$statistics == "Het,num_alleles,FST" && grepl("finaldemesize_0", mt$`statistics-left-out`) &&
         grepl("tau", mt$`statistics-left-out`),
         paste("estimate", method, ": counts left-out rows, names seed and statistics"))
 }
+tr <- abc_priors_transforms(priors)
+check(tr$growth_rate$kind == "logit" && tr$mutation_rate$kind == "loglogit" && tr$mutation_rate$upper == 1e-3,
+      "priors: uniform gives logit, loguniform loglogit on the prior's bounds")
+f <- file.path(dir, "est_bracket.tsv")
+r <- run("estimate", "--table", tab, "--observed", obs, "--params", "migration[0,1],growth_rate", "--method", "rejection",
+         "--tolerance", "0.1", "--output", f)
+check(r$status == 0 && identical(unique(read_out(f)$param), c("migration[0,1]", "growth_rate")),
+      "estimate: a key with a comma inside brackets is one parameter")
+
 # Observed Het 0.5 -> growth about 1.5; 0.8 -> about 2.4.
 e <- read_out(file.path(dir, "est_loclinear.tsv"))
 g <- e$median[e$param == "growth_rate"]

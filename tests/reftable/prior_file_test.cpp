@@ -39,8 +39,9 @@ TEST(PriorFile, ReadsPriorsSectionsAndEveryNumberForm) {
   ASSERT_EQ(m.conditions.size(), 1u);
   EXPECT_EQ(m.conditions[0].op, ">=");
   ASSERT_EQ(m.derived.size(), 2u);
-  EXPECT_EQ(m.derived[1].value.evaluate([](const std::string& n) { return n == "theta" ? 10.0 : 2.0; }),
-            2.0);
+  EXPECT_EQ(
+      m.derived[1].value.evaluate([](const std::string& n) { return n == "theta" ? 10.0 : 2.0; }),
+      2.0);
 }
 
 TEST(PriorFile, ModelsWithTemplatesAndProbabilities) {
@@ -94,11 +95,12 @@ TEST(PriorFile, RefusesEveryMalformedLineNamingIt) {
       {"growth_rate uniform 1 2\n[derived]\nretry = 4\n", 3, "name of a key"},
       {"growth_rate uniform 1 2\n[derived]\nx = 1\nx = 2\n", 4, "declared twice"},
       {"growth_rate uniform 1 2\n[derived]\nx = (1\n", 3, "not closed"},
-      {"growth_rate uniform 1 2\n[model a]\ngrowth_rate uniform 1 2\n", 2, "every prior stands in a model"},
+      {"growth_rate uniform 1 2\n[model a]\ngrowth_rate uniform 1 2\n", 2,
+       "every prior stands in a model"},
       {"[model a]\ngrowth_rate uniform 1 2\n[model a]\n", 3, "named twice"},
       {"[model a]\n[model b]\ngrowth_rate uniform 1 2\n", 1, "the model a draws nothing"},
-      {"[model a]\nprobability 0.5\ngrowth_rate uniform 1 2\n[model b]\ngrowth_rate uniform 1 2\n", 1,
-       "every model gives its probability or none"},
+      {"[model a]\nprobability 0.5\ngrowth_rate uniform 1 2\n[model b]\ngrowth_rate uniform 1 2\n",
+       1, "every model gives its probability or none"},
       {"[model a]\nprobability 0.5\ngrowth_rate uniform 1 2\n[model b]\nprobability 0.6\n"
        "growth_rate uniform 1 2\n",
        1, "add up to"},
@@ -139,7 +141,8 @@ TEST(PriorFile, ChecksKeysAndNamesAgainstTheTemplate) {
       {"growth_rate uniform 1 mutation_rate\nmutation_rate uniform 0 1\n", 1, "drawn on line 2"},
       {"growth_rate uniform 1 offspring_model\n", 1, "holds a letter"},
       {"growth_rate uniform 1 theta\n", 1, "unknown key 'theta'"},
-      {"growth_rate uniform 1 2\n[derived]\na = b + 1\nb = 2\n", 3, "nor a derived value declared above"},
+      {"growth_rate uniform 1 2\n[derived]\na = b + 1\nb = 2\n", 3,
+       "nor a derived value declared above"},
       {"growth_rate uniform 1 2\n[conditions]\nzeta > 1\n", 3, "unknown key 'zeta'"},
   };
   for (const bad& c : cases) {

@@ -29,7 +29,7 @@ const std::string all_distributions =
     "theta = 4 * capacity[1] * mutation_rate\n";
 
 std::string table_of(const std::filesystem::path& folder, const std::string& options) {
-  const program_result r = run_program(folder, "--table priors.txt t.txt " + options);
+  const run_result r = tarnwick_in(folder, "--table priors.txt t.txt " + options);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   return r.out;
@@ -43,15 +43,17 @@ TEST(Table, OneSeedOneTableWhateverTheChunksAndThreads) {
   EXPECT_EQ(table_of(dir.path(), "--simulations 12 --seed 99"), whole);
   EXPECT_NE(table_of(dir.path(), "--simulations 12 --seed 98"), whole);
   for (const char* threads : {"2", "5", "16"})
-    EXPECT_EQ(table_of(dir.path(), std::string("--simulations 12 --seed 99 --threads ") + threads), whole);
+    EXPECT_EQ(table_of(dir.path(), std::string("--simulations 12 --seed 99 --threads ") + threads),
+              whole);
 
   const table_text t = parse_table(whole);
   ASSERT_EQ(t.rows.size(), 12u);
   EXPECT_EQ(t.comments[0], "# tarnwick-table 1");
   EXPECT_EQ(t.comments[4], "# master-seed 99");
-  const std::vector<std::string> start = {"sim_id", "seed", "growth_rate", "migration[0,1]", "allee_a[1]",
-                                          "mutation_rate", "capacity[1]", "generations", "propagule[1]",
-                                          "offspring_model", "allee_b[1]", "theta", "finaldemesize_0"};
+  const std::vector<std::string> start = {
+      "sim_id",        "seed",        "growth_rate",    "migration[0,1]", "allee_a[1]",
+      "mutation_rate", "capacity[1]", "generations",    "propagule[1]",   "offspring_model",
+      "allee_b[1]",    "theta",       "finaldemesize_0"};
   EXPECT_EQ(std::vector<std::string>(t.header.begin(), t.header.begin() + start.size()), start);
   EXPECT_EQ(t.header.back(), "status");
   for (const auto& row : t.rows) {
@@ -61,7 +63,8 @@ TEST(Table, OneSeedOneTableWhateverTheChunksAndThreads) {
 
   // Chunks by simulation ids are the whole table's rows, under the same comments and header.
   const std::string a = table_of(dir.path(), "--simulations 5 --seed 99");
-  const std::string b = table_of(dir.path(), "--simulations 7 --first 6 --seed 99 --output part.txt");
+  const std::string b =
+      table_of(dir.path(), "--simulations 7 --first 6 --seed 99 --output part.txt");
   const std::string part = read_file(dir / "part.txt");
   const table_text ta = parse_table(a), tb = parse_table(part);
   EXPECT_EQ(ta.comments, t.comments);
@@ -73,31 +76,38 @@ TEST(Table, OneSeedOneTableWhateverTheChunksAndThreads) {
 }
 
 TEST(Table, EveryRowIsReproducedByItsParameterFileAlone) {
-  scratch dir;
-  write_text(dir / "t.txt", small_template());
-  write_text(dir / "priors.txt", all_distributions);
-  const table_text t = parse_table(table_of(dir.path(), "--simulations 6 --seed 5"));
-  const int first_output = t.column("finaldemesize_0");
-  std::set<std::string> models;
-  for (int i = 1; i <= 6; ++i) {
-    const program_result file = run_program(dir.path(), "--table-row " + std::to_string(i) + " priors.txt t.txt --seed 5");
-    ASSERT_EQ(file.status, 0) << file.err;
-    write_text(dir / "row.txt", file.out);
-    const program_result run = run_program(dir.path(), "row.txt");
-    ASSERT_EQ(run.status, 0) << run.err;
-    const std::string output = read_file(dir / ("tt_sim" + std::to_string(i) + "_output.txt"));
-    const std::string row = output.substr(output.find('\n') + 1);
-    const std::vector<std::string> cells = t.rows[i - 1];
-    std::string expected;
-    for (std::size_t c = first_output; c + 1 < cells.size(); ++c) expected += cells[c] + ' ';
-    EXPECT_EQ(row, expected + '\n') << "simulation " << i;
-    // The drawn values stand in the file as the table gives them.
-    EXPECT_NE(file.out.find("n " + cells[1] + " seed\n"), std::string::npos);
-    EXPECT_NE(file.out.find(cells[t.column("generations")] + " generations\n"), std::string::npos);
-    EXPECT_NE(file.out.find(cells[t.column("offspring_model")] + " offspring distribution\n"), std::string::npos);
-    models.insert(cells[t.column("offspring_model")]);
+  for (const std::string switches_given : {"", " --allstats --pwfst"}) {
+    scratch dir;
+    write_text(dir / "t.txt", small_template());
+    write_text(dir / "priors.txt", all_distributions);
+    const table_text t =
+        parse_table(table_of(dir.path(), "--simulations 6 --seed 5" + switches_given));
+    EXPECT_EQ(t.column("chr0_loc1_pairwiseFST1_0") >= 0, !switches_given.empty());
+    const int first_output = t.column("finaldemesize_0");
+    std::set<std::string> models;
+    for (int i = 1; i <= 6; ++i) {
+      const run_result file = tarnwick_in(
+          dir.path(), "--table-row " + std::to_string(i) + " priors.txt t.txt --seed 5");
+      ASSERT_EQ(file.status, 0) << file.err;
+      write_text(dir / "row.txt", file.out);
+      const run_result run = tarnwick_in(dir.path(), "row.txt" + switches_given);
+      ASSERT_EQ(run.status, 0) << run.err;
+      const std::string output = read_file(dir / ("tt_sim" + std::to_string(i) + "_output.txt"));
+      const std::string row = output.substr(output.find('\n') + 1);
+      const std::vector<std::string> cells = t.rows[i - 1];
+      std::string expected;
+      for (std::size_t c = first_output; c + 1 < cells.size(); ++c) expected += cells[c] + ' ';
+      EXPECT_EQ(row, expected + '\n') << "simulation " << i;
+      // The drawn values stand in the file as the table gives them.
+      EXPECT_NE(file.out.find("n " + cells[1] + " seed\n"), std::string::npos);
+      EXPECT_NE(file.out.find(cells[t.column("generations")] + " generations\n"),
+                std::string::npos);
+      EXPECT_NE(file.out.find(cells[t.column("offspring_model")] + " offspring distribution\n"),
+                std::string::npos);
+      models.insert(cells[t.column("offspring_model")]);
+    }
+    EXPECT_GE(models.size(), 2u);
   }
-  EXPECT_GE(models.size(), 2u);
 }
 
 TEST(Table, RefusedSettingsAreRowStatusesNotStops) {
@@ -112,7 +122,9 @@ TEST(Table, RefusedSettingsAreRowStatusesNotStops) {
     const std::string& status = row.back();
     if (row[t.column("capacity[1]")] == "0") {
       ++refused;
-      EXPECT_EQ(status.rfind("refused: simulation " + row[0] + ", line 6 (carrying capacities): ", 0), 0u) << status;
+      EXPECT_EQ(
+          status.rfind("refused: simulation " + row[0] + ", line 6 (carrying capacities): ", 0), 0u)
+          << status;
       for (int c = t.column("finaldemesize_0"); c + 1 < static_cast<int>(row.size()); ++c)
         EXPECT_EQ(row[c], "nan");
     } else {
@@ -126,9 +138,10 @@ TEST(Table, RefusedSettingsAreRowStatusesNotStops) {
 TEST(Table, ConditionsAlwaysHoldAndAnImpossibleOneIsAnError) {
   scratch dir;
   write_text(dir / "t.txt", small_template());
-  write_text(dir / "priors.txt",
-             "allee_a[1] uniform 0 1\nallee_b[1] uniform 0 1\n[conditions]\nallee_a[1] < allee_b[1]\n"
-             "[derived]\nd = allee_b[1] - allee_a[1]\n");
+  write_text(
+      dir / "priors.txt",
+      "allee_a[1] uniform 0 1\nallee_b[1] uniform 0 1\n[conditions]\nallee_a[1] < allee_b[1]\n"
+      "[derived]\nd = allee_b[1] - allee_a[1]\n");
   const reftable::table_spec spec = reftable::prepare_table(
       (dir / "priors.txt").string(), (dir / "t.txt").string(), switches{}, 11, "test");
   for (std::uint64_t id = 1; id <= 2000; ++id) {
@@ -137,11 +150,14 @@ TEST(Table, ConditionsAlwaysHoldAndAnImpossibleOneIsAnError) {
     ASSERT_GT(std::stod(s.cells[2]), 0) << id;
   }
   write_text(dir / "priors.txt", "growth_rate uniform 1 2\n[conditions]\ngrowth_rate > 3\n");
-  const program_result r = run_program(dir.path(), "--table priors.txt t.txt --simulations 3 --seed 1");
+  const run_result r =
+      tarnwick_in(dir.path(), "--table priors.txt t.txt --simulations 3 --seed 1");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
-            "simulation 1: the conditions were not met in 10000 draws of the priors (last failed: line 3, "
-            "growth_rate > 3); loosen the priors or the conditions (table stopped; 0 rows are complete)\n");
+            "simulation 1: the conditions were not met in 10000 draws of the priors (last failed: "
+            "line 3, "
+            "growth_rate > 3); loosen the priors or the conditions (table stopped; 0 rows are "
+            "complete)\n");
 }
 
 TEST(Table, SeedsAreDistinctInATable) {
@@ -168,22 +184,31 @@ TEST(Table, CommandLineAndInputErrors) {
   };
   const c cases[] = {
       {"--table priors.txt t.txt --seed 1", 1,
-       "Use: ./Tarnwick --table PRIORS TEMPLATE --simulations N --seed S [--first I] [--threads T] [--output FILE]\n"},
+       "Use: ./Tarnwick --table PRIORS TEMPLATE --simulations N --seed S [--first I] [--threads T] "
+       "[--output FILE] "
+       "[--allstats] [--pwfst] [--strict]\n"},
+      {"--table priors.txt t.txt --simulations 2 --seed 1 --genotypes", 1,
+       "--genotypes has no effect here: a table and an observed row write no result file; only "
+       "--allstats, "
+       "--pwfst and their --no- forms change their columns\n"},
       {"--table priors.txt t.txt --simulations 0 --seed 1", 1,
        "--simulations needs a whole number from 1 to 4294967295, found '0'\n"},
       {"--table priors.txt t.txt --simulations 2 --seed -1", 1,
        "--seed needs a whole number from 0 to 4294967295, found '-1'\n"},
       {"--table priors.txt t.txt --simulations 2 --seed 1 --threads 0", 1,
        "--threads needs a whole number from 1 to 256, found '0'\n"},
-      {"--table missing.txt t.txt --simulations 2 --seed 1", 2, "cannot open the prior file missing.txt\n"},
+      {"--table missing.txt t.txt --simulations 2 --seed 1", 2,
+       "cannot open the prior file missing.txt\n"},
       {"--table priors.txt missing.txt --simulations 2 --seed 1", 2,
        "An error occurred when opening the file missing.txt\n"},
       {"--table-row 0 priors.txt t.txt --seed 1", 1,
        "--table-row needs a whole number from 1 to 4294967295, found '0'\n"},
-      {"--table-row 1 priors.txt t.txt", 1, "Use: ./Tarnwick --table-row I PRIORS TEMPLATE --seed S\n"},
+      {"--table-row 1 priors.txt t.txt", 1,
+       "Use: ./Tarnwick --table-row I PRIORS TEMPLATE --seed S [--allstats] [--pwfst] "
+       "[--strict]\n"},
   };
   for (const c& k : cases) {
-    const program_result r = run_program(dir.path(), k.arguments);
+    const run_result r = tarnwick_in(dir.path(), k.arguments);
     EXPECT_EQ(r.status, k.status) << k.arguments;
     EXPECT_EQ(r.err, k.err) << k.arguments;
     EXPECT_EQ(r.out, "") << k.arguments;
@@ -192,10 +217,12 @@ TEST(Table, CommandLineAndInputErrors) {
   parameters p = small_parameters("tt");
   p.alleesets.push_back({0.2, 0.5, 0});
   write_text(dir / "two.txt", reftable::parameter_file_text(p, "two sets"));
-  const program_result r = run_program(dir.path(), "--table priors.txt two.txt --simulations 2 --seed 1");
+  const run_result r =
+      tarnwick_in(dir.path(), "--table priors.txt two.txt --simulations 2 --seed 1");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "the template two.txt cannot make table simulations: it holds 2 Allee sets; a table "
-                   "simulation runs one\n");
+  EXPECT_EQ(r.err,
+            "the template two.txt cannot make table simulations: it holds 2 Allee sets; a table "
+            "simulation runs one\n");
 }
 
 }  // namespace

@@ -18,6 +18,14 @@ TEST(Progress, LineNamesSetReplicateAttemptsAndTimes) {
             "Allee set 1/1, replicate 2 of 2, attempt 1, 1:06:40 elapsed, about 1:06:40 left");
 }
 
+TEST(Progress, SummaryNamesReplicatesAttemptsTimeAndFiles) {
+  EXPECT_EQ(progress::summary(40, 40, 57, 75, {"t_output.txt", "t_run.txt"}),
+            "Tarnwick: 40 of 40 replicates written, 57 attempts in 1:15; result files "
+            "t_output.txt, t_run.txt");
+  EXPECT_EQ(progress::summary(0, 2, 1, 0, {"a"}),
+            "Tarnwick: 0 of 2 replicates written, 1 attempt in 0:00; result files a");
+}
+
 TEST(Progress, DrawsInPlaceAndErasesItself) {
   std::ostringstream terminal;
   progress shown(&terminal, 1, 3);

@@ -288,6 +288,32 @@ std::string example_file(const std::string& seedline, const std::string& base) {
   return text;
 }
 
+// The end of a run: attempts and time in the record; on a terminal one line
+// with the same figures and the files written.
+TEST(RunRecord, EndOfRunFigures) {
+  const testing::scratch folder;
+  parameters p = small_parameters((folder / "end").string());
+  p.retry = 1;  // a replicate may take several attempts
+  p.replicates = 4;
+  engine rng(p.seed);
+  std::ostringstream out, err;
+  run_setup setup;
+  setup.summary = true;
+  switches sw;
+  sw.printdemography = false;
+  ASSERT_EQ(run(p, sw, rng, setup, out, err), 0) << err.str();
+  long long tries = 0;
+  const auto rows = lines_of(read_file(p.basename + "_output.txt"));
+  for (std::size_t r = 1; r < rows.size(); ++r) tries += std::stoll(fields(rows[r]).at(5));
+  const std::string record = read_file(p.basename + "_run.txt");
+  EXPECT_NE(record.find("\nattempts run: " + std::to_string(tries) + "\nrun time: "),
+            std::string::npos)
+      << record;
+  EXPECT_EQ(err.str(), "Tarnwick: 4 of 4 replicates written, " + std::to_string(tries) +
+                           " attempts in 0:00; result files " + p.basename + "_output.txt, " +
+                           p.basename + "_founder.txt, " + p.basename + "_run.txt\n");
+}
+
 TEST(RunRecord, ClockSeedIsRecordedAndRepeatsTheRun) {
   const testing::scratch folder;
   const std::string clockfile = (folder / "clock.txt").string();

@@ -203,14 +203,17 @@ def _replace_entries(master, texts):
 
 
 def chunk_parameter_text(master, chunk, chunks, seed, first, count, basename):
-    last = first + count - 1
+    # The comments count chunks and replicates from 1, as a user does; the
+    # arguments, the manifest and the file names count from 0.
+    shown, last = first + 1, first + count
     return _replace_entries(master, {
-        "seed": f"n {seed} chunk seed (chunk {chunk} of {chunks}, master seed {master.seed})",
-        "basename": f"{basename} file name base of chunk {chunk}",
-        "replicates": f"{count} replicates: {first} to {last} of the master run's {master.replicates}",
+        "seed": f"n {seed} chunk seed (chunk {chunk + 1} of {chunks}, master seed {master.seed})",
+        "basename": f"{basename} file name base of chunk {chunk + 1}",
+        "replicates": f"{count} replicates: {shown} to {last} of the master run's {master.replicates}",
         "propagules": " & ".join(chunk_propagules(master.propagules, first, count))
-        + f" # propagules of replicates {first} to {last}",
+        + f" # propagules of replicates {shown} to {last}",
     })
+
 
 
 def program_options(text):
