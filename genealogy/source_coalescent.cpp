@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/error.h"
+#include "core/stop_request.h"
 #include "genealogy/genealogy.h"
 #include "genealogy/messages.h"
 
@@ -50,6 +51,7 @@ void genealogy::coalesce_after_records(int T, int N0, engine& rng) {
     package.numberoflineages = 0;
   }
   for (std::size_t l = 0; l < trees.size(); ++l) {
+    poll_stop();
     std::vector<int>& pool = pools[l];
     std::vector<node>& tree = trees[l];
     if (pool.empty()) throw internal_error("after the records: no lineage at locus " + std::to_string(l));

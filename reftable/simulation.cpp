@@ -76,6 +76,7 @@ table_spec prepare_table(const std::string& priorfile, const std::string& templa
                          const switches& sw, std::uint32_t master, const std::string& version) {
   table_spec t;
   t.priors = read_prior_file(priorfile);
+  t.priors_sha256 = sha256_hex(t.priors.text);
   t.sw = sw;
   t.master = master;
   t.version = version;
@@ -106,7 +107,7 @@ std::string table_header(const table_spec& t) {
   std::ostringstream out;
   out << "# tarnwick-table 1\n";
   out << "# tarnwick-version " << t.version << '\n';
-  out << "# priors-sha256 " << sha256_hex(t.priors.text) << '\n';
+  out << "# priors-sha256 " << t.priors_sha256 << '\n';
   bool own = false;
   for (const table_model& m : t.models) own |= !m.m.templatefile.empty();
   for (const table_model& m : t.models) {
@@ -227,7 +228,7 @@ drawn_simulation draw_simulation(const table_spec& t, std::uint64_t id) {
   s.parameterfile = parameter_file_text(
       p, "simulation " + std::to_string(id) + " of a table with master seed " +
              std::to_string(t.master) + (m.name.empty() ? "" : ", model " + m.name) +
-             " (priors sha256 " + sha256_hex(t.priors.text) + ")");
+             " (priors sha256 " + t.priors_sha256 + ")");
   return s;
 }
 

@@ -31,6 +31,7 @@ struct table_spec {
   std::vector<std::string> derived_columns;  // likewise
   std::vector<std::string> output_columns;   // the output file's header names
   int statistics_columns = 0;
+  std::string priors_sha256;  // of the prior file's bytes
 };
 
 // Reads the prior file and the templates (a model's own, or `templatefile`)

@@ -128,8 +128,8 @@ TEST(Tracing, MeanTimeToTheCommonAncestorInTheSource) {
 // with mean 2 N0 / (C(m, 2) phi), so X = C(m, 2) W / (2 N0) has mean 1/phi
 // exactly and a standard deviation of about 1/phi. 40 copies at 25 loci in 20
 // genealogies give 19,500 intervals per letter, a relative standard error of
-// 0.72 %: a factor 5 % off lies 6.7 standard errors away and passes the bound
-// of 4 with probability below 0.004.
+// 0.72 %: a factor 5 % off (either way) moves the estimate by about 7 of its
+// standard errors and passes the bound of 4 with probability about 0.0014.
 TEST(Tracing, FactorAfterTheRecordsOfEveryModel) {
   const struct {
     char model;
