@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <vector>
@@ -362,6 +363,11 @@ int check_parameter_file(const std::string& filename, const switches& sw, std::o
   } catch (const error& e) {
     err << e.what() << '\n';
     return e.status();
+  } catch (const std::bad_alloc&) {
+    err << replicate_messages::out_of_memory(replicate_messages::run_start,
+                                             replicate_messages::reading_grew)
+        << '\n';
+    return exit_status::stopped;
   } catch (const std::exception& e) {
     // As main reports it for a run.
     const error internal = internal_error(e.what());

@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "run/feasibility.h"
 #include "run/memory_estimate.h"
 #include "run/parameter_reader.h"
+#include "run/replicate_messages.h"
 #include "run/run.h"
 #include "run/switches.h"
 
@@ -51,6 +53,11 @@ int main(int argc, char** argv) {
   } catch (const error& e) {
     std::cerr << e.what() << '\n';
     return e.status();
+  } catch (const std::bad_alloc&) {
+    std::cerr << replicate_messages::out_of_memory(replicate_messages::run_start,
+                                                   replicate_messages::reading_grew)
+              << '\n';
+    return exit_status::stopped;
   } catch (const std::exception& e) {
     // Not bad input the reader recognised: a bug, said as such, not an abort.
     const error internal = internal_error(e.what());

@@ -76,6 +76,7 @@ inline std::string header_grew(long long columns) {
   return "the output header grew (" + std::to_string(columns) + " columns)";
 }
 inline const std::string run_start = "at the start of the run";
+inline const std::string reading_grew = "the parameter file was read and checked";
 
 // Appended to a message that stops a run after the result files were created.
 inline std::string stopped_after(long long written) {

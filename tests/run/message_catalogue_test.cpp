@@ -456,6 +456,17 @@ std::vector<entry_case> program_cases() {
        "--max-attempts 0 p.txt",
        "--max-attempts needs a whole number from 1 to 2147483647, found '0'",
        1},
+      {"chain bound",
+       file_with({{11, "1 x propagules"}, {23, cond}}),
+       [](const std::filesystem::path& folder) {
+         std::ofstream(folder / "cond.txt") << "1 0\n0 1\n";  // size 1 stays 1
+       },
+       "--max-generations 50 p.txt",
+       "conditioned run, replicate 1: the chain did not reach the target state 2 in 50 steps (the "
+       "bound); its size is 1; raise the bound with --max-generations N, or check the condition "
+       "file" +
+           stopped0,
+       3},
       {"conditioned without founder", file_with({{11, "0.0001 x"}, {23, cond}}), condition_file,
        "p.txt",
        "conditioned run, replicate 1: the founder size of deme 1 is 0, so its growth chain cannot "
