@@ -38,9 +38,10 @@ TEST(TableStop, AStoppedTableKeepsWholeRowsInIdOrder) {
     write_text(dir / "priors.txt", "growth_rate uniform 1.2 2\n");
     const pid_t child = start_table(dir.path(), threads);
     ASSERT_GT(child, 0);
-    // Until some rows are out (the header is 7 lines).
+    // Until some rows are out past the header.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (line_count(read_file(dir / "table.tsv")) < 40 && std::chrono::steady_clock::now() < deadline)
+    while (line_count(read_file(dir / "table.tsv")) < 40 &&
+           std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     kill(child, signal);
     int raw = 0;
@@ -48,7 +49,7 @@ TEST(TableStop, AStoppedTableKeepsWholeRowsInIdOrder) {
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 128 + signal);
     const std::string table = read_file(dir / "table.tsv");
-    const std::size_t rows = line_count(table) - 7;
+    const std::size_t rows = parse_table(table).rows.size();
     EXPECT_GE(rows, 33u);
     EXPECT_EQ(read_file(dir / "stderr.txt"),
               std::string("interrupted by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
