@@ -49,11 +49,13 @@ void genealogy::coalesce_after_records(int T, int N0, engine& rng) {
           copy[l].reset();
         }
     if (pool.empty()) throw internal_error("after the records: no lineage at locus " + std::to_string(l));
-    int t = T;
+    // Times in 64 bits: the waiting times in a large source add up past 2^31.
+    long long t = T;
     while (pool.size() >= 2) {
       const int m = static_cast<int>(pool.size());
       const long long pairs = static_cast<long long>(m) * (m - 1) / 2;
-      const double p = 1 - pairs * phi / (2 * N0);
+      // 2 N0 in 64 bits: a source of 2,000,000,000 individuals is accepted.
+      const double p = 1 - pairs * phi / (2 * static_cast<long long>(N0));
       if (trace) *trace << "number of pairs: " << pairs << '\n' << "p: " << p << '\n';
       const double success = 1 - p;
       // The geometric distribution accepts only 0 < success < 1.
@@ -61,7 +63,7 @@ void genealogy::coalesce_after_records(int T, int N0, engine& rng) {
         throw error(genealogy_messages::coalescence_probability(static_cast<int>(l), t, pairs, N0,
                                                                 success),
                     exit_status::stopped);
-      const int g = boost::random::geometric_distribution<int, double>(success)(rng);
+      const long long g = boost::random::geometric_distribution<long long, double>(success)(rng);
       t = t + g + 1;
       if (trace) *trace << "t= " << t << '\n';
       const int i = boost::random::uniform_smallint<int>(0, m - 1)(rng);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <sstream>
 
 #include "core/error.h"
@@ -120,6 +121,22 @@ TEST(Tracing, MeanTimeToTheCommonAncestorInTheSource) {
     const double mean = sum / trials;
     const double se = std::sqrt((squares / trials - mean * mean) / trials);
     EXPECT_NEAR(mean, 100.0, 4 * se) << records << " records, se " << se;
+  }
+}
+
+TEST(Tracing, HugeSourcesGiveTimesBeyondTheIntRange) {
+  // No generation recorded, so the whole tree comes from the coalescent in
+  // the source: with 2 N = 4e9 the expected time to the common ancestor of
+  // ten copies is about 7e9 generations. 2 N, the times and the branch
+  // lengths must not wrap (verify checks that each branch spans the times of
+  // its two ends).
+  for (const int n0 : {1000000000, 2000000000}) {
+    genealogy g({5, 0}, 1, 'p');
+    engine rng(11);
+    g.build(source_only(1, n0), {}, {}, rng);
+    EXPECT_EQ(testing::verify(g, {5, 0}), "") << n0;
+    const std::vector<node>& tree = g.trees[0];
+    EXPECT_GT(tree.back().time, std::int64_t{1} << 31) << n0;
   }
 }
 
