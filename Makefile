@@ -89,13 +89,18 @@ install: build
 
 # Runs the program on scenarios with known answers of population-genetics
 # theory (a few minutes); verdicts, figures and index.md go to verify-results/.
+# A second build with the verbose trace (build-verbose/) gives the tree times.
 VERIFY_OUT ?= verify-results
 VERIFY_JOBS ?= 2
 .PHONY: verify
+VERBOSE_BUILD ?= build-verbose
 verify: build
 	@sh tools/ensure-deps.sh --verify
+	cmake -S . -B $(VERBOSE_BUILD) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF -DTARNWICK_VERBOSE=ON $(CMAKE_ARGS)
+	cmake --build $(VERBOSE_BUILD) -j $(JOBS) --target Tarnwick
 	/usr/bin/python3 -m unittest -q verify/test_driver.py
-	/usr/bin/python3 verify/verify.py --tarnwick $(BUILD)/Tarnwick --out $(VERIFY_OUT) --jobs $(VERIFY_JOBS)
+	/usr/bin/python3 verify/verify.py --tarnwick $(BUILD)/Tarnwick --tarnwick-verbose $(VERBOSE_BUILD)/Tarnwick \
+	  --out $(VERIFY_OUT) --jobs $(VERIFY_JOBS)
 
 # The chunked-run workflow on a real one-node Slurm started on this machine
 # (tools/slurm/start.sh; stopped again afterwards, also when the test fails):

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <iosfwd>
 #include <vector>
 
@@ -65,6 +66,12 @@ class genealogy {
   // The discrete-generation coalescent in the source deme after the records
   // end, locus by locus from time T.
   void coalesce_after_records(int T, int N0, engine& rng);
+  // One generation of that coalescent for more lineages than its waiting
+  // time can serve (pairs * phi >= 2 N0): every lineage of pool draws its
+  // parent gene copy; those sharing one join in a new node at time t + 1.
+  // Returns t + 1.
+  long long generation_of_parent_choice(std::size_t l, long long t, int N0, double phi,
+                                        std::vector<node>& pool, engine& rng);
 };
 
 }  // namespace tarnwick

@@ -31,17 +31,24 @@ def main(argv=None) -> int:
     repo = os.path.dirname(HERE)
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
     ap.add_argument("--tarnwick", default=os.path.join(repo, "build", "Tarnwick"))
+    ap.add_argument("--tarnwick-verbose", default=os.path.join(repo, "build-verbose", "Tarnwick"),
+                    help="a build with TARNWICK_VERBOSE=ON, for the checks that read its trace")
     ap.add_argument("--out", default=os.path.join(repo, "verify-results"))
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--scale", type=float, default=1.0, help="factor on every replicate count")
     ap.add_argument("--only", nargs="*", help="run only the check groups named "
-                    "(sfs diversity forward founders phi phirec linkage conditioned)")
+                    "(sfs diversity forward founders phi phirec linkage conditioned beyond)")
     args = ap.parse_args(argv)
 
     if not os.access(args.tarnwick, os.X_OK):
         print(f"verify: no program at {args.tarnwick}; build it first (make build)", file=sys.stderr)
         return 2
     groups = [s for s in checks.all_groups(args.scale) if not args.only or s.id in args.only]
+    if any(sc.trace_roots for g in groups for sc, _ in g.scenarios) and \
+            not os.access(args.tarnwick_verbose, os.X_OK):
+        print(f"verify: no verbose build at {args.tarnwick_verbose} (make verify builds it)",
+              file=sys.stderr)
+        return 2
     runs_dir = os.path.join(args.out, "runs")
     if not args.only:
         shutil.rmtree(runs_dir, ignore_errors=True)   # no runs of an earlier suite left over
@@ -55,7 +62,10 @@ def main(argv=None) -> int:
     def one(job):
         group, scen, cond = job
         folder = os.path.join(runs_dir, scen.name)
-        res = run_scenario(args.tarnwick, scen, folder, cond)
+        if scen.trace_roots:
+            res = run_scenario(args.tarnwick_verbose, scen, folder, cond, keep_stdout=True)
+        else:
+            res = run_scenario(args.tarnwick, scen, folder, cond)
         # long records make result files of tens of megabytes; once read they
         # are dropped (the parameter file, seed included, gives them again)
         dropped = [n for n in sorted(os.listdir(folder)) if n.startswith(scen.name + "_")
