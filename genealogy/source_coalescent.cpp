@@ -59,8 +59,8 @@ long long genealogy::generation_of_parent_choice(std::size_t l, long long t, int
   std::vector<std::pair<long long, std::size_t>> picks(m);
   for (std::size_t i = 0; i < m; ++i) picks[i] = {parent_copy(rng), i};
   std::sort(picks.begin(), picks.end());
-  // A group is closed in the order of its smallest position, so ancestors
-  // are numbered in pool order of their first child.
+  // The groups of two or more, then ordered by their first position: the
+  // new ancestors are numbered in pool order of their first child.
   std::vector<std::vector<std::size_t>> groups;
   for (std::size_t k = 0; k < m;) {
     std::size_t e = k + 1;
