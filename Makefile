@@ -15,11 +15,12 @@ build:
 	cmake --build $(BUILD) -j $(JOBS) --target Tarnwick
 
 # Builds and runs the example; its result files go to results/. The link lets
-# a condition file named as examples/... be found from there too.
+# a condition file named as examples/... be found from there too. EXAMPLE may
+# be relative to the checkout or absolute.
 run: build
 	mkdir -p results
 	ln -sfn ../examples results/examples
-	cd results && ../$(BUILD)/Tarnwick ../$(EXAMPLE)
+	cd results && ../$(BUILD)/Tarnwick $(if $(filter /%,$(EXAMPLE)),$(EXAMPLE),../$(EXAMPLE))
 	@echo "result files written to results/"
 
 test:
@@ -45,7 +46,9 @@ BENCH_BUILD ?= build-bench
 .PHONY: bench
 bench:
 	@sh tools/ensure-deps.sh --bench
-	/usr/bin/python3 bench/run_benchmarks.py --build $(BENCH_BUILD)
+	@status=0; /usr/bin/python3 bench/run_benchmarks.py --build $(BENCH_BUILD) || status=1; \
+	  /usr/bin/python3 bench/table_benchmark.py --build $(BENCH_BUILD) --no-build || status=1; \
+	  exit $$status
 
 # The table samplers of demography/variate_tables.h against Boost over all
 # 2^32 generator outputs, one line per parameter with its mismatches (about
@@ -89,18 +92,37 @@ install: build
 
 # Runs the program on scenarios with known answers of population-genetics
 # theory (a few minutes); verdicts, figures and index.md go to verify-results/.
-# A second build with the verbose trace (build-verbose/) gives the tree times.
 VERIFY_OUT ?= verify-results
 VERIFY_JOBS ?= 2
 .PHONY: verify
-VERBOSE_BUILD ?= build-verbose
 verify: build
 	@sh tools/ensure-deps.sh --verify
-	cmake -S . -B $(VERBOSE_BUILD) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF -DTARNWICK_VERBOSE=ON $(CMAKE_ARGS)
-	cmake --build $(VERBOSE_BUILD) -j $(JOBS) --target Tarnwick
 	/usr/bin/python3 -m unittest -q verify/test_driver.py
-	/usr/bin/python3 verify/verify.py --tarnwick $(BUILD)/Tarnwick --tarnwick-verbose $(VERBOSE_BUILD)/Tarnwick \
-	  --out $(VERIFY_OUT) --jobs $(VERIFY_JOBS)
+	/usr/bin/python3 verify/verify.py --tarnwick $(BUILD)/Tarnwick --out $(VERIFY_OUT) --jobs $(VERIFY_JOBS)
+
+# The quick subset of make verify (well under a minute on two cores): every
+# check but the long records of the coalescence factor inside the records,
+# so phi after the records is checked for every offspring model. CI runs it.
+.PHONY: verify-quick
+verify-quick: build
+	@sh tools/ensure-deps.sh --verify
+	/usr/bin/python3 -m unittest -q verify/test_driver.py
+	/usr/bin/python3 verify/verify.py --tarnwick $(BUILD)/Tarnwick --out $(VERIFY_OUT) --jobs $(VERIFY_JOBS) --quick
+
+# Recomputes the output columns of small runs from their genotype and
+# demography files with the formulas of docs/model.md (Python, a few seconds).
+.PHONY: test-columns
+test-columns: build
+	@sh tools/ensure-deps.sh --verify
+	/usr/bin/python3 verify/columns.py --tarnwick $(BUILD)/Tarnwick
+
+# The figures of docs/model.md, from the program's own code (growth factor of
+# the example's Allee sets) into docs/figures/.
+.PHONY: docs-figures
+docs-figures: build
+	@/usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1 || sh tools/ensure-deps.sh --plots
+	cmake --build $(BUILD) -j $(JOBS) --target growth_curve
+	/usr/bin/python3 docs/make_figures.py --growth-curve $(BUILD)/growth_curve
 
 # The chunked-run workflow on a real one-node Slurm started on this machine
 # (tools/slurm/start.sh; stopped again afterwards, also when the test fails):
@@ -112,8 +134,18 @@ test-cluster:
 	cmake --build $(BUILD) -j $(JOBS) --target Tarnwick Tarnwick_with_genotypes
 	TARNWICK_BINARY=$(BUILD)/Tarnwick_with_genotypes /usr/bin/python3 tests/workflow/test_cluster.py
 
-# The same result files from a Release and a Debug build of every example:
-# the optimiser must never change a result.
+# The loaders and exports in a real R session: the R and Python loaders give
+# equal tables, and adegenet reads the Genepop exports to the same numbers of
+# alleles, gene diversities and FST as Tarnwick's columns (about half a minute).
+.PHONY: test-interop
+test-interop: build
+	@sh tools/ensure-deps.sh --interop
+	TARNWICK_BINARY=$(BUILD)/Tarnwick /usr/bin/python3 tests/interop/test_loaders_agree.py
+	TARNWICK_BINARY=$(BUILD)/Tarnwick /usr/bin/python3 tests/interop/test_adegenet.py
+
+# The same result files from a Release and a Debug build of every example, as
+# built and under all 32 combinations of the switch options: the optimiser
+# must never change a result.
 DEBUG_BUILD ?= build-debug
 .PHONY: compare-builds
 compare-builds: build
@@ -135,3 +167,39 @@ compare-commits:
 	@test -n "$(BASE)" || { echo "Use: make compare-commits BASE=<rev> [HEAD=<rev>|.] [N=1000] [COMPARE_SEED=1]" >&2; exit 2; }
 	@sh tools/ensure-deps.sh
 	sh tools/compare-commits.sh -n $(N) -s $(COMPARE_SEED) -j 3 $(BASE) $(HEAD)
+
+# Checks of the ABC inference code (abc/) on toy models with known posteriors
+# and of its command line; needs R with ranger and MASS, not the C++ build.
+.PHONY: test-abc
+test-abc:
+	@sh tools/ensure-deps.sh --abc
+	Rscript abc/tests/test_toys.R
+	Rscript abc/tests/test_cli.R
+
+# Validation of the ABC methods on pseudo-observed data of a colonisation
+# study (abc/study/): ABC_SIMULATIONS simulations (half per model),
+# ABC_PODS pseudo-observed sets, ABC_TREES trees; coverage, errors, model
+# choice, figures and index.md go to ABC_STUDY_OUT. abc-study-ci is the small
+# version CI runs.
+ABC_STUDY_OUT ?= abc-study-results
+ABC_SIMULATIONS ?= 20000
+ABC_PODS ?= 1000
+ABC_TREES ?= 500
+ABC_THREADS ?= 2
+ABC_SEED ?= 2024
+.PHONY: abc-study abc-study-ci
+abc-study: build
+	@sh tools/ensure-deps.sh --abc
+	sh abc/study/run_study.sh $(BUILD)/Tarnwick $(ABC_STUDY_OUT) $(ABC_SIMULATIONS) $(ABC_PODS) $(ABC_TREES) $(ABC_THREADS) $(ABC_SEED)
+
+abc-study-ci:
+	$(MAKE) abc-study ABC_STUDY_OUT=abc-study-ci-results ABC_SIMULATIONS=4000 ABC_PODS=100 ABC_TREES=100
+
+# The worked example on real data: adegenet's nancycats colonies P04 (source)
+# and P09 (colonised) to Genepop, observed statistics, a reference table,
+# model choice, fit, estimates and figures in ABC_EXAMPLE_OUT.
+ABC_EXAMPLE_OUT ?= abc-example
+.PHONY: abc-example
+abc-example: build
+	@sh tools/ensure-deps.sh --abc
+	sh abc/example/run_example.sh $(BUILD)/Tarnwick $(ABC_EXAMPLE_OUT) $(ABC_SIMULATIONS) $(ABC_TREES) $(ABC_THREADS) $(ABC_SEED)

@@ -8,11 +8,18 @@ many outputs (bench/engine_floor) and the run's time as a multiple of that
 floor. Each scenario also runs with four times the replicates, to show that
 peak memory does not grow with their number.
 
-Times are the best of --repeat runs, and so is the floor, timed right after
-each run. The multiple compares processor times (user + system), which the
-other programs on a shared machine disturb far less than the wall clock;
-both are shown. The exit status is 1 when a target is missed or peak memory
-grows with the replicates.
+Each of --repeat runs (at least five) is followed by the floor for its
+outputs, so the two see the same load; the multiple shown is the median of
+the runs' multiples, and the times are medians too. The multiple compares
+processor times (user + system), which the other programs on a shared
+machine disturb far less than the wall clock; both are shown.
+
+Two scenarios differ only in their number of linked loci (10 and 80 on one
+chromosome): the time per generator output of the second over that of the
+first, and the peak memory the 70 more loci add per node of their trees
+(per traced lineage-locus), are printed below the table. The exit status is
+1 when a target is missed, the linked loci cost more than the target per
+output, or peak memory grows with the replicates.
 
 Usage: bench/run_benchmarks.py [--build DIR] [--repeat N] [--no-build] [scenario ...]
 """
@@ -20,6 +27,7 @@ import argparse
 import os
 import re
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -30,7 +38,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
 # Targets: run time as a multiple of the generator floor.
-TARGETS = {"forward_g": 5, "forward_e": 5, "genealogy": 20, "spectrum": 20}
+TARGETS = {"forward_g": 3, "forward_e": 4, "genealogy": 5, "spectrum": 6}
+# Targets: peak memory in MiB.
+MEMORY_TARGETS = {"memory_1000": 20}
+# The 80-locus scenario's time per output over the 10-locus one's.
+LINKED = ("linked_10", "linked_80")
+LINKED_TARGET = 1.2
 
 # Peak memory with four times the replicates may exceed the first run's by
 # this much (allocator slack, a larger output file buffer) and still be flat.
@@ -98,10 +111,13 @@ def floor_seconds(floor_binary, outputs):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build-bench"))
-    parser.add_argument("--repeat", type=int, default=3, help="runs per scenario (best kept)")
+    parser.add_argument("--repeat", type=int, default=5,
+                        help="runs per scenario, at least 5 (the median is kept)")
     parser.add_argument("--no-build", action="store_true", help="use the binaries as they are")
     parser.add_argument("scenarios", nargs="*")
     args = parser.parse_args()
+    if args.repeat < 5:
+        parser.error("--repeat must be at least 5: a single multiple moves by up to 15%")
 
     if not args.no_build:
         build(args.build)
@@ -115,6 +131,7 @@ def main():
               "x floor", "target", "peak MiB", "4x reps", "memory")
     print("%-11s %5s %7s %7s %8s %11s %8s %9s %7s %8s %8s %8s %6s" % header)
     failed = False
+    measured = {}
     for name in names:
         with open(os.path.join(HERE, "scenarios", name + ".txt")) as f:
             text = f.read()
@@ -127,30 +144,53 @@ def main():
             for _ in range(args.repeat):
                 runs.append(run_once(binary, text, workdir))
                 floors.append(floor_seconds(floor_binary, runs[-1][3]))
-            seconds = min(r[0] for r in runs)
-            cpu = min(r[1] for r in runs)
-            rss_kib = max(r[2] for r in runs)
             outputs = runs[0][3]
             if any(r[3] != outputs for r in runs):
                 raise RuntimeError(name + ": the same seed consumed different numbers of outputs")
             rss4_kib = run_once(binary, with_replicates(text, 4 * replicates), workdir)[2]
         finally:
             shutil.rmtree(workdir)
-        floor = min(f[0] for f in floors)
-        floor_cpu = min(f[1] for f in floors)
-        # Processor time against processor time: on a shared machine the wall
-        # clock of both also counts other programs.
-        ratio = cpu / floor_cpu
+        seconds = statistics.median(r[0] for r in runs)
+        cpu = statistics.median(r[1] for r in runs)
+        rss_kib = max(r[2] for r in runs)
+        floor = statistics.median(f[0] for f in floors)
+        floor_cpu = statistics.median(f[1] for f in floors)
+        # Processor time against processor time, run by run: on a shared
+        # machine the wall clock of both also counts other programs.
+        ratio = statistics.median(r[1] / f[1] for r, f in zip(runs, floors))
+        measured[name] = (cpu, outputs, rss_kib)
         target = TARGETS.get(name)
         verdict = "-"
         if target is not None:
             verdict = "<=%d %s" % (target, "ok" if ratio <= target else "MISS")
             failed = failed or not ratio <= target
+        memory_target = MEMORY_TARGETS.get(name)
+        if memory_target is not None:
+            verdict = "<=%dM %s" % (memory_target,
+                                    "ok" if rss_kib / 1024.0 <= memory_target else "MISS")
+            failed = failed or not rss_kib / 1024.0 <= memory_target
         flat = rss4_kib <= rss_kib * MEMORY_SLACK + MEMORY_SLACK_KIB
         failed = failed or not flat
         print("%-11s %5d %7.3f %7.3f %8.2f %11d %8.4f %9.4f %7.1f %8s %8.1f %8.1f %6s" % (
             name, replicates, seconds, cpu, replicates / seconds, outputs, floor, floor_cpu, ratio,
             verdict, rss_kib / 1024.0, rss4_kib / 1024.0, "flat" if flat else "GROWS"), flush=True)
+
+    if all(n in measured for n in LINKED):
+        (cpu10, out10, rss10), (cpu80, out80, rss80) = (measured[n] for n in LINKED)
+        per_output = (cpu80 / out80) / (cpu10 / out10)
+        ok = per_output <= LINKED_TARGET
+        failed = failed or not ok
+        print("time per output, 80 linked loci over 10: %.2f (%.2f ns and %.2f ns; target <=%.1f %s)"
+              % (per_output, 1e9 * cpu80 / out80, 1e9 * cpu10 / out10, LINKED_TARGET,
+                 "ok" if ok else "MISS"))
+        # Both trace the same sample: 2S sampled copies, 4S - 1 nodes per locus.
+        with open(os.path.join(HERE, "scenarios", LINKED[1] + ".txt")) as f:
+            lines = scenario_lines(f.read())
+        copies = 2 * sum(int(v) for v in lines[13].split("sample")[0].split())
+        nodes = (80 - 10) * (2 * copies - 1)
+        print("peak memory per traced lineage-locus: %.0f bytes ((%.1f MiB - %.1f MiB) over %d nodes "
+              "of 70 more loci)" % ((rss80 - rss10) * 1024.0 / nodes, rss80 / 1024.0, rss10 / 1024.0,
+                                    nodes))
     return 1 if failed else 0
 
 

@@ -27,12 +27,22 @@ genealogy::genealogy(std::vector<int> samplesizes, int numberofloci, char offspr
   int k = 0;
   for (std::size_t i = 0; i < demes; ++i) {
     for (int n = 0; n < samplesizes[i]; ++n) {
-      lineages[i].emplace_back(k, numberofloci, static_cast<int>(i), numberofdemes);
+      lineages[i].emplace_back(k, numberofloci);
       k += 2;
     }
   }
-  // A finished binary tree of 2S leaves has 4S - 1 nodes.
-  for (auto& tree : trees) tree.reserve(static_cast<std::size_t>(2 * k));
+  // A finished binary tree of 2S leaves has 4S - 1 nodes; the sampled ones
+  // come first, numbered as their positions.
+  for (auto& tree : trees) {
+    tree.reserve(static_cast<std::size_t>(2 * k));
+    for (std::size_t i = 0; i < demes; ++i) {
+      std::vector<int> descendants(demes, 0);
+      descendants[i] = 1;
+      const int first = static_cast<int>(tree.size());
+      for (int n = 0; n < 2 * (samplesizes[i] > 0 ? samplesizes[i] : 0); ++n)
+        tree.emplace_back(first + n, 0, static_cast<int>(i), std::vector<int>{}, descendants);
+    }
+  }
   lineagesperlocus.assign(loci, k);
   lastnumber.assign(loci, k - 1);
   if (trace) *trace << "total number of lineages per locus: " << k << '\n';
@@ -43,25 +53,18 @@ void genealogy::coalesce(lineage_package& arriving, int j, int k, int a) {
       static_cast<std::size_t>(k) >= ancestors[static_cast<std::size_t>(j)].size())
     throw internal_error("coalesce: no package " + std::to_string(k) + " in deme " +
                          std::to_string(j));
-  if (arriving.chromosomes[0].size() != trees.size())
-    throw internal_error("coalesce: package of " + std::to_string(arriving.chromosomes[0].size()) +
-                         " loci in a genealogy of " + std::to_string(trees.size()));
-  // Counting against lastnumber turns "new ancestors minus settled nodes"
-  // into the change of the extant count without a second pass.
-  subtract(lineagesperlocus, lastnumber);
-  std::vector<std::vector<node>> settled =
-      ancestors[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)].insert(
-          arriving, a, j, lastnumber, trace);
-  for (std::size_t s = 0; s < settled.size(); ++s) {
-    for (node& n : settled[s]) {
-      trees[s].push_back(std::move(n));
-      --lineagesperlocus[s];
-    }
-  }
-  addto(lineagesperlocus, lastnumber);
+  insert(ancestors[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)], arriving, a, j,
+         merge_state{trees, lastnumber, lineagesperlocus, pool_, trace});
 }
 
 void genealogy::sort_final() {
+  // Nodes are made in the order of their numbers, so a traced tree is in
+  // order already; only trees put together otherwise are sorted.
+  bool ordered = true;
+  for (const std::vector<node>& tree : trees)
+    for (std::size_t i = 0; i < tree.size() && ordered; ++i)
+      ordered = tree[i].number == static_cast<int>(i);
+  if (ordered) return;
   std::vector<std::vector<node>> sorted(trees.size());
   std::vector<int> position;
   for (std::size_t l = 0; l < trees.size(); ++l) {

@@ -33,7 +33,7 @@ class genealogy {
   // packages of lineages are moved into ancestors, not copied.
   void ancestorfinding(const std::vector<std::array<int, 2>>& placements, int j,
                        int n, family_list& families,
-                       const std::vector<double>& rates, int a, engine& rng);
+                       const recombination_map& rates, int a, engine& rng);
 
   // Merges the arriving package into package k of deme j in ancestors.
   void coalesce(lineage_package& arriving, int j, int k, int a);
@@ -52,7 +52,10 @@ class genealogy {
   // Expected joint site frequency spectrum of two demes, [a][b][locus].
   jsfs_table expectedJSFS(double mu, const std::vector<int>& samplesizes) const;
 
-  std::vector<std::vector<node>> trees;
+  // Every node made so far, per locus; the lineage packages refer to the
+  // extant ones by position. After build: one tree per locus, in the order
+  // of the node numbers.
+  node_store trees;
   std::vector<std::vector<lineage_package>> lineages;
   std::vector<std::vector<lineage_package>> ancestors;
   int numberofdemes;
@@ -70,8 +73,26 @@ class genealogy {
   // time can serve (pairs * phi >= 2 N0): every lineage of pool draws its
   // parent gene copy; those sharing one join in a new node at time t + 1.
   // Returns t + 1.
+  // pool holds the positions in trees[l] of the lineages still apart.
   long long generation_of_parent_choice(std::size_t l, long long t, int N0, double phi,
-                                        std::vector<node>& pool, engine& rng);
+                                        std::vector<int>& pool, engine& rng);
+
+  // Lists emptied by splits and merges, and the parents of the last split.
+  copy_pool pool_;
+  std::array<lineage_package, 2> split_;
+  // Working lists of parent choice, kept over the calls so that a call
+  // allocates only while they grow.
+  struct choice_lists {
+    std::vector<long long> tree;                // the family picker's tree
+    std::vector<int> group_of;                  // per family: its group, or -1
+    std::vector<int> group_family;              // per group: its family
+    std::vector<int> child_group;               // per child: its group
+    std::vector<int> group_end;                 // end of each group in order
+    std::vector<int> order;                     // the children, group by group
+    std::vector<int> picked;                    // per parent number: its position, or -1
+    std::vector<std::array<int, 2>> picked_few; // {parent number, position}
+  };
+  choice_lists choice_;
 };
 
 }  // namespace tarnwick

@@ -2,26 +2,21 @@
 // recombination and the merge of two packages that share a parent.
 #include "genealogy/lineage_package.h"
 
-#include <boost/random/uniform_real_distribution.hpp>
+#include <cmath>
 #include <ostream>
+#include <string>
 #include <utility>
 
 #include "core/error.h"
-#include "genealogy/messages.h"
 
 namespace tarnwick {
 
-lineage_package::lineage_package(int firstnumber, int numberofloci, int deme,
-                                 int numberofdemes)
+lineage_package::lineage_package(int first, int numberofloci)
     : numberoflineages(2 * numberofloci) {
-  std::vector<int> descendants(static_cast<std::size_t>(numberofdemes), 0);
-  if (deme >= 0 && deme < numberofdemes) descendants[static_cast<std::size_t>(deme)] = 1;
-  const std::vector<int> nochildren;
   for (int h = 0; h < 2; ++h) {
     chromosome_copy& copy = chromosomes[static_cast<std::size_t>(h)];
     copy.reserve(static_cast<std::size_t>(numberofloci));
-    for (int s = 0; s < numberofloci; ++s)
-      copy.emplace_back(node(firstnumber + h, 0, deme, nochildren, descendants));
+    for (int s = 0; s < numberofloci; ++s) copy.push_back({s, first + h});
   }
 }
 
@@ -29,117 +24,161 @@ lineage_package::lineage_package(std::array<chromosome_copy, 2> chromosomes_,
                                  int numberoflineages_)
     : chromosomes(std::move(chromosomes_)), numberoflineages(numberoflineages_) {}
 
+chromosome_copy copy_pool::take() {
+  if (spare_.empty()) return {};
+  chromosome_copy c = std::move(spare_.back());
+  spare_.pop_back();
+  return c;
+}
+
+void copy_pool::give(chromosome_copy& c) {
+  c.clear();
+  if (c.capacity() == 0) return;
+  spare_.push_back(std::move(c));
+  c.clear();
+}
+
 namespace {
 
-// The split shared by recombine (copies the lineages) and recombine_moving
-// (moves them). The draw pattern is relied on by the backward pass: one
-// uniform for a package of at most one lineage, otherwise one per locus and
-// copy, also where the slot is empty.
-template <bool move_out>
-std::vector<lineage_package> split(lineage_package& p, const std::vector<double>& rates,
-                                   engine& rng) {
-  boost::random::uniform_real_distribution<double> uniform(0.0, 1.0);
-  std::vector<lineage_package> parents;
-  if (p.numberoflineages <= 1) {
-    if (uniform(rng) < 0.5) std::swap(p.chromosomes[0], p.chromosomes[1]);
-    if constexpr (move_out) {
-      parents.push_back(std::move(p));
-      p.numberoflineages = 0;
-    } else {
-      parents.push_back(p);
-    }
-    return parents;
-  }
-  const std::size_t loci = rates.size() + 1;
-  for (const chromosome_copy& copy : p.chromosomes) {
-    if (copy.size() != loci)
-      throw error(genealogy_messages::rates_length(rates.size(), static_cast<int>(copy.size())),
-                  exit_status::usage);
-  }
-  parents.reserve(2);
-  for (chromosome_copy& copy : p.chromosomes) {
-    bool carries = false;
-    for (const slot& x : copy) carries = carries || x.has_value();
-    std::array<chromosome_copy, 2> parental;
-    if (carries) {
-      parental[0].resize(loci);
-      parental[1].resize(loci);
-    }
-    int count = 0;
-    bool on_b = false;
-    for (std::size_t s = 0; s < loci; ++s) {
-      const double u = uniform(rng);
-      if (s == 0)
-        on_b = u < 0.5;
-      else if (u < rates[s - 1])
-        on_b = !on_b;
-      if (!copy[s]) continue;
-      ++count;
-      slot& target = parental[on_b ? 1 : 0][s];
-      if constexpr (move_out) {
-        target = std::move(copy[s]);
-        copy[s].reset();
-      } else {
-        target = copy[s];
-      }
-    }
-    if (count > 0) parents.emplace_back(std::move(parental), count);
-  }
-  if constexpr (move_out) p.numberoflineages = 0;
-  return parents;
+constexpr double two_to_32 = 4294967296.0;
+
+// The least output x with x / 2^32 >= r: u < r exactly when x is below it.
+std::uint64_t threshold(double r) {
+  if (!(r > 0.0)) return 0;  // also NaN: u < r never holds
+  const double scaled = r * two_to_32;  // exact: a power of two
+  if (scaled >= two_to_32) return std::uint64_t{1} << 32;
+  return static_cast<std::uint64_t>(std::ceil(scaled));
 }
 
 }  // namespace
 
-std::vector<lineage_package> lineage_package::recombine(const std::vector<double>& rates,
-                                                        engine& rng) {
-  return split<false>(*this, rates, rng);
+recombination_map::recombination_map(const std::vector<double>& rates) {
+  below_.reserve(rates.size() + 1);
+  below_.push_back(threshold(0.5));
+  for (double r : rates) below_.push_back(threshold(r));
 }
 
-std::vector<lineage_package> lineage_package::recombine_moving(
-    const std::vector<double>& rates, engine& rng) {
-  return split<true>(*this, rates, rng);
-}
-
-std::vector<std::vector<node>> lineage_package::insert(lineage_package& arriving, int a, int j,
-                                                       std::vector<int>& lastnumber,
-                                                       std::ostream* trace) {
-  const std::size_t loci = chromosomes[0].size();
-  if (chromosomes[1].size() != loci || arriving.chromosomes[0].size() != loci ||
-      arriving.chromosomes[1].size() != loci || lastnumber.size() < loci)
-    throw internal_error("insert: packages of different numbers of loci");
-  std::vector<std::vector<node>> settled(loci);
-  for (std::size_t h = 0; h < 2; ++h) {
-    for (std::size_t s = 0; s < loci; ++s) {
-      slot& y = arriving.chromosomes[h][s];
-      if (!y) continue;
-      slot& x = chromosomes[h][s];
-      if (!x) {
-        if (trace) *trace << "Some lineages at different loci are combined into one lineage package!\n";
-        x = std::move(y);
-        ++numberoflineages;
-      } else if (x->time == a) {
-        // A further lineage reaching an ancestor made in this very step.
-        y->branchlength = a - y->time;
-        x->children.push_back(y->number);
-        x->add_descendants(y->descendants);
-        settled[s].push_back(std::move(*y));
-      } else {
-        if (trace) *trace << "coalescent event!\n";
-        x->branchlength = a - x->time;
-        y->branchlength = a - y->time;
-        ++lastnumber[s];
-        node z(lastnumber[s], a, j, {x->number, y->number}, x->descendants);
-        z.add_descendants(y->descendants);
-        settled[s].push_back(std::move(*x));
-        settled[s].push_back(std::move(*y));
-        x = std::move(z);
-      }
-      y.reset();
+int recombine(lineage_package& p, const recombination_map& map, engine& rng, copy_pool& pool,
+              std::array<lineage_package, 2>& parents) {
+  if (p.numberoflineages <= 1) {
+    if (map.switches(0, rng())) std::swap(p.chromosomes[0], p.chromosomes[1]);
+    parents[0] = std::move(p);
+    for (chromosome_copy& copy : p.chromosomes) copy.clear();
+    p.numberoflineages = 0;
+    return 1;
+  }
+  const std::size_t loci = map.loci();
+  int count = 0;
+  for (chromosome_copy& copy : p.chromosomes) {
+    if (copy.empty()) {
+      for (std::size_t s = 0; s < loci; ++s) rng();
+      pool.give(copy);
+      continue;
     }
+    // The lineages staying on parental copy 0 keep this list; those on
+    // copy 1 go to a second one. A uniform below the rate switches copies;
+    // the one of the first locus (below 0.5: copy 1) sets the start. Each
+    // lineage is written to both lists and counted in one: no branch
+    // depends on a draw.
+    chromosome_copy second = pool.take();
+    second.resize(copy.size());
+    const int lineages = static_cast<int>(copy.size());
+    std::size_t kept = 0;
+    std::size_t moved = 0;
+    std::size_t s = 0;
+    std::size_t on_second = 0;
+    for (const lineage l : copy) {
+      const auto at = static_cast<std::size_t>(l.locus);
+      if (l.locus < 0 || at < s || at >= loci)
+        throw internal_error("recombine: lineage at locus " + std::to_string(l.locus) +
+                             " out of order or beyond the " + std::to_string(loci) + " loci");
+      for (; s <= at; ++s) on_second ^= static_cast<std::size_t>(map.switches(s, rng()));
+      copy[kept] = l;  // kept never passes the lineage being read
+      second[moved] = l;
+      kept += 1 - on_second;
+      moved += on_second;
+    }
+    for (; s < loci; ++s) rng();
+    copy.resize(kept);
+    second.resize(moved);
+    lineage_package& parent = parents[static_cast<std::size_t>(count++)];
+    parent.chromosomes[0] = std::move(copy);
+    parent.chromosomes[1] = std::move(second);
+    parent.numberoflineages = lineages;
+    copy.clear();
+  }
+  p.numberoflineages = 0;
+  return count;
+}
+
+void insert(lineage_package& receiving, lineage_package& arriving, int a, int j,
+            const merge_state& state) {
+  for (std::size_t h = 0; h < 2; ++h) {
+    chromosome_copy& ys = arriving.chromosomes[h];
+    chromosome_copy& xs = receiving.chromosomes[h];
+    for (const lineage y : ys) {
+      const auto s = static_cast<std::size_t>(y.locus);
+      if (y.locus < 0 || s >= state.nodes.size() || s >= state.lastnumber.size() ||
+          s >= state.lineagesperlocus.size() || y.node < 0 ||
+          static_cast<std::size_t>(y.node) >= state.nodes[s].size())
+        throw internal_error("insert: lineage at locus " + std::to_string(y.locus) + ", node " +
+                             std::to_string(y.node) + " is not in the genealogy");
+    }
+    if (ys.empty()) {
+      state.pool.give(ys);
+      continue;
+    }
+    if (xs.empty()) {
+      if (state.trace)
+        for (std::size_t k = 0; k < ys.size(); ++k)
+          *state.trace << "Some lineages at different loci are combined into one lineage package!\n";
+      receiving.numberoflineages += static_cast<int>(ys.size());
+      std::swap(xs, ys);
+      state.pool.give(ys);
+      continue;
+    }
+    chromosome_copy merged = state.pool.take();
+    merged.reserve(xs.size() + ys.size());
+    std::size_t i = 0;
+    for (const lineage y : ys) {
+      while (i < xs.size() && xs[i].locus < y.locus) merged.push_back(xs[i++]);
+      if (i == xs.size() || xs[i].locus != y.locus) {
+        if (state.trace)
+          *state.trace << "Some lineages at different loci are combined into one lineage package!\n";
+        merged.push_back(y);
+        ++receiving.numberoflineages;
+        continue;
+      }
+      const lineage x = xs[i++];
+      const auto s = static_cast<std::size_t>(y.locus);
+      std::vector<node>& store = state.nodes[s];
+      node& xn = store[static_cast<std::size_t>(x.node)];
+      node& yn = store[static_cast<std::size_t>(y.node)];
+      if (xn.time == a) {
+        // A further lineage reaching an ancestor made in this very step.
+        yn.branchlength = a - yn.time;
+        xn.children.push_back(yn.number);
+        xn.add_descendants(yn.descendants);
+        merged.push_back(x);
+      } else {
+        if (state.trace) *state.trace << "coalescent event!\n";
+        xn.branchlength = a - xn.time;
+        yn.branchlength = a - yn.time;
+        ++state.lastnumber[s];
+        node z(state.lastnumber[s], a, j, {xn.number, yn.number}, xn.descendants);
+        z.add_descendants(yn.descendants);
+        store.push_back(std::move(z));  // xn and yn are not used after this
+        merged.push_back({y.locus, static_cast<int>(store.size() - 1)});
+      }
+      // Two extant lineages became one.
+      --state.lineagesperlocus[s];
+    }
+    while (i < xs.size()) merged.push_back(xs[i++]);
+    std::swap(xs, merged);
+    state.pool.give(merged);
+    state.pool.give(ys);
   }
   arriving.numberoflineages = 0;
-  return settled;
 }
 
 }  // namespace tarnwick

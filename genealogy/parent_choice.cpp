@@ -8,6 +8,7 @@
 #include <boost/random/uniform_real_distribution.hpp>
 #include <boost/random/uniform_smallint.hpp>
 #include <cmath>
+#include <limits>
 #include <ostream>
 #include <utility>
 
@@ -18,6 +19,22 @@
 #include "genealogy/parent_choice.h"
 
 namespace tarnwick {
+
+namespace {
+
+// Families drawn until the n offspring are used up; the last takes what is left.
+// One loop per size distribution: the model is not looked at per family.
+template <typename Draw>
+void split_offspring(int n, family_list& families, Draw draw) {
+  for (int r = n; r != 0;) {
+    int v = draw();
+    if (v > r) v = r;
+    r -= v;
+    families.push_back(v);
+  }
+}
+
+}  // namespace
 
 namespace parent_choice {
 
@@ -44,31 +61,26 @@ void source_families(char model, int n, engine& rng, family_list& families) {
   boost::random::binomial_distribution<int, double> binomial4(4, 0.5);
   boost::random::binomial_distribution<int, double> binomial8(8, 0.5);
   boost::random::gamma_distribution<double> gamma(2.0, 2.0000000000000004);
-  for (int r = n; r != 0;) {
-    int v = 0;
-    switch (model) {
-      case 'g':
-      case 'm': v = geometric(rng); break;
-      case 'h': v = poisson4(rng); break;
-      case 'i':
-      case 'q': v = poisson2(rng); break;
-      case 't': v = 2; break;
-      case 'b':
-      case 'c': v = binomial4(rng); break;
-      case 'd': v = binomial8(rng); break;
-      case 'n': {
+  switch (model) {
+    case 'g':
+    case 'm': return split_offspring(n, families, [&] { return geometric(rng); });
+    case 'h': return split_offspring(n, families, [&] { return poisson4(rng); });
+    case 'i':
+    case 'q': return split_offspring(n, families, [&] { return poisson2(rng); });
+    case 't': return split_offspring(n, families, [] { return 2; });
+    case 'b':
+    case 'c': return split_offspring(n, families, [&] { return binomial4(rng); });
+    case 'd': return split_offspring(n, families, [&] { return binomial8(rng); });
+    case 'n':
+      return split_offspring(n, families, [&] {
         const double mean = gamma(rng);
         // A gamma variate of exactly 0 would leave the Poisson domain.
-        v = mean > 0.0 ? boost::random::poisson_distribution<int, double>(mean)(rng) : 0;
-        break;
-      }
-      default:
-        // No family size at all: the drawing would never end.
+        return mean > 0.0 ? boost::random::poisson_distribution<int, double>(mean)(rng) : 0;
+      });
+    default:
+      // No family size at all: the drawing would never end.
+      if (n != 0)
         throw error(genealogy_messages::unknown_offspringmodel(model), exit_status::usage);
-    }
-    if (v > r) v = r;
-    r -= v;
-    families.push_back(v);
   }
 }
 
@@ -96,18 +108,25 @@ namespace {
 // less than building the tree.
 class family_picker {
  public:
-  family_picker(family_list& families, bool scan)
-      : w_(families), searched_(families.empty() ? 0 : families.size() - 1), scan_(scan) {
+  // tree: storage for the Fenwick tree, kept by the caller over the calls.
+  family_picker(family_list& families, bool scan, std::vector<long long>& tree)
+      : w_(families), searched_(families.empty() ? 0 : families.size() - 1), scan_(scan),
+        tree_(tree) {
     if (scan_) return;
-    for (std::size_t f = 0; f < searched_; ++f) scan_ |= w_[f] < 0;
-    if (scan_) return;
+    for (top_ = 1; top_ * 2 <= searched_;) top_ *= 2;
+    // Entries past searched_ hold a sum no remainder reaches, so the search
+    // needs no bounds test and its steps no branch.
     tree_.assign(searched_ + 1, 0);
+    tree_.resize(2 * top_, std::numeric_limits<long long>::max());
+    int lowest = 0;
     for (std::size_t i = 1; i <= searched_; ++i) {
+      lowest = std::min(lowest, w_[i - 1]);
       tree_[i] += w_[i - 1];
       const std::size_t up = i + (i & (~i + 1));
       if (up <= searched_) tree_[up] += tree_[i];
     }
-    for (top_ = 1; top_ * 2 <= searched_;) top_ *= 2;
+    // A negative count among the searched families: the tree is not used.
+    scan_ = lowest < 0;
   }
 
   // Precondition: the list is not empty and x >= 0.
@@ -143,10 +162,12 @@ class family_picker {
       long long remaining = static_cast<long long>(std::floor(x)) + 1;
       std::size_t position = 0;
       for (std::size_t step = top_; step > 0; step /= 2) {
-        if (position + step <= searched_ && tree_[position + step] < remaining) {
-          position += step;
-          remaining -= tree_[position];
-        }
+        // All ones when the sum lies below the remainder: a mask, not a
+        // branch, as the outcome is a coin toss the processor cannot foresee.
+        const long long sum = tree_[position + step];
+        const long long below = -static_cast<long long>(sum < remaining);
+        position += step & static_cast<std::size_t>(below);
+        remaining -= sum & below;
       }
       f = position;  // searched_ when no searched family suffices: the last
       if (f < searched_)
@@ -160,7 +181,7 @@ class family_picker {
   family_list& w_;
   std::size_t searched_;
   bool scan_;
-  std::vector<long long> tree_;
+  std::vector<long long>& tree_;
   std::size_t top_ = 0;
 };
 
@@ -174,7 +195,7 @@ using parent_choice::shares_parents_by_chance;
 using parent_choice::source_families;
 
 void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placements, int j, int n,
-                                family_list& families, const std::vector<double>& rates, int a,
+                                family_list& families, const recombination_map& rates, int a,
                                 engine& rng) {
   if (j < 0 || j >= numberofdemes)
     throw internal_error("ancestorfinding: no deme " + std::to_string(j));
@@ -202,9 +223,10 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
 
   if (uniform_choice) {
     for (const auto& entry : placements) {
-      std::vector<lineage_package> parents = child(entry).recombine_moving(rates, rng);
-      if (trace) *trace << "lineage splits into " << parents.size() << '\n';
-      for (lineage_package& parent : parents) {
+      const int count = recombine(child(entry), rates, rng, pool_, split_);
+      if (trace) *trace << "lineage splits into " << count << '\n';
+      for (int q = 0; q < count; ++q) {
+        lineage_package& parent = split_[static_cast<std::size_t>(q)];
         // Picks up to the number of individuals met so far stand for them,
         // every larger pick for an individual not met yet.
         const int g = pick(rng);
@@ -235,42 +257,67 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
   // find the same entries.
   const bool few = placements.size() <= few_children;
 
-  // Children to families without replacement; groups in order of first meeting.
-  family_picker picker(families, few);
-  std::vector<int> group_of(few ? 0 : families.size(), -1);
-  std::vector<std::vector<int>> groups;  // each: its family, then its children
+  // Children to families without replacement; groups in order of first
+  // meeting. group_of holds -1 for every family between calls.
+  choice_lists& w = choice_;
+  family_picker picker(families, few, w.tree);
+  w.group_family.clear();
+  w.child_group.clear();
+  if (!few && w.group_of.size() < families.size()) w.group_of.resize(families.size(), -1);
   for (std::size_t i = 0; i < placements.size(); ++i) {
     const double x = static_cast<double>(offspring - static_cast<long long>(i)) * uniform(rng);
     const int f = static_cast<int>(picker.take(x));
     int group = -1;
     if (!few) {
-      group = group_of[static_cast<std::size_t>(f)];
+      group = w.group_of[static_cast<std::size_t>(f)];
     } else {
-      for (std::size_t h = 0; h < groups.size() && group < 0; ++h)
-        if (groups[h][0] == f) group = static_cast<int>(h);
+      for (std::size_t h = 0; h < w.group_family.size() && group < 0; ++h)
+        if (w.group_family[h] == f) group = static_cast<int>(h);
     }
     if (group < 0) {
-      group = static_cast<int>(groups.size());
-      groups.push_back({f});
-      if (!few) group_of[static_cast<std::size_t>(f)] = group;
+      group = static_cast<int>(w.group_family.size());
+      w.group_family.push_back(f);
+      if (!few) w.group_of[static_cast<std::size_t>(f)] = group;
     }
-    groups[static_cast<std::size_t>(group)].push_back(static_cast<int>(i));
+    w.child_group.push_back(group);
   }
+  if (!few)
+    for (int f : w.group_family) w.group_of[static_cast<std::size_t>(f)] = -1;
+  // The children group by group, each group's in the order of placement:
+  // after the counting sort group h holds order[end[h - 1] .. end[h]).
+  const std::size_t groups = w.group_family.size();
+  w.group_end.assign(groups + 1, 0);
+  for (int g : w.child_group) ++w.group_end[static_cast<std::size_t>(g) + 1];
+  for (std::size_t h = 1; h <= groups; ++h) w.group_end[h] += w.group_end[h - 1];
+  w.order.resize(placements.size());
+  for (std::size_t i = 0; i < placements.size(); ++i)
+    w.order[static_cast<std::size_t>(w.group_end[static_cast<std::size_t>(w.child_group[i])]++)] =
+        static_cast<int>(i);
 
   // picked: the parent numbers given a package in this call, at the
   // positions of their packages in ancestors. Its entries are distinct, so a
   // table from parent number to position finds the same entry as a search
-  // from its end. Parent numbers lie in 0..max(N, 2 * groups).
-  const std::size_t numbers = static_cast<std::size_t>(n) + 2 * groups.size() + 1;
-  std::vector<int> picked(few ? 0 : numbers, -1);
-  std::vector<std::array<int, 2>> picked_few;  // {parent number, position}
+  // from its end. Parent numbers lie in 0..max(N, 2 * groups). The table
+  // holds -1 between calls: the numbers set are cleared on the way out.
+  const std::size_t numbers = static_cast<std::size_t>(n) + 2 * groups + 1;
+  if (!few && w.picked.size() < numbers) w.picked.resize(numbers, -1);
+  w.picked_few.clear();
+  struct clear_picked {
+    choice_lists& w;
+    ~clear_picked() {
+      for (const auto& entry : w.picked_few)
+        if (static_cast<std::size_t>(entry[0]) < w.picked.size())
+          w.picked[static_cast<std::size_t>(entry[0])] = -1;
+      w.picked_few.clear();
+    }
+  } on_exit{w};
   auto position_of = [&](int parent) {
-    if (!few) return picked[static_cast<std::size_t>(parent)];
-    for (const auto& entry : picked_few)
+    if (!few) return w.picked[static_cast<std::size_t>(parent)];
+    for (const auto& entry : w.picked_few)
       if (entry[0] == parent) return entry[1];
     return -1;
   };
-  for (std::size_t h = 0; h < groups.size(); ++h) {
+  for (std::size_t h = 0; h < groups; ++h) {
     int parent_a = 0;
     int parent_b = 0;
     if (shares_parents_by_chance(model)) {
@@ -280,24 +327,24 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
       parent_a = 2 * static_cast<int>(h) + 1;
       parent_b = 2 * static_cast<int>(h) + 2;
     }
-    for (std::size_t e = 1; e < groups[h].size(); ++e) {
-      const auto& entry = placements[static_cast<std::size_t>(groups[h][e])];
-      std::vector<lineage_package> parents = child(entry).recombine_moving(rates, rng);
-      if (trace) *trace << "lineage splits into " << parents.size() << '\n';
+    const int first = h == 0 ? 0 : w.group_end[h - 1];
+    for (int e = first; e < w.group_end[h]; ++e) {
+      const auto& entry = placements[static_cast<std::size_t>(w.order[static_cast<std::size_t>(e)])];
+      const int count = recombine(child(entry), rates, rng, pool_, split_);
+      if (trace) *trace << "lineage splits into " << count << '\n';
       const std::size_t r = uniform(rng) > 0.5 ? 1 : 0;
-      for (std::size_t q = 0; q < parents.size(); ++q) {
+      for (std::size_t q = 0; q < static_cast<std::size_t>(count); ++q) {
         const int parent = q == r ? parent_a : parent_b;
         if (trace) *trace << "pick individual " << parent << '\n';
         const int position = position_of(parent);
         if (position >= 0) {
-          coalesce(parents[q], j, position, a);
+          coalesce(split_[q], j, position, a);
         } else {
           const int added = static_cast<int>(parents_here.size());
-          if (few)
-            picked_few.push_back({parent, added});
-          else
-            picked[static_cast<std::size_t>(parent)] = added;
-          parents_here.push_back(std::move(parents[q]));
+          // Listed in both ways: the list also says which table entries to clear.
+          w.picked_few.push_back({parent, added});
+          if (!few) w.picked[static_cast<std::size_t>(parent)] = added;
+          parents_here.push_back(std::move(split_[q]));
         }
       }
     }

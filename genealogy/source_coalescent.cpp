@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/stop_request.h"
 #include "genealogy/genealogy.h"
 #include "genealogy/messages.h"
 
@@ -41,7 +42,8 @@ double coalescence_factor(char model) {
 }  // namespace
 
 long long genealogy::generation_of_parent_choice(std::size_t l, long long t, int N0, double phi,
-                                                 std::vector<node>& pool, engine& rng) {
+                                                 std::vector<int>& pool, engine& rng) {
+  std::vector<node>& tree = trees[l];
   const std::size_t m = pool.size();
   // The parent gene copies: 2 N0 / phi rounded down, at least 1. Two
   // lineages share a parent with probability 1 / copies, the pair rate of the
@@ -82,38 +84,48 @@ long long genealogy::generation_of_parent_choice(std::size_t l, long long t, int
     }
     ++lastnumber[l];
     std::vector<int> children;
-    for (std::size_t i : group) children.push_back(pool[i].number);
-    node ancestor(lastnumber[l], t, 0, children, pool[group[0]].descendants);
-    for (std::size_t q = 1; q < group.size(); ++q) ancestor.add_descendants(pool[group[q]].descendants);
+    for (std::size_t i : group) children.push_back(tree[static_cast<std::size_t>(pool[i])].number);
+    node ancestor(lastnumber[l], t, 0, children,
+                  tree[static_cast<std::size_t>(pool[group[0]])].descendants);
+    for (std::size_t q = 1; q < group.size(); ++q)
+      ancestor.add_descendants(tree[static_cast<std::size_t>(pool[group[q]])].descendants);
     for (std::size_t i : group) {
-      pool[i].branchlength = t - pool[i].time;
-      trees[l].push_back(std::move(pool[i]));
+      node& child = tree[static_cast<std::size_t>(pool[i])];
+      child.branchlength = t - child.time;
       joined[i] = true;
     }
     joined_parents.push_back(std::move(ancestor));
   }
   // The lineages that found no partner keep their order; the new ancestors
   // follow them.
-  std::vector<node> next;
+  std::vector<int> next;
   next.reserve(m - groups.size());
   for (std::size_t i = 0; i < m; ++i)
-    if (!joined[i]) next.push_back(std::move(pool[i]));
-  for (node& a : joined_parents) next.push_back(std::move(a));
+    if (!joined[i]) next.push_back(pool[i]);
+  for (node& a : joined_parents) {
+    tree.push_back(std::move(a));
+    next.push_back(static_cast<int>(tree.size() - 1));
+  }
   pool = std::move(next);
   return t;
 }
 
 void genealogy::coalesce_after_records(int T, int N0, engine& rng) {
   const double phi = coalescence_factor(offspringmodel);
-  std::vector<node> pool;
+  // Per locus the positions of its extant nodes, package by package and
+  // copy 0 before copy 1: the order the picks below refer to.
+  std::vector<std::vector<int>> pools(trees.size());
+  for (lineage_package& package : lineages[0]) {
+    for (chromosome_copy& copy : package.chromosomes) {
+      for (const lineage l : copy) pools[static_cast<std::size_t>(l.locus)].push_back(l.node);
+      copy.clear();
+    }
+    package.numberoflineages = 0;
+  }
   for (std::size_t l = 0; l < trees.size(); ++l) {
-    pool.clear();
-    for (lineage_package& package : lineages[0])
-      for (chromosome_copy& copy : package.chromosomes)
-        if (copy[l]) {
-          pool.push_back(std::move(*copy[l]));
-          copy[l].reset();
-        }
+    poll_stop();
+    std::vector<int>& pool = pools[l];
+    std::vector<node>& tree = trees[l];
     if (pool.empty()) throw internal_error("after the records: no lineage at locus " + std::to_string(l));
     // Times in 64 bits: the waiting times in a large source add up past 2^31.
     long long t = T;
@@ -144,18 +156,18 @@ void genealogy::coalesce_after_records(int T, int N0, engine& rng) {
       const auto l1 = static_cast<std::size_t>(i < j ? i : j);
       const auto l2 = static_cast<std::size_t>(i < j ? j : i);
       if (trace) *trace << "l1: " << l1 << ", l2: " << l2 << '\n';
-      pool[l1].branchlength = t - pool[l1].time;
-      pool[l2].branchlength = t - pool[l2].time;
+      node& first = tree[static_cast<std::size_t>(pool[l1])];
+      node& second = tree[static_cast<std::size_t>(pool[l2])];
+      first.branchlength = t - first.time;
+      second.branchlength = t - second.time;
       ++lastnumber[l];
-      node ancestor(lastnumber[l], t, 0, {pool[l1].number, pool[l2].number}, pool[l1].descendants);
-      ancestor.add_descendants(pool[l2].descendants);
-      trees[l].push_back(std::move(pool[l1]));
-      trees[l].push_back(std::move(pool[l2]));
+      node ancestor(lastnumber[l], t, 0, {first.number, second.number}, first.descendants);
+      ancestor.add_descendants(second.descendants);
+      tree.push_back(std::move(ancestor));  // first and second are not used after this
       pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(l2));
       pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(l1));
-      pool.push_back(std::move(ancestor));
+      pool.push_back(static_cast<int>(tree.size() - 1));
     }
-    trees[l].push_back(std::move(pool[0]));
   }
 }
 

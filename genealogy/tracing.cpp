@@ -6,6 +6,7 @@
 
 #include "core/error.h"
 #include "core/int_lists.h"
+#include "core/stop_request.h"
 #include "genealogy/genealogy.h"
 #include "genealogy/messages.h"
 
@@ -66,9 +67,11 @@ void genealogy::build(const history_t& history, const std::vector<double>& rates
   std::vector<std::vector<origin_entry>> composition(demes);
   std::vector<std::vector<placement>> placements(demes);
   family_list families;
+  const recombination_map map(rates);
 
   int T = 0;
   for (int a = 1; n > 1;) {
+    poll_stop();  // a step over many loci takes a while: a stop is honoured between steps
     const int M = largest_count(lineagesperlocus);
     if (M < 2) {
       T = a - 1;
@@ -131,9 +134,11 @@ void genealogy::build(const history_t& history, const std::vector<double>& rates
         if (source != Y) {
           if (trace) *trace << "(migration event) " << '\n';
           for (const chromosome_copy& copy : packages[k].chromosomes)
-            for (std::size_t s = 0; s < copy.size(); ++s)
-              if (copy[s])
-                migrationrecords[s].push_back({a, Y, copy[s]->descendants[y]});
+            for (const lineage l : copy) {
+              const auto s = static_cast<std::size_t>(l.locus);
+              migrationrecords[s].push_back(
+                  {a, Y, trees[s][static_cast<std::size_t>(l.node)].descendants[y]});
+            }
         }
       }
     }
@@ -149,7 +154,7 @@ void genealogy::build(const history_t& history, const std::vector<double>& rates
         if (!placements[j].empty()) families = familysizes[j][parent_record];
       }
       ancestorfinding(placements[j], static_cast<int>(j), history[parent_record][0][j], families,
-                      rates, a, rng);
+                      map, a, rng);
     }
     lineages.swap(ancestors);
     for (auto& list : ancestors) list.clear();
@@ -161,13 +166,9 @@ void genealogy::build(const history_t& history, const std::vector<double>& rates
     }
   }
 
-  if (largest_count(lineagesperlocus) == 1) {
-    for (auto& packages : lineages)
-      for (lineage_package& package : packages)
-        for (chromosome_copy& copy : package.chromosomes)
-          for (std::size_t s = 0; s < copy.size(); ++s)
-            if (copy[s]) trees[s].push_back(std::move(*copy[s]));
-  } else if (loci > 0) {
+  // With one lineage left at every locus each tree is whole: its nodes are
+  // in the store already.
+  if (largest_count(lineagesperlocus) > 1 && loci > 0) {
     // Only the source is occupied at the start of a forward run; lineages
     // anywhere else would be lost to the trees.
     for (std::size_t d = 1; d < demes; ++d)

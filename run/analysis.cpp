@@ -3,6 +3,8 @@
 #include <boost/math/special_functions/binomial.hpp>
 #include <ostream>
 
+#include "core/nan.h"
+#include "run/stop_signal.h"
 #include "stats/allelehist.h"
 #include "stats/differentiation.h"
 #include "stats/summaries.h"
@@ -82,21 +84,25 @@ namespace {
 // A chromosome without loci has nothing to transpose.
 table transposed(const table& rows) { return rows.empty() ? table{} : transpose(rows); }
 
-// Per-locus values, haplotype counts and the sixteen summary values of one
-// chromosome, appended in header order.
-void chromosome_statistics(const genotype_table& genotypes, const std::vector<int>& samplesizes,
+}  // namespace
+
+void chromosome_statistics(const genotype_table& genotypes,
+                           const std::vector<std::vector<int>>& typed, bool phased,
                            const switches& sw, replicate_analysis& result) {
-  const std::size_t D = samplesizes.size();
+  const std::size_t D = genotypes.empty() ? 0 : genotypes[0].size();
   std::vector<double>& out = result.statistics;
+  std::size_t l = 0;
   std::vector<double> FSTs, Vartotal, skewtotal, kurttotal;
   table num_alleles, Het, Var, skew, kurt;  // [locus][deme]
   for (const auto& locus : genotypes) {
+    stop_if_signalled();  // a large replicate is stopped within its analysis
     std::vector<allelehist> histograms(D);
     for (std::size_t d = 0; d < D; ++d)
       for (allele_state a : locus[d]) {
         histograms[d].update(a, 1.0);
         if (sw.printgenotypes) result.genotypes.push_back(a);
       }
+    const std::vector<int>& samplesizes = typed[l++];
     const double totals[] = {FST(histograms, samplesizes), totalvariance(histograms),
                              totalskewness(histograms), totalkurtosis(histograms)};
     if (sw.printallstats) out.insert(out.end(), std::begin(totals), std::end(totals));
@@ -121,7 +127,10 @@ void chromosome_statistics(const genotype_table& genotypes, const std::vector<in
       kurt.back().push_back(values[4]);
     }
   }
-  std::vector<double> haplotypes = haplotypecounts(genotypes);
+  // Unphased genotypes do not tell which copies share a chromosome.
+  std::vector<double> haplotypes = phased || genotypes.size() < 2
+                                       ? haplotypecounts(genotypes)
+                                       : std::vector<double>(D + 1, quiet_nan());
   if (sw.printallstats) out.insert(out.end(), haplotypes.begin(), haplotypes.end());
   haplotypes.pop_back();  // the count over all demes
 
@@ -145,8 +154,6 @@ void chromosome_statistics(const genotype_table& genotypes, const std::vector<in
   out.insert(out.end(), std::begin(summary), std::end(summary));
 }
 
-}  // namespace
-
 replicate_analysis analyse_replicate(const parameters& p, const switches& sw,
                                      const forward_run& run, engine& rng, std::ostream* trace) {
   const std::vector<int>& n = run.samplesizes;
@@ -154,10 +161,18 @@ replicate_analysis analyse_replicate(const parameters& p, const switches& sw,
   const std::vector<double> pairs = sample_pairs(n);
   founder_probabilities acc(p.numberofdemes, p.numberofchromosomes);
   jsfs_table collection;  // [i][j]: one value per locus over all chromosomes
-  if (spectrum) collection.assign(2 * n[0] + 1, std::vector<std::vector<double>>(2 * n[1] + 1));
+  if (spectrum) {
+    // One value per locus in every cell, so each cell is allocated once.
+    int loci = 0;
+    for (int c = 0; c < p.numberofchromosomes; ++c) loci += p.lociperchromosome[c];
+    collection.assign(2 * n[0] + 1, std::vector<std::vector<double>>(2 * n[1] + 1));
+    for (auto& row : collection)
+      for (auto& cell : row) cell.reserve(static_cast<std::size_t>(loci > 0 ? loci : 0));
+  }
   replicate_analysis result;
 
   for (int c = 0; c < p.numberofchromosomes; ++c) {
+    stop_if_signalled();
     const int L = p.lociperchromosome[c];
     const std::vector<double> rates = static_cast<std::size_t>(c) < p.recombinationrates.size()
                                           ? p.recombinationrates[c]
@@ -168,12 +183,14 @@ replicate_analysis analyse_replicate(const parameters& p, const switches& sw,
     add_founder_statistics(g.migrationrecords, L, pairs, c, acc);
     if (spectrum) {
       const jsfs_table expected = g.expectedJSFS(p.mutationparams[0][0], n);
-      for (std::size_t i = 0; i < collection.size(); ++i)
+      for (std::size_t i = 0; i < collection.size(); ++i) {
+        stop_if_signalled();
         for (std::size_t j = 0; j < collection[i].size(); ++j)
           for (int l = 0; l < L; ++l) collection[i][j].push_back(expected.at(i).at(j).at(l));
+      }
     } else {
-      chromosome_statistics(g.simulate_mutations(p.mutationmodel, p.mutationparams, rng), n, sw,
-                            result);
+      chromosome_statistics(g.simulate_mutations(p.mutationmodel, p.mutationparams, rng),
+                            std::vector<std::vector<int>>(L, n), true, sw, result);
     }
   }
   if (spectrum) {

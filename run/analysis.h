@@ -43,6 +43,15 @@ struct replicate_analysis {
   std::vector<allele_state> genotypes;  // every sampled allele state, in file order
 };
 
+// Per-locus values, haplotype counts and the summary values of one
+// chromosome's genotypes, appended to result.statistics in header order.
+// typed[l][d]: individuals typed at locus l in deme d (the copies of
+// genotypes[l][d] are theirs). Unphased genotypes of two or more loci give
+// no haplotype counts (NaN). The same code serves simulated and observed data.
+void chromosome_statistics(const genotype_table& genotypes,
+                           const std::vector<std::vector<int>>& typed, bool phased,
+                           const switches& sw, replicate_analysis& result);
+
 // Precondition: some working sample size is above 0.
 replicate_analysis analyse_replicate(const parameters& p, const switches& sw,
                                      const forward_run& run, engine& rng, std::ostream* trace);

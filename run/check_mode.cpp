@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "core/error.h"
+#include "run/check_json.h"
+#include "run/command_line.h"
+#include "run/feasibility.h"
+#include "run/memory_estimate.h"
 #include "run/messages.h"
 #include "run/parameter_reader.h"
 #include "run/replicate_messages.h"
@@ -244,18 +248,6 @@ std::vector<std::string> result_file_names(const std::string& basename) {
           basename + "_Dfile.txt"};
 }
 
-// Whether opening the file for writing would succeed, without creating it.
-bool could_create(const std::string& name) {
-  namespace fs = std::filesystem;
-  std::error_code ignored;
-  const fs::path path(name);
-  if (fs::exists(path, ignored))
-    return !fs::is_directory(path, ignored) && access(name.c_str(), W_OK) == 0;
-  fs::path folder = path.parent_path();
-  if (folder.empty()) folder = ".";
-  return fs::is_directory(folder, ignored) && access(folder.c_str(), W_OK | X_OK) == 0;
-}
-
 std::string result_files_text(const parameters& p, const switches& sw) {
   std::vector<std::string> names = result_file_names(p.basename);
   std::swap(names[2], names[3]);  // shown in the order of the manual
@@ -266,8 +258,8 @@ std::string result_files_text(const parameters& p, const switches& sw) {
     const bool genotypes = name == p.basename + "_Gfile.txt";
     const bool demography = name == p.basename + "_Dfile.txt";
     if ((genotypes && !sw.printgenotypes) || (demography && !sw.printdemography))
-      s += std::string(" (stays empty: built without ") +
-           (genotypes ? "printgenotypes" : "printdemography") + ")";
+      s += std::string(" (stays empty: ") + (genotypes ? "printgenotypes" : "printdemography") +
+           " off)";
     if (std::filesystem::exists(name)) s += " (exists; a run replaces it)";
     s += "\n";
   }
@@ -290,20 +282,50 @@ std::string wrapped(const std::string& names) {
   return out;
 }
 
-const char* on_off(bool value) { return value ? "on" : "off"; }
+std::string memory_text(const memory_estimate& e, double machine) {
+  std::string s = "Memory: about " + bytes_text(e.total()) +
+                  " at the peak of one replicate (records of " + text(e.generations) +
+                  " generations " + bytes_text(e.records);
+  if (e.chromosome >= 0)
+    s += ", genealogy of chromosome " + text(e.chromosome) + " " + bytes_text(e.genealogy);
+  s += ", output header and row " + bytes_text(e.output) + ")";
+  if (machine > 0) s += "; this machine has " + bytes_text(machine);
+  s += "\n";
+  if (e.open_length)
+    s += "  (the run has no fixed length: counted at " + text(estimated_open_generations) +
+         " generations; each generation more adds " +
+         bytes_text(e.records / static_cast<double>(e.generations)) + ")\n";
+  return s;
+}
 
 }  // namespace
+
+bool could_create(const std::string& name) {
+  namespace fs = std::filesystem;
+  std::error_code ignored;
+  const fs::path path(name);
+  if (fs::exists(path, ignored))
+    return !fs::is_directory(path, ignored) && access(name.c_str(), W_OK) == 0;
+  fs::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  return fs::is_directory(folder, ignored) && access(folder.c_str(), W_OK | X_OK) == 0;
+}
 
 std::string describe_parameters(const parameters& p, const switches& sw,
                                 const std::string& filename) {
   std::ostringstream out;
-  out << filename << " reads without errors; nothing was run and no file was written.\n\n";
+  out << filename << " reads without errors";
+  if (!p.warnings.empty())
+    out << ", with " << p.warnings.size() << (p.warnings.size() == 1 ? " warning" : " warnings");
+  out << "; nothing was run and no file was written.\n\n";
   const std::map<std::string, std::string> values = entry_values(p);
   for (const auto& [name, line] : p.entrylines) {
     out << "line " << line << "  " << name;
     const auto found = values.find(name);
     if (found != values.end()) out << ": " << found->second;
     out << '\n';
+    for (const reader_warning& w : p.warnings)
+      if (w.entry == name) out << "  " << w.message << '\n';
     if (name == entry::loci && !any_recombination_line(p))
       out << "no line  recombination rates: none (no chromosome has 2 or more loci, so the file "
              "has no recombination lines)\n";
@@ -323,19 +345,20 @@ std::string describe_parameters(const parameters& p, const switches& sw,
   out << "Output columns: " << columns << ", of which " << header.statistics_columns
       << " statistics columns\n"
       << wrapped(header.text);
+  out << memory_text(estimate_memory(p, sw), machine_memory());
   out << "Result files:\n" << result_files_text(p, sw);
-  out << "Build switches: verbose " << on_off(sw.verbose) << ", printdemography "
-      << on_off(sw.printdemography) << ", printallstats " << on_off(sw.printallstats)
-      << ", printpwFST " << on_off(sw.printpwFST) << ", printgenotypes "
-      << on_off(sw.printgenotypes) << '\n';
+  out << "Switches in force: " << switches_text(sw) << '\n';
   return out.str();
 }
 
 int check_parameter_file(const std::string& filename, const switches& sw, std::ostream& out,
-                         std::ostream& err) {
+                         std::ostream& err, bool json, bool strict, bool memory_check) {
   parameters p;
   try {
     p = read_parameter_file(filename, nullptr);
+    report_warnings(p, strict, err);
+    refuse_impossible(p, sw, filename);
+    refuse_beyond_memory(p, sw, memory_check ? machine_memory() : 0, filename);
   } catch (const error& e) {
     err << e.what() << '\n';
     return e.status();
@@ -345,6 +368,9 @@ int check_parameter_file(const std::string& filename, const switches& sw, std::o
     err << internal.what() << '\n';
     return internal.status();
   }
+  // The JSON is written for every file that reads: it says which result
+  // files could be created, and a script splitting the run renames them.
+  if (json) out << describe_parameters_json(p, sw, filename);
   // A run stops here next when it cannot create a result file.
   for (const std::string& name : result_file_names(p.basename)) {
     if (!could_create(name)) {
@@ -352,7 +378,7 @@ int check_parameter_file(const std::string& filename, const switches& sw, std::o
       return exit_status::write_failed;
     }
   }
-  out << describe_parameters(p, sw, filename);
+  if (!json) out << describe_parameters(p, sw, filename);
   return 0;
 }
 

@@ -21,8 +21,12 @@ std::string describe_parameters(const parameters& p, const switches& sw,
 // Reads and checks the file, then checks that the result files could be
 // created, as a run would; on the first problem prints the run's message on err
 // and returns the run's exit status. Otherwise prints the description on out
-// and returns 0.
+// and returns 0. With `json` the description is the JSON object, and it is
+// printed also when only a result file could not be created (status 4).
+// Warnings go to err as in a run (and beside their settings); under `strict`
+// the first is an error.
 int check_parameter_file(const std::string& filename, const switches& sw, std::ostream& out,
-                         std::ostream& err);
+                         std::ostream& err, bool json = false, bool strict = false,
+                         bool memory_check = true);
 
 }  // namespace tarnwick

@@ -4,18 +4,38 @@
 // its folder ("./--check") or after "--".
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "run/bounds.h"
 #include "run/switches.h"
 
 namespace tarnwick {
 
+// Switches set on the command line (--allstats, --no-demography, ...); the
+// others keep the values the program was built with.
+struct switch_options {
+  std::optional<bool> verbose, printdemography, printallstats, printpwFST, printgenotypes;
+  switches over(switches built) const;
+  // The options as given, in a fixed order, e.g. "--allstats --no-demography".
+  std::string text() const;
+};
+
+// Sets the switch a run-time switch option (--allstats, --no-pwfst, ...)
+// names; false when the argument is no such option.
+bool set_switch_option(const std::string& option, switch_options& set);
+
 struct command {
   enum class action { run, check, help, version, usage };
   action what = action::usage;
-  std::string filename;  // run and check
-  std::string problem;   // usage: the line to print on standard error
+  std::string filename;         // run and check
+  bool json = false;            // check: the machine-readable description
+  bool strict = false;          // every warning of the reader is an error
+  run_bounds bounds;            // run: --max-attempts, --max-generations
+  bool memory_check = true;     // refuse a run whose estimate exceeds the machine's memory
+  std::string problem;          // usage: the line to print on standard error
+  switch_options switches_set;  // run and check
 };
 
 // The arguments after the program name.
@@ -24,5 +44,7 @@ command parse_command_line(const std::vector<std::string>& arguments);
 // What --help and --version print on standard output.
 std::string help_text();
 std::string version_text(const std::string& version, const switches& sw);
+// "verbose off, printdemography on, ..." as --version and --check write them.
+std::string switches_text(const switches& sw);
 
 }  // namespace tarnwick

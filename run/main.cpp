@@ -9,16 +9,23 @@
 #include <vector>
 
 #include "core/error.h"
+#include "reftable/command.h"
 #include "run/check_mode.h"
 #include "run/command_line.h"
+#include "run/feasibility.h"
+#include "run/memory_estimate.h"
 #include "run/parameter_reader.h"
 #include "run/run.h"
 #include "run/switches.h"
 
 int main(int argc, char** argv) {
   using namespace tarnwick;
-  const switches sw = built_switches();
-  const command c = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  const switches built = built_switches();
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (reftable::is_table_command(arguments))
+    return reftable::table_command(arguments, built, TARNWICK_VERSION_STRING, std::cout, std::cerr);
+  const command c = parse_command_line(arguments);
+  const switches sw = c.switches_set.over(built);
   switch (c.what) {
     case command::action::usage:
       std::cerr << c.problem << '\n';
@@ -27,16 +34,20 @@ int main(int argc, char** argv) {
       std::cout << help_text();
       return 0;
     case command::action::version:
-      std::cout << version_text(TARNWICK_VERSION_STRING, sw);
+      std::cout << version_text(TARNWICK_VERSION_STRING, built);
       return 0;
     case command::action::check:
-      return check_parameter_file(c.filename, sw, std::cout, std::cerr);
+      return check_parameter_file(c.filename, sw, std::cout, std::cerr, c.json, c.strict,
+                                  c.memory_check);
     case command::action::run:
       break;
   }
   parameters p;
   try {
     p = read_parameter_file(c.filename, sw.verbose ? &std::cout : nullptr);
+    report_warnings(p, c.strict, std::cerr);
+    refuse_impossible(p, sw, c.filename);
+    refuse_beyond_memory(p, sw, c.memory_check ? machine_memory() : 0, c.filename);
   } catch (const error& e) {
     std::cerr << e.what() << '\n';
     return e.status();
@@ -50,7 +61,13 @@ int main(int argc, char** argv) {
   run_setup setup;
   setup.parameterfile = c.filename;
   setup.version = TARNWICK_VERSION_STRING;
+  setup.built = built;
+  setup.switch_options = c.switches_set.text();
   // Not over a verbose trace on the same terminal.
   setup.progress = isatty(STDERR_FILENO) && !(sw.verbose && isatty(STDOUT_FILENO));
+  setup.summary = isatty(STDERR_FILENO);
+  // Off a terminal a stuck replicate says so once a minute, for logs.
+  setup.notices = !isatty(STDERR_FILENO);
+  setup.bounds = c.bounds;
   return run(p, sw, rng, setup, std::cout, std::cerr);
 }

@@ -93,8 +93,101 @@ inline std::string expected(const std::string& kind, const std::string& where,
                             const std::string& found) {
   return "expected " + kind + " (" + where + "), found " + found;
 }
-inline std::string too_large(const std::string& token) {
-  return "the number " + quoted(token) + " is too large";
+// A whole number beyond what the entry can hold: the range it may take.
+inline std::string out_of_range(const std::string& token, long long least, long long most) {
+  return "the number " + quoted(token) + " is out of range (from " + std::to_string(least) +
+         " to " + std::to_string(most) + ")";
+}
+inline std::string real_out_of_range(const std::string& token) {
+  return "the number " + quoted(token) + " is out of range (beyond what a double can hold)";
+}
+
+// A value glued to a character that would make it a different number.
+inline std::string glued_whole(const std::string& token) {
+  return "expected a whole number, found " + quoted(token) +
+         "; only its leading digits would be read: write a whole number, followed by a blank "
+         "or the line end";
+}
+inline std::string decimal_comma(const std::string& token) {
+  return "found " + quoted(token) +
+         ": a decimal comma would end the number at the comma; write the decimal point ('.')";
+}
+inline std::string glued_list(const std::string& token, char skipped) {
+  const std::string c(1, skipped);
+  return "found " + quoted(token) +
+         ": exactly one character after each list value is skipped, "
+         "here the '" +
+         c + "', so the list would end early; put a blank before '" + c + "' (for example '0.1 " +
+         c + "0.5')";
+}
+
+// Extra values: a number where the entry's values have ended.
+inline std::string extra_number(const std::string& word, int values) {
+  return "the number " + quoted(word) +
+         (values == 0   ? std::string(" on this line, which takes no value here,")
+          : values == 1 ? std::string(" after the value of this entry")
+                        : " after the " + std::to_string(values) + " values of this entry") +
+         " is not read (the rest of the line is a comment); remove it, or check "
+         "the values before it";
+}
+inline std::string warning(const std::string& message) { return "warning: " + message; }
+inline const std::string strict_refusal = " (refused under --strict)";
+
+inline const std::string no_loci =
+    "a chromosome must hold at least 1 locus when a sample is taken, found 0; leave the "
+    "chromosome out (fewer chromosomes) instead";
+
+// Settings under which no attempt could ever be accepted.
+inline std::string deme_never_supplies(int deme, int sample, const std::string& why) {
+  return "deme " + std::to_string(deme) + " (sample " + std::to_string(sample) + ") " + why;
+}
+inline std::string source_below_sample(int size) {
+  return "has a constant size of " + std::to_string(size) + ", below its sample";
+}
+inline const std::string deme_unreachable =
+    "is reached from deme 0 by no chain of positive migration probabilities";
+inline const std::string no_generation = "is never founded: the run has 0 generations";
+inline std::string no_migrant(int replicate) {
+  return "is never founded in replicate " + std::to_string(replicate) +
+         ": its propagule value is 0, so no migrant ever leaves a deme";
+}
+inline std::string supply_impossible(int able, int retry, const std::string& reasons) {
+  return "an attempt is accepted only when more than " + std::to_string(retry) +
+         (retry == 1 ? " deme" : " demes") + " can supply the full sample, but at most " +
+         std::to_string(able) + " ever can: " + reasons +
+         "; no attempt could ever be accepted (lower retry, or change the settings named)";
+}
+inline std::string target_impossible(int target, const std::string& why) {
+  return "deme 1 must reach " + std::to_string(target) + " individuals, but it " + why +
+         "; no attempt could ever be accepted";
+}
+inline std::string too_many_columns(long long columns, long long bound, const std::string& what) {
+  return "the output row would have " + std::to_string(columns) + " columns (" + what +
+         "), but at most " + std::to_string(bound) +
+         " (the largest this program accepts) are allowed";
+}
+
+inline std::string memory_beyond_machine(const std::string& estimate, const std::string& machine,
+                                         const std::string& largest, const std::string& its) {
+  return "one replicate would need about " + estimate +
+         " of memory at its peak, more than this "
+         "machine has (" +
+         machine + "); most of it is " + largest + " (" + its +
+         "); see the estimate of --check, or run with --no-memory-check";
+}
+
+// Probabilities.
+inline std::string not_a_probability(const std::string& what, const std::string& value) {
+  return what + " must lie from 0 to 1 (a probability), found " + value;
+}
+inline std::string migration_not_a_probability(int row, int column, const std::string& value) {
+  return "entry (" + std::to_string(row) + ", " + std::to_string(column) +
+         ") of the migration matrix must lie from 0 to 1 (a probability), found " + value;
+}
+inline std::string step_probability_too_small(const std::string& value) {
+  return "the step probability of model 's' is so small that 1 minus it rounds to 1 (no step "
+         "size could be drawn), found " +
+         value;
 }
 
 // Value checks.

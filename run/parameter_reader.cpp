@@ -26,6 +26,35 @@ namespace msg = messages;
 
 bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
+// A word that is a decimal number as a whole: [+-] digits [. digits] [e [+-] digits].
+bool is_number_word(const std::string& w) {
+  std::size_t i = 0;
+  auto digits = [&] {
+    const std::size_t from = i;
+    while (i < w.size() && std::isdigit(static_cast<unsigned char>(w[i]))) ++i;
+    return i - from;
+  };
+  if (i < w.size() && (w[i] == '+' || w[i] == '-')) ++i;
+  std::size_t mantissa = digits();
+  if (i < w.size() && w[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i < w.size() && (w[i] == 'e' || w[i] == 'E')) {
+    ++i;
+    if (i < w.size() && (w[i] == '+' || w[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == w.size();
+}
+
+// The start of a whole number as written: [+-] digit.
+bool looks_whole(const std::string& token) {
+  std::size_t i = token[0] == '+' || token[0] == '-' ? 1 : 0;
+  return i < token.size() && std::isdigit(static_cast<unsigned char>(token[i]));
+}
+
 // The text of the parameter file with a reading position.
 class scanner {
  public:
@@ -58,6 +87,15 @@ class scanner {
       if (at_end() || get() == '\n') return false;
     }
     return true;
+  }
+
+  // The first word after the position on the same line ("" when none).
+  std::string next_word_on_line() const {
+    std::size_t p = pos_;
+    while (p < text_.size() && text_[p] != '\n' && is_blank(text_[p])) ++p;
+    std::size_t end = p;
+    while (end < text_.size() && !is_blank(text_[end])) ++end;
+    return text_.substr(p, end - p);
   }
 
   void skip_line() {
@@ -125,6 +163,7 @@ class reader {
     read_retry();
     read_target();
     derive_conditioned();
+    check_forward_probabilities();
     return std::move(p_);
   }
 
@@ -141,8 +180,26 @@ class reader {
     entry_ = name;
     entryline_ = s_.line();
     p_.entrylines.emplace_back(name, entryline_);
+    p_.entrylastlines.push_back(entryline_);
   }
-  void end_entry() { s_.skip_line(); }
+  // Ends an entry of `values` values (a fixed count): a number right after
+  // them is most likely a value the entry does not take, so it is warned of.
+  // `minus_one_ok`: the entry's own grammar reads a -1 there.
+  void end_entry(int values, bool minus_one_ok = false) {
+    const std::string w = s_.next_word_on_line();
+    if (is_number_word(w) && !(minus_one_ok && w == "-1")) {
+      const std::string detail = msg::extra_number(w, values);
+      p_.warnings.push_back(
+          {s_.line(), entry_, w, msg::at_entry(source_, s_.line(), entry_, msg::warning(detail)),
+           msg::at_entry(source_, s_.line(), entry_, detail) + msg::strict_refusal});
+    }
+    end_list();
+  }
+  // Ends an entry whose values end by the grammar (a list, the target line).
+  void end_list() {
+    p_.entrylastlines.back() = s_.line();
+    s_.skip_line();
+  }
 
   [[noreturn]] void fail_at(int line, const std::string& detail,
                             int status = exit_status::usage) const {
@@ -170,16 +227,53 @@ class reader {
     }
     return value;
   }
-  int whole(const std::string& where = "") {
-    long long v = number<long long>(msg::a_whole_number, where);
-    if (v > INT_MAX || v < INT_MIN) fail_value(msg::too_large(last_value()));
+  // A whole number; `least` and `most` are the entry's range, named when the
+  // number is beyond what an int holds.
+  int whole(const std::string& where = "", long long least = INT_MIN, long long most = INT_MAX) {
+    const long long v = whole_number(where, least, most);
+    if (v > INT_MAX || v < INT_MIN) fail_value(msg::out_of_range(last_value(), least, most));
     return static_cast<int>(v);
   }
-  double real(const std::string& where = "") { return number<double>(msg::a_number, where); }
+  long long whole_number(const std::string& where, long long least, long long most) {
+    s_.skip_blanks();
+    const std::size_t start = s_.pos();
+    if (!s_.at_end() && looks_whole(s_.token_at(start))) {
+      long long v = 0;
+      if (!s_.parse(v)) {  // more digits than a long long holds
+        valuestart_ = start;
+        fail_at(s_.line_of(start), msg::out_of_range(s_.token_at(start), least, most));
+      }
+      valuestart_ = start;
+      not_glued_whole();
+      return v;
+    }
+    return number<long long>(msg::a_whole_number, where);
+  }
+  // "40.5", "1,3" and "5e1" would read as 40, 1 and 5.
+  void not_glued_whole() {
+    if (s_.at_end()) return;
+    const char c = s_.peek();
+    if (c == '.' || c == ',' || c == 'e' || c == 'E')
+      fail_value(msg::glued_whole(s_.token_at(valuestart_)));
+  }
+  double real(const std::string& where = "") {
+    s_.skip_blanks();
+    const std::size_t start = s_.pos();
+    double v = 0;
+    if (s_.at_end() || !s_.parse(v)) {
+      if (!s_.at_end() && is_number_word(s_.token_at(start)))  // 1e400
+        fail_at(s_.line_of(start), msg::real_out_of_range(s_.token_at(start)));
+      number<double>(msg::a_number, where);  // fails, saying what was found
+    }
+    valuestart_ = start;
+    // "0,0005" would read as 0.
+    if (!s_.at_end() && s_.peek() == ',') fail_value(msg::decimal_comma(s_.token_at(valuestart_)));
+    return v;
+  }
 
   // A count of at least `least` and at most `most`.
   int count(const std::string& what, int least, int most, const std::string& where = "") {
-    int v = whole(where);
+    int v = whole(where, least, most);
     if (v < least) {
       fail_value(least == 0 ? msg::not_negative(what, last_value())
                             : msg::at_least(what, least, last_value()));
@@ -212,8 +306,13 @@ class reader {
   // separator from the next line and throw that line away.
   char separator() {
     int line = s_.line_of(valuestart_);
-    if (s_.at_end() || s_.get() == '\n' || s_.skip_blanks() || s_.at_end())
-      fail_at(line, msg::list_ends_early);
+    if (s_.at_end() || s_.peek() == '\n') fail_at(line, msg::list_ends_early);
+    const char skipped = s_.get();
+    // "0.1|0.5" skips the '|' and ends the list at the 0.5: refused, a mended
+    // reading of the list rule.
+    if (skipped == '|' || skipped == '&')
+      fail_at(line, msg::glued_list(s_.token_at(valuestart_), skipped));
+    if (s_.skip_blanks() || s_.at_end()) fail_at(line, msg::list_ends_early);
     return s_.get();
   }
   // A list value after a separator, on the same line.
@@ -245,7 +344,7 @@ class reader {
         fail(i + 1 == n ? msg::matrix_needs_comment : msg::matrix_ends_early(i + 2, 1));
       rows.push_back(std::move(row));
     }
-    end_entry();
+    end_entry(n * (n - 1));
     return rows;
   }
 
@@ -269,11 +368,12 @@ class reader {
     } else {
       fail_value(msg::bad_seedmode(p_.seedmode));
     }
-    end_entry();
+    end_entry(p_.seedmode == 't' ? 0 : 1);
     say("seed: ", p_.seed, "\n");
   }
   std::uint32_t seed_value() {
     long long v = number<long long>(msg::a_seed, "");
+    not_glued_whole();
     if (v < 0 || v > 0xFFFFFFFFLL)
       fail_value(msg::expected(msg::a_seed, msg::quoted(last_value())));
     return static_cast<std::uint32_t>(v);
@@ -289,30 +389,30 @@ class reader {
   void read_basename() {
     begin(msg::entry::basename);
     p_.basename = word();
-    end_entry();
+    end_entry(1);
     say("file name base: ", p_.basename, "\n");
   }
 
   void read_counts_and_capacities() {
     begin(msg::entry::replicates);
-    p_.replicates = whole();
+    p_.replicates = whole("", 0, INT_MAX);
     if (p_.replicates < 0) fail_value(msg::not_negative("the number of replicates", last_value()));
-    end_entry();
+    end_entry(1);
     say("number of replicates: ", p_.replicates, "\n");
 
     begin(msg::entry::demes);
     p_.numberofdemes = count("the number of demes", 2, max_demes);
-    end_entry();
+    end_entry(1);
     say("number of demes: ", p_.numberofdemes, "\n");
 
     const int D = p_.numberofdemes;
     begin(msg::entry::capacities);
     for (int d = 0; d < D; ++d) {
-      int k = whole(msg::value_of(d + 1, D));
+      int k = whole(msg::value_of(d + 1, D), 1, INT_MAX);
       if (k < 1) fail_value(msg::at_least("every carrying capacity", 1, last_value()));
       p_.capacities.push_back(k);
     }
-    end_entry();
+    end_entry(D);
     say("Carrying capacities: ");
     for (int k : p_.capacities) say(k, " ");
     say("\n");
@@ -321,7 +421,7 @@ class reader {
   void read_growth_and_allee() {
     begin(msg::entry::growthrate);
     p_.growthrate = real();
-    end_entry();
+    end_entry(1);
     say("growth rate: ", p_.growthrate, "\n", "Allee effect parameters: ");
 
     begin(msg::entry::alleesets);
@@ -342,7 +442,7 @@ class reader {
       k = 0;
       set[k++] = list_value(sep, msg::value_of(1, 3));
     }
-    end_entry();  // the rest of the line of the character that ended the list
+    end_list();  // the rest of the line of the character that ended the list
     for (const auto& s : p_.alleesets) say(s[0], " ");
     say("\n");
   }
@@ -350,7 +450,7 @@ class reader {
   void read_extinction_and_migration() {
     begin(msg::entry::extinction);
     p_.extinctionprob = real();
-    end_entry();
+    end_entry(1);
     say("extinction probability: ", p_.extinctionprob, "\n", "migration probabilities: ");
 
     begin(msg::entry::migration, false);
@@ -363,10 +463,11 @@ class reader {
     auto check = [this](double v) {
       if (v < 0) fail_value(msg::not_negative("a propagule value", last_value()));
       p_.propagules.push_back(v);
+      p_.propagulewritten.push_back(last_value());
     };
     check(real());
     for (char sep = separator(); sep == '&'; sep = separator()) check(list_value(sep, ""));
-    end_entry();
+    end_list();
     for (double v : p_.propagules) say(v, " ");
     say("\n");
     if (p_.propagules[0] < 1)
@@ -378,25 +479,26 @@ class reader {
   void read_multiplemigrations() {
     begin(msg::entry::multiplemigrations);
     long long v = number<long long>(msg::zero_or_one, "");
+    not_glued_whole();
     if (v != 0 && v != 1) fail_value(msg::expected(msg::zero_or_one, msg::quoted(last_value())));
     p_.multiplemigrations = v == 1;
-    end_entry();
+    end_entry(1);
     say("multiple migrations allowed? ", p_.multiplemigrations ? 1 : 0, "\n");
   }
 
   void read_generations_and_samples() {
     begin(msg::entry::generations);
-    p_.generations = whole();
+    p_.generations = whole("", 0, INT_MAX);
     if (p_.generations < 0)
       fail_value(msg::not_negative("the number of generations", last_value()));
-    end_entry();
+    end_entry(1);
     say("number of generations to simulate: ", p_.generations, "\n", "Sample sizes: ");
 
     const int D = p_.numberofdemes;
     begin(msg::entry::samplesizes);
     for (int d = 0; d < D; ++d)
       p_.samplesizes.push_back(count("a sample size", 0, max_count, msg::value_of(d + 1, D)));
-    end_entry();
+    end_entry(D);
     for (int n : p_.samplesizes) say(n, " ");
     say("\n");
   }
@@ -404,7 +506,7 @@ class reader {
   void read_chromosomes() {
     begin(msg::entry::chromosomes);
     p_.numberofchromosomes = count("the number of chromosomes", 0, max_count);
-    end_entry();
+    end_entry(1);
     say("number of chromosomes: ", p_.numberofchromosomes, "\n");
 
     const int M = p_.numberofchromosomes;
@@ -412,7 +514,7 @@ class reader {
     std::vector<int> read;
     bool linked = false;  // a value of 2 or more brings the recombination lines
     for (int c = 0; c < M; ++c) {
-      int v = whole(msg::value_of(c + 1, M));
+      int v = whole(msg::value_of(c + 1, M), -1, max_count);
       if (v == -1) {
         if (c == 0) fail_value(msg::minus_one_first);
         read.push_back(v);
@@ -420,6 +522,8 @@ class reader {
         break;
       }
       if (v < 0) fail_value(msg::not_negative("a number of loci", last_value()));
+      // The genealogy of a sample needs a locus to trace.
+      if (v == 0 && any_sample()) fail_value(msg::no_loci);
       if (v > max_count) fail_value(msg::at_most("a number of loci", max_count, last_value()));
       linked |= v >= 2;
       read.push_back(v);
@@ -428,7 +532,8 @@ class reader {
     long long total = 0;
     for (int v : p_.lociperchromosome) total += v;
     if (total > max_total_loci) fail(msg::too_many_loci(total, max_total_loci));
-    end_entry();
+    // After M values a -1 would repeat the last of them: the grammar's own word.
+    end_entry(static_cast<int>(read.size()), read.size() == static_cast<std::size_t>(M));
     say("numbers of loci on the different chromosomes: ");
     for (int v : read) say(v, " ");
     say("\n");
@@ -454,9 +559,10 @@ class reader {
         break;
       }
       if (v < 0) fail_value(msg::negative_rate(last_value()));
+      if (v > 1) fail_value(msg::not_a_probability("a recombination rate", last_value()));
       rates.push_back(v);
     }
-    end_entry();
+    end_entry(static_cast<int>(read.size()), rates.size() == read.size());
     say("recombination rates on chromosome ", c, ": ");
     for (double v : read) say(v, " ");
     say("\n");
@@ -465,7 +571,7 @@ class reader {
   void read_mutation() {
     begin(msg::entry::mutationmodel);
     p_.mutationmodel = letter();
-    end_entry();
+    end_entry(1);
     say("mutation model: ", p_.mutationmodel, "\n");
 
     if (p_.mutationmodel == 'k') {
@@ -475,7 +581,7 @@ class reader {
       begin(msg::entry::jsfsvalue);
       double v = real();
       if (v < 0) fail_value(msg::not_negative("the JSFS mutation value", last_value()));
-      end_entry();
+      end_entry(1);
       p_.mutationparams = {{v}};
       return;
     }
@@ -485,7 +591,7 @@ class reader {
   void read_mutation_matrix() {
     begin(msg::entry::alleles);
     p_.numberofalleles = count("the number of alleles", 1, max_alleles);
-    end_entry();
+    end_entry(1);
     say("number of alleles per locus: ", p_.numberofalleles, "\n", "mutation matrix: ");
 
     begin(msg::entry::mutationmatrix, false);
@@ -522,15 +628,19 @@ class reader {
     row.push_back(real());
     if (model != 'k' && (row[0] < 0 || row[0] >= 1))
       fail_value(msg::mutation_rate_range(last_value()));
-    end_entry();
+    end_entry(1);
     begin(msg::entry::multistep);
     row.push_back(real());
-    end_entry();
+    if (model != 'k' && !(row[1] >= 0 && row[1] <= 1))
+      fail_value(msg::not_a_probability("the multi-step probability", last_value()));
+    end_entry(1);
     begin(msg::entry::stepprobability);
     row.push_back(real());
     if (model == 's' && !(row[2] > 0 && row[2] < 1))
       fail_value(msg::step_probability_range(last_value()));
-    end_entry();
+    // The step sizes are geometric in log(1 - p): 1 - p must differ from 1.
+    if (model == 's' && 1 - row[2] == 1) fail_value(msg::step_probability_too_small(last_value()));
+    end_entry(1);
     say("mutation parameters:", "\n");
     for (double v : row) say(v, "\n");
     p_.mutationparams.push_back(std::move(row));
@@ -547,9 +657,7 @@ class reader {
     if (any_sample() && std::string(offspring_letters).find(model) == std::string::npos)
       fail_value(msg::unknown_offspring_model(model));
     if (model == 'e') {
-      int alleeline = 0;
-      for (const auto& [name, line] : p_.entrylines)
-        if (name == msg::entry::alleesets) alleeline = line;
+      const int alleeline = line_of(msg::entry::alleesets);
       for (std::size_t i = 0; i < p_.alleesets.size(); ++i) {
         double c = p_.alleesets[i][2];
         if (!(c > 0)) {
@@ -559,15 +667,15 @@ class reader {
         }
       }
     }
-    end_entry();
+    end_entry(1);
     say("offspring size distribution: ", model, "\n");
   }
 
   void read_retry() {
     begin(msg::entry::retry);
-    p_.retry = whole();
+    p_.retry = whole("", 0, INT_MAX);
     if (p_.retry < 0) fail_value(msg::not_negative("retry", last_value()));
-    end_entry();
+    end_entry(1);
     say("retry if less than ", p_.retry, " demes are occupied.", "\n");
     if (p_.mutationmodel == 'j' && p_.retry == 0)
       throw error(msg::jsfs_needs_retry, exit_status::usage);
@@ -578,7 +686,7 @@ class reader {
   // character and the '#' or word must stand on the target line.
   void read_target() {
     begin(msg::entry::target);
-    p_.targetstate = whole();
+    p_.targetstate = whole("", 0, INT_MAX);
     if (p_.targetstate < 0) fail_value(msg::not_negative("the target state", last_value()));
     if (p_.targetstate >= 1) {
       if (s_.at_end() || s_.get() == '\n') fail(msg::target_line_needs_word);
@@ -587,7 +695,8 @@ class reader {
         p_.conditionfile = s_.word();
       }
     }
-    end_entry();  // nothing after this line is read
+    // With a condition file the line holds two values, else one ('#' is a comment).
+    end_entry(p_.conditionfile.empty() ? 1 : 2);  // nothing after this line is read
     say("target state: ", p_.targetstate, "\n");
   }
 
@@ -597,6 +706,33 @@ class reader {
     if (p_.conditioned && any_sample() && p_.offspringmodel != 'p' && p_.offspringmodel != 'x')
       fail(msg::conditioned_needs_p_or_x(p_.offspringmodel));
     say("conditioned simulation: ", p_.conditioned ? 1 : 0, "\n");
+  }
+
+  // The forward run's probabilities; the conditioned chain reads neither.
+  void check_forward_probabilities() {
+    if (p_.conditioned) return;
+    if (!(p_.extinctionprob >= 0 && p_.extinctionprob <= 1)) {
+      entry_ = msg::entry::extinction;
+      std::ostringstream v;
+      v << p_.extinctionprob;
+      fail_at(line_of(msg::entry::extinction),
+              msg::not_a_probability("the extinction probability", v.str()));
+    }
+    for (std::size_t i = 0; i < p_.migrationprobs.size(); ++i)
+      for (std::size_t j = 0; j < p_.migrationprobs[i].size(); ++j) {
+        const double m = p_.migrationprobs[i][j];
+        if (m >= 0 && m <= 1) continue;
+        entry_ = msg::entry::migration;
+        std::ostringstream v;
+        v << m;
+        fail_at(line_of(msg::entry::migration),
+                msg::migration_not_a_probability(int(i) + 1, int(j) + 1, v.str()));
+      }
+  }
+  int line_of(const std::string& name) const {
+    for (const auto& [entryname, line] : p_.entrylines)
+      if (entryname == name) return line;
+    return 0;
   }
 
   scanner s_;
@@ -653,6 +789,11 @@ void check_condition_file(const parameters& p, const std::string& source) {
                              messages::condition_file_short(p.conditionfile, p.targetstate, n)),
           exit_status::usage);
   }
+}
+
+void report_warnings(const parameters& p, bool strict, std::ostream& err) {
+  if (strict && !p.warnings.empty()) throw error(p.warnings.front().refusal, exit_status::usage);
+  for (const reader_warning& w : p.warnings) err << w.message << '\n';
 }
 
 parameters read_parameter_file(const std::string& filename, std::ostream* echo) {

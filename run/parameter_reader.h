@@ -36,6 +36,10 @@ parameters read_parameters(std::istream& in, std::ostream* echo, const std::stri
 // the run is not conditioned.
 void check_condition_file(const parameters& p, const std::string& source);
 
+// Prints the reader's warnings on err, one line each; under `strict` the first
+// of them is an error instead (status 1), and nothing is printed.
+void report_warnings(const parameters& p, bool strict, std::ostream& err);
+
 // Opens and reads the parameter file, then makes the start-up checks that need
 // other files. Creates no result file and draws nothing.
 parameters read_parameter_file(const std::string& filename, std::ostream* echo);

@@ -12,6 +12,21 @@
 
 namespace tarnwick {
 
+// A setting that reads but most likely not as meant: its line, entry, the
+// word concerned, the warning line and the error line that --strict gives.
+struct reader_warning {
+  int line = 0;
+  std::string entry;
+  std::string word;
+  std::string message;
+  std::string refusal;
+
+  bool operator==(const reader_warning& o) const {
+    return line == o.line && entry == o.entry && word == o.word && message == o.message &&
+           refusal == o.refusal;
+  }
+};
+
 struct parameters {
   char seedmode = 'n';
   std::uint32_t seed = 0;
@@ -43,6 +58,13 @@ struct parameters {
   // Where each entry came from: the entry in the user's words and its line
   // number in the parameter file, in reading order.
   std::vector<std::pair<std::string, int>> entrylines;
+  // The line each entry ends on, in the same order: the values of an entry
+  // with a fixed count of them may stand on several lines.
+  std::vector<int> entrylastlines;
+  // The propagule values as written, for tools that copy the entry.
+  std::vector<std::string> propagulewritten;
+  // In reading order; a run prints them before it starts, --strict refuses them.
+  std::vector<reader_warning> warnings;
 
   // Propagule value of replicate r: the list entry, or its last one.
   double propagule(int r) const;

@@ -4,7 +4,9 @@
 
 #include "core/error.h"
 #include "core/nan.h"
+#include "run/number_text.h"
 #include "run/replicate_messages.h"
+#include "run/stop_signal.h"
 
 namespace tarnwick {
 
@@ -36,6 +38,8 @@ class header_writer {
   template <typename... Parts>
   void name(const Parts&... parts) {
     (text_ << ... << parts) << ' ';
+    // A header of millions of names takes seconds: a stop is honoured inside it.
+    if ((++names_ & 0xFFFF) == 0) stop_if_signalled();
   }
   template <typename... Parts>
   void stat(const Parts&... parts) {
@@ -50,6 +54,7 @@ class header_writer {
  private:
   std::ostringstream text_;
   int count_ = 0;
+  long long names_ = 0;
 };
 
 void chromosome_names(header_writer& h, const parameters& p, const switches& sw, int c) {
@@ -104,13 +109,13 @@ output_header make_output_header(const parameters& p, const switches& sw) {
   return h.finish();
 }
 
-int lastzero(const history_t& history, int d) {
+long long lastzero(const history_t& history, int d) {
   for (std::size_t t = history.size(); t-- > 0;)
-    if (history[t][0][d] == 0) return static_cast<int>(t);
+    if (history[t][0][d] == 0) return static_cast<long long>(t);
   return 0;
 }
 
-int tau(const history_t& history) { return static_cast<int>(history.size()); }
+long long tau(const history_t& history) { return static_cast<long long>(history.size()); }
 
 row_start make_row_start(const forward_run& run, double finaldensity, double prop_occupied) {
   row_start s;
@@ -127,11 +132,20 @@ row_start make_row_start(const forward_run& run, double finaldensity, double pro
 
 namespace {
 
-void put_start(std::ostream& out, const row_start& s) {
-  for (int v : s.finaldemesize) out << v << ' ';
-  for (int v : s.lastzero) out << v << ' ';
-  out << s.tau << ' ' << s.numberoftries << ' ' << s.finaldensity << ' ' << s.prop_occupied << ' '
-      << s.PIBD << ' ';
+// Rows are long (a spectrum row holds thousands of values), so they are
+// put together as strings rather than through a stream.
+template <typename Number>
+void put_value(std::string& out, Number v) {
+  append_number(out, v);
+  out += ' ';
+}
+
+void put_start(std::string& out, const row_start& s) {
+  for (int v : s.finaldemesize) put_value(out, v);
+  for (long long v : s.lastzero) put_value(out, v);
+  put_value(out, s.tau);
+  put_value(out, s.numberoftries);
+  for (double v : {s.finaldensity, s.prop_occupied, s.PIBD}) put_value(out, v);
 }
 
 }  // namespace
@@ -141,24 +155,26 @@ std::string analysed_row(const row_start& start, const std::vector<double>& stat
   if (static_cast<int>(statistics.size()) != statistics_columns ||
       founder.size() != 2 * start.finaldemesize.size())
     throw internal_error("analysed_row: the row's values do not match the header");
-  std::ostringstream out;
+  std::string out;
+  // At most 13 characters and a blank per value.
+  out.reserve(14 * (statistics.size() + founder.size() + 2 * start.finaldemesize.size() + 5) + 1);
   put_start(out, start);
-  for (double v : statistics) out << v << ' ';
-  for (double v : founder) out << v << ' ';
-  out << '\n';
-  return out.str();
+  for (double v : statistics) put_value(out, v);
+  for (double v : founder) put_value(out, v);
+  out += '\n';
+  return out;
 }
 
 std::string missing_row(const row_start& start, int statistics_columns, int numberofdemes) {
-  std::ostringstream out;
+  std::string out;
   put_start(out, start);
   const int values = statistics_columns + 2 * numberofdemes;
   for (int i = 0; i < values; ++i) {
-    out << quiet_nan();
-    if (i + 1 < values) out << ' ';
+    append_number(out, quiet_nan());
+    if (i + 1 < values) out += ' ';
   }
-  out << '\n';
-  return out.str();
+  out += '\n';
+  return out;
 }
 
 std::string founder_line(const forward_run& run) {
@@ -173,17 +189,17 @@ std::string founder_line(const forward_run& run) {
 }
 
 std::string demography_line(const history_t& history) {
-  std::ostringstream out;
-  for (const generation_record& record : history) out << record[0][1] << ' ';
-  out << '\n';
-  return out.str();
+  std::string out;
+  for (const generation_record& record : history) put_value(out, record[0][1]);
+  out += '\n';
+  return out;
 }
 
 std::string genotype_line(const std::vector<allele_state>& states) {
-  std::ostringstream out;
-  for (allele_state a : states) out << a << ' ';
-  out << '\n';
-  return out.str();
+  std::string out;
+  for (allele_state a : states) put_value(out, static_cast<long long>(a));
+  out += '\n';
+  return out;
 }
 
 result_files::result_files(const std::string& basename) {

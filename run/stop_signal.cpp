@@ -1,16 +1,19 @@
 #include "run/stop_signal.h"
 
+#include <atomic>
 #include <csignal>
 
 #include "core/error.h"
+#include "core/stop_request.h"
 #include "run/messages.h"
 
 namespace tarnwick {
 namespace {
 
-// Written by the handler, read by the loop: the only shared state, of the one
-// type a handler may write.
-volatile std::sig_atomic_t noted = 0;
+// Written by the handler, read by the loop (and by every thread of a table):
+// the only shared state, a lock-free atomic, which a handler may write.
+std::atomic<int> noted{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void note_signal(int signal) { noted = signal; }
 
@@ -35,9 +38,11 @@ stop_signals::stop_signals() {
   noted = 0;
   catch_signal(SIGINT, &previous_int);
   catch_signal(SIGTERM, &previous_term);
+  installed_stop_check() = stop_if_signalled;
 }
 
 stop_signals::~stop_signals() {
+  installed_stop_check() = nullptr;
   sigaction(SIGINT, &previous_int, nullptr);
   sigaction(SIGTERM, &previous_term, nullptr);
 }

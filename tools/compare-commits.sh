@@ -2,7 +2,7 @@
 # Builds two commits side by side and runs both on N random valid parameter
 # files (tools/random_parameter_files.py), comparing exit status, standard
 # output, standard error and every result file byte for byte (the run record
-# without its two clock lines). Each commit is built once in Release in a
+# without its clock lines). Each commit is built once in Release in a
 # temporary git worktree, then relinked for each of the 32 combinations of
 # the five build switches; file i runs with the default switches and with
 # combination i mod 32, so every combination is covered from N = 32 on.
@@ -114,7 +114,7 @@ for mask in $masks; do
     ln -s "$work/bin-$side/Tarnwick-$mask" "$dir/Tarnwick"
     (cd "$dir" && timeout "$limit" ./Tarnwick params.txt >stdout.txt 2>stderr.txt; echo $? >status.txt)
     rm "$dir/Tarnwick"
-    [ -f "$dir/run_run.txt" ] && sed -i '/^start time: /d;/^end time: /d' "$dir/run_run.txt"
+    [ -f "$dir/run_run.txt" ] && sed -i '/^start time: /d;/^end time: /d;/^run time: /d' "$dir/run_run.txt"
   done
   status=$(cat "$work/runs/$i/$mask/base/status.txt")
   if [ "$status" = 124 ] || [ "$(cat "$work/runs/$i/$mask/head/status.txt")" = 124 ]; then

@@ -16,6 +16,14 @@ fi
 case " $* " in *" --tests "*|*" --plots "*)
   /usr/bin/python3 -c 'import matplotlib, numpy' >/dev/null 2>&1 \
     || missing="$missing python3-matplotlib python3-numpy" ;; esac
+# The Python loaders (python/tarnwick) and their test read with Debian's pandas.
+case " $* " in *" --tests "*|*" --loaders "*)
+  /usr/bin/python3 -c 'import pandas' >/dev/null 2>&1 || missing="$missing python3-pandas" ;; esac
+# make test-interop: R with Debian's adegenet, pandas for the Python side.
+case " $* " in *" --interop "*)
+  command -v Rscript >/dev/null 2>&1 || missing="$missing r-base-core"
+  Rscript -e 'library(adegenet)' >/dev/null 2>&1 || missing="$missing r-cran-adegenet"
+  /usr/bin/python3 -c 'import pandas' >/dev/null 2>&1 || missing="$missing python3-pandas" ;; esac
 # The chunked-run workflow (make test, make test-cluster) runs on Debian's
 # snakemake; its cluster test on a one-node Slurm with munge.
 case " $* " in *" --workflow "*|*" --cluster "*)
@@ -38,6 +46,14 @@ case " $* " in *" --verify "*)
 # make bench: python3 and GNU time for the peak memory.
 case " $* " in *" --bench "*)
   { [ -x /usr/bin/python3 ] && [ -x /usr/bin/time ]; } || missing="$missing python3 time" ;; esac
+# make test-abc, make abc-study: Debian's R with ranger and MASS (and
+# adegenet for the worked example on real data).
+case " $* " in *" --abc "*)
+  command -v Rscript >/dev/null 2>&1 || missing="$missing r-base-core"
+  for p in ranger:r-cran-ranger MASS:r-cran-mass adegenet:r-cran-adegenet; do
+    Rscript -e "quit(status = !requireNamespace('${p%%:*}', quietly = TRUE))" >/dev/null 2>&1 \
+      || missing="$missing ${p#*:}"
+  done ;; esac
 [ -z "$missing" ] && exit 0
 if [ "$(id -u)" = "0" ]; then
   echo "installing:$missing"

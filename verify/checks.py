@@ -33,6 +33,21 @@ def scale(reps: int, factor: float) -> int:
     return max(20, int(round(reps * factor)))
 
 
+def power_note(check: Check, rel: float, what: str, labels=None) -> Check:
+    """Adds the smallest probability over the check's points that a value
+    off by the relative error rel fails the check's own bound: with
+    delta = rel |expected| / SE, P = Phi(delta - bound) + Phi(-delta - bound)."""
+    check.decide()
+    powers = [stats.norm.cdf(rel * abs(p.expected) / p.se - check.bound)
+              + stats.norm.cdf(-rel * abs(p.expected) / p.se - check.bound)
+              for p in check.points if p.pvalue is None and p.se > 0 and p.expected
+              and (labels is None or p.label in labels)]
+    if powers:
+        check.notes.append(f"power: a {what} {100 * rel:g} % off fails this check with "
+                           f"probability at least {min(powers):.3f} (smallest over its points)")
+    return check
+
+
 # -------------------------------------------------------------- spectrum
 
 def sfs_group(f: float) -> Group:
@@ -144,48 +159,66 @@ def diversity_group(f: float) -> Group:
 FWD = dict(K=100, g=0.8, a=0.05, b=0.2, c=0.05)
 
 
+FWD_DEMES = 20   # colonised demes per replicate, one transition N -> N' each
+
+
 def forward_group(f: float) -> Group:
-    sizes = (20, 70)
+    # odd sizes too, where floor and ceil of N/2 (the pairs of 'f' and 'b') differ;
+    # 27 and 73 also keep frac(lambda N) near 1/2, where the variance of 'x' is large
+    sizes = (20, 27, 70, 73)
+    D = FWD_DEMES + 1
+    migration = [[0.0] + [1.0] * FWD_DEMES] + [[0.0] * D for _ in range(FWD_DEMES)]
     scen = []
     for k, m in enumerate(th.MODELS):
-        for N in sizes:
-            scen.append((Scenario(name=f"forward_{m}_{N}", seed=301 + 2 * k + (N > 20),
-                                  replicates=scale(4000, f), capacities=(100, FWD["K"]),
+        for i, N in enumerate(sizes):
+            scen.append((Scenario(name=f"forward_{m}_{N}", seed=301 + 4 * k + i,
+                                  replicates=scale(1800, f),
+                                  capacities=(100,) + (FWD["K"],) * FWD_DEMES,
                                   growthrate=FWD["g"], alleesets=((FWD["a"], FWD["b"], FWD["c"]),),
-                                  migration=((0, 1.0), (0, 0)), propagules=(float(N),),
-                                  generations=2, samplesizes=(1, 0), retry=0,
+                                  migration=migration, propagules=(float(N),),
+                                  generations=2, samplesizes=(1,) + (0,) * FWD_DEMES, retry=0,
                                   offspringmodel=m), None))
+
+    def transitions(r, N):
+        """N' of every colonised deme: founded by N individuals of the source in
+        generation 1 (which sends to each deme once), it reproduces once in
+        generation 2 and sends nobody, so its final size is N'."""
+        assert all(x == N for x in r.founders[0][:1]), "deme 1 founded by N"
+        return [v for d in range(1, D) for v in r.output.column(f"finaldemesize_{d}")]
 
     def evaluate(res):
         mean_pts, var_pts = [], []
         for m in th.MODELS:
-            for N in sizes:
+            for i, N in enumerate(sizes):
                 r = res[f"forward_{m}_{N}"]
-                nxt = [line[2] for line in r.demography if len(line) >= 3 and line[1] == N]
+                nxt = transitions(r, N)
                 em, ev = th.offspring_moments(m, N, FWD["K"], FWD["g"], FWD["a"], FWD["b"], FWD["c"])
                 sm, sse, _ = mean_se(nxt)
                 sv, svse = variance_se(nxt)
-                x = th.MODELS.index(m) + (0.2 if N > 20 else -0.2)
+                x = th.MODELS.index(m) + (i - 1.5) * 0.18
                 mean_pts.append(Point(f"'{m}' N={N}", x, sm / em, sse / em, 1.0))
                 var_pts.append(Point(f"'{m}' N={N}", x, sv / ev if ev > 0 else sv,
                                      svse / ev if ev > 0 else 0.0, 1.0 if ev > 0 else 0.0,
                                      tol=0.0))
         lam = {N: th.growth_factor(N, FWD["K"], FWD["g"], FWD["a"], FWD["b"]) for N in sizes}
-        common = (f"deme 1 founded by a fixed propagule of N individuals in generation 1 and "
-                  f"reproducing once in generation 2 (no extinction, no migration out); the "
-                  f"demography file gives (N, N'); K = {FWD['K']}, g = {FWD['g']}, a = {FWD['a']}, "
-                  f"b = {FWD['b']}, c = {FWD['c']}; lambda(20) = {lam[20]:.5f}, "
-                  f"lambda(70) = {lam[70]:.5f}")
+        common = (f"{FWD_DEMES} colonised demes per replicate, each founded by a fixed propagule "
+                  f"of N individuals from the source in generation 1 and reproducing once in "
+                  f"generation 2 (no extinction, no migration out); the final deme sizes give "
+                  f"{FWD_DEMES} transitions (N, N') per replicate; K = {FWD['K']}, g = {FWD['g']}, "
+                  f"a = {FWD['a']}, b = {FWD['b']}, c = {FWD['c']}; "
+                  + ", ".join(f"lambda({N}) = {lam[N]:.5f}" for N in sizes))
+        xlabel = "offspring model (N = " + ", ".join(str(N) for N in sizes) + " left to right)"
         return [
-            Check(id="forward_mean", title="Forward model: mean of the next size given N",
+            power_note(Check(id="forward_mean", title="Forward model: mean of the next size given N",
                   formula="E[N' | N] = lambda N, lambda = exp(((1 - r) g)(1 - (a + b)/(r + b))), "
                           "r = N/K (plotted as ratio simulated / expected)",
                   source="the growth-factor formula of the reproduction step; every offspring "
                          "model is built to have mean lambda N",
-                  points=mean_pts, xlabel="offspring model (left N=20, right N=70)",
+                  points=mean_pts, xlabel=xlabel,
                   ylabel="mean(N') / (lambda N)", scenarios=[s.name for s, _ in scen],
-                  notes=[common]).decide(),
-            Check(id="forward_variance", title="Forward model: variance of the next size given N",
+                  notes=[common]), 0.02, "mean"),
+            power_note(Check(id="forward_variance",
+                  title="Forward model: variance of the next size given N",
                   formula="compound variance: random unit number F ~ Poisson: Var = E[F] E[X^2] "
                           "('g': 5 lambda N, 'q': 3 lambda N, 't': 2 lambda N, 'e': lambda N + "
                           "lambda^2/c, 'i': lambda N (1 + m)); fixed F: Var = F Var(X) ('b','c': "
@@ -195,21 +228,32 @@ def forward_group(f: float) -> Group:
                   source="law of total variance for compound distributions (e.g. Feller 1968, "
                          "vol. I, XII.1); moments of the Poisson, binomial, geometric and "
                          "Poisson-gamma distributions",
-                  points=var_pts, xlabel="offspring model (left N=20, right N=70)",
+                  points=var_pts, xlabel=xlabel,
                   ylabel="var(N') / expected variance", scenarios=[s.name for s, _ in scen],
-                  notes=[common, "SE of a sample variance: sqrt((m4 - s^4 (n-3)/(n-1))/n)"]).decide()]
+                  notes=[common, "SE of a sample variance: sqrt((m4 - s^4 (n-3)/(n-1))/n)"]),
+                  0.05, "variance")]
     return Group("forward", scen, evaluate)
+
+
+FOUNDER_DEMES = 10
 
 
 def founder_group(f: float) -> Group:
     N0, p = 50, 0.1
-    s = Scenario(name="founders_binomial", seed=401, replicates=scale(10000, f),
-                 capacities=(N0, 100), migration=((0, 1.0), (0, 0)), propagules=(p,),
-                 generations=1, samplesizes=(1, 0), retry=0, offspringmodel="x")
+    D = FOUNDER_DEMES + 1
+    migration = [[0.0] + [1.0] * FOUNDER_DEMES] + [[0.0] * D for _ in range(FOUNDER_DEMES)]
+    s = Scenario(name="founders_binomial", seed=401, replicates=scale(2500, f),
+                 capacities=(N0,) + (100,) * FOUNDER_DEMES, migration=migration,
+                 propagules=(p,), generations=1, samplesizes=(1,) + (0,) * FOUNDER_DEMES,
+                 retry=0, offspringmodel="x")
 
     def evaluate(res):
         r = res["founders_binomial"]
-        h = np.array([line[0] for line in r.founders if len(line)])
+        # deme 1's founder file entry equals its final size; every deme got one
+        # binomial propagule in generation 1, so its final size is that draw
+        assert [line[0] for line in r.founders] == r.output.column("finaldemesize_1")
+        h = np.array([v for d in range(1, D) for v in r.output.column(f"finaldemesize_{d}")],
+                     dtype=np.int64)
         n = len(h)
         pmf = stats.binom.pmf(np.arange(N0 + 1), N0, p)
         counts = np.bincount(h, minlength=N0 + 1)[:N0 + 1]
@@ -232,15 +276,17 @@ def founder_group(f: float) -> Group:
         pts += [Point("mean", -1, sm, sse, N0 * p), Point("variance", -2, sv, svse, N0 * p * (1 - p)),
                 Point(f"chi-square {chi2:.1f} on {len(obs) - 1} df", -3, chi2, 0, len(obs) - 1,
                       pvalue=pval)]
-        return [Check(id="founders_binomial",
+        return [power_note(Check(id="founders_binomial",
                       title="Founder sizes of proportion-sampled propagules",
                       formula=f"h ~ Binomial(N0 = {N0}, p = {p}): mean N0 p, variance N0 p (1-p)",
                       source="each individual of the source joins the propagule independently "
                              "with probability p",
                       points=pts, xlabel="founder size h", ylabel="frequency",
                       scenarios=[r.scenario.name],
-                      notes=[f"{n} replicates; the first founder-file entry of each (generation 1); "
-                             f"chi-square p-value {pval:.3g}"]).decide()]
+                      notes=[f"{n} propagules: {FOUNDER_DEMES} demes per replicate, each "
+                             f"founded in generation 1 (its final size); chi-square p-value "
+                             f"{pval:.3g}"]), 0.05, "mean or variance",
+                           ("mean", "variance"))]
     return Group("founders", [(s, None)], evaluate)
 
 
@@ -249,7 +295,7 @@ def founder_group(f: float) -> Group:
 PHI_N0, PHI_G, PHI_L = 100, 4000, 20
 # deme 1 with recorded families: founded by REC_K1 individuals from a source
 # of REC_N0, then REC_G generations around its capacity (Ricker growth)
-REC = dict(N0=500, K=200, g=1.0, a=0.0, b=0.0, c=0.01, G=3000, L=10)
+REC = dict(N0=500, K=200, g=1.0, a=0.0, b=0.0, c=0.01, G=3000, L=40)
 
 
 def _departures(points, bound):
@@ -268,36 +314,35 @@ def _mark_departures(check: Check, why: str) -> Check:
     return check
 
 
+PHI_F_ODD = 101   # an odd source under 'f': floor and ceil of N0/2 differ
+PHI_L_RECORDS = 30
+
+
 def phi_group(f: float) -> Group:
-    scen = []
-    for k, m in enumerate(th.MODELS):
-        for G in (PHI_G, 0):
-            tag = "records" if G else "after"
-            scen.append((Scenario(name=f"phi_{m}_{tag}", seed=501 + 2 * k + (G == 0),
-                                  replicates=scale(1000 if G else 2000, f),
-                                  capacities=(PHI_N0, 10), samplesizes=(1, 0), loci=(PHI_L,),
-                                  recombination=(0.5,), mutationmodel="j", jsfs_mu=0.5,
-                                  offspringmodel=m, generations=G, read_records=False), None))
+    """phi inside the records, source deme with drawn families."""
+    cases = [(m, PHI_N0) for m in th.MODELS] + [("f", PHI_F_ODD)]
+    scen = [(Scenario(name=f"phi_{m}_records" + ("" if N0 == PHI_N0 else f"_{N0}"),
+                      seed=501 + 2 * k, replicates=scale(3000, f),
+                      capacities=(N0, 10), samplesizes=(1, 0), loci=(PHI_L_RECORDS,),
+                      recombination=(0.5,), mutationmodel="j", jsfs_mu=0.5,
+                      offspringmodel=m, generations=PHI_G, read_records=False), None)
+            for k, (m, N0) in enumerate(cases)]
 
     def evaluate(res):
-        pts_in, pts_after, rows = [], [], []
-        for k, m in enumerate(th.MODELS):
+        pts_in, rows = [], []
+        for k, ((m, N0), (sc, _)) in enumerate(zip(cases, scen)):
             phi = th.PHI[m]
             # m10 = 0.5 (T2 + T2) averaged over loci = mean pair coalescence time
-            t_in, se_in, _ = mean_se(jsfs_column(res[f"phi_{m}_records"].output, 1, 0, 0))
-            t_af, se_af, _ = mean_se(jsfs_column(res[f"phi_{m}_after"].output, 1, 0, 0))
-            exact_T = th.mean_T2_in_records(m, PHI_N0, PHI_G)
-            _, c = th.source_pair_rates(m, PHI_N0)
+            t_in, se_in, _ = mean_se(jsfs_column(res[sc.name].output, 1, 0, 0))
+            exact_T = th.mean_T2_in_records(m, N0, PHI_G)
+            _, c = th.source_pair_rates(m, N0)
             # phi estimates 2 N0 / mean(T2), SE by the delta method
-            pts_in.append(Point(f"'{m}'", k, 2 * PHI_N0 / t_in, 2 * PHI_N0 / t_in ** 2 * se_in,
-                                2 * PHI_N0 / exact_T, textbook=phi))
-            pts_after.append(Point(f"'{m}'", k, 2 * PHI_N0 / t_af,
-                                   2 * PHI_N0 / t_af ** 2 * se_af, phi))
-            rows.append(f"'{m}': phi = {phi}; drawn families at N0 = {PHI_N0}: 2 N0 c = "
-                        f"{2 * PHI_N0 * c:.4f}, E[T2] = {exact_T:.2f}, simulated {t_in:.2f} "
-                        f"+- {se_in:.2f}; after the records E[T2] = {2 * PHI_N0 / phi:.2f}, "
-                        f"simulated {t_af:.2f} +- {se_af:.2f}")
-        names = [s.name for s, _ in scen]
+            label = f"'{m}'" if N0 == PHI_N0 else f"'{m}' N0={N0}"
+            pts_in.append(Point(label, k, 2 * N0 / t_in, 2 * N0 / t_in ** 2 * se_in,
+                                2 * N0 / exact_T, textbook=phi))
+            rows.append(f"{label}: phi = {phi}; drawn families at N0 = {N0}: 2 N0 c = "
+                        f"{2 * N0 * c:.4f}, E[T2] = {exact_T:.2f}, simulated {t_in:.2f} "
+                        f"+- {se_in:.2f}")
         inside = Check(
             id="phi_source_records",
             title="Coalescence factor phi inside the records: source deme (drawn families)",
@@ -313,32 +358,52 @@ def phi_group(f: float) -> Group:
                    "2 N c -> E[v(v-1)] / (2 E[v]) "
                    "(+1 with random parents) as N0 grows, which is the phi table",
             points=pts_in, xlabel="offspring model", ylabel="phi estimate",
-            scenarios=[n for n in names if n.endswith("records")],
-            notes=[f"source deme of N0 = {PHI_N0}, one sampled individual, {PHI_L} loci (rate "
-                   f"0.5), records of {PHI_G} generations (practically every pair meets inside "
-                   f"them; the rest is in the expectation); T2 read from spectrum cell m10 "
-                   f"with mu = 0.5; SE over replicates, delta method"] + rows)
+            scenarios=[sc.name for sc, _ in scen],
+            notes=[f"source deme of N0 = {PHI_N0} (and {PHI_F_ODD} under 'f', where the fixed "
+                   f"family list of floor(N0/2) families leaves one offspring over), one sampled "
+                   f"individual, {PHI_L_RECORDS} loci (rate 0.5), records of {PHI_G} generations "
+                   f"(practically every pair meets inside them; the rest is in the "
+                   f"expectation); T2 read from spectrum cell m10 with mu = 0.5; SE over "
+                   f"replicates, delta method"] + rows)
+        return [power_note(_mark_departures(inside, "the drawn families of a source deme of "
+                                            "finite size N0 (the last family cut to the "
+                                            "remainder, fixed lists under 'f') give a factor "
+                                            "that differs from the phi table by O(1/N0)"),
+                           0.02, "factor")]
+    return Group("phi", scen, evaluate)
+
+
+def phi_after_group(f: float) -> Group:
+    """phi after the records: generations = 0, so every pair meets there."""
+    scen = [(Scenario(name=f"phi_{m}_after", seed=502 + 2 * k, replicates=scale(2000, f),
+                      capacities=(PHI_N0, 10), samplesizes=(1, 0), loci=(PHI_L,),
+                      recombination=(0.5,), mutationmodel="j", jsfs_mu=0.5,
+                      offspringmodel=m, generations=0, read_records=False), None)
+            for k, m in enumerate(th.MODELS)]
+
+    def evaluate(res):
+        pts = []
+        for k, m in enumerate(th.MODELS):
+            t_af, se_af, _ = mean_se(jsfs_column(res[f"phi_{m}_after"].output, 1, 0, 0))
+            pts.append(Point(f"'{m}'", k, 2 * PHI_N0 / t_af, 2 * PHI_N0 / t_af ** 2 * se_af,
+                             th.PHI[m]))
         after = Check(
             id="phi_after_records",
             title="Coalescence factor phi after the records end (source deme)",
             formula="E[T2] = 2 N0 / phi exactly: geometric waiting time with success "
                     "probability phi / (2 N0); phi_hat = 2 N0 / mean(T2)",
             source="discrete-generation coalescent of the lineages left when the records end",
-            points=pts_after, xlabel="offspring model", ylabel="phi estimate",
-            scenarios=[n for n in names if n.endswith("after")],
+            points=pts, xlabel="offspring model", ylabel="phi estimate",
+            scenarios=[s.name for s, _ in scen],
             notes=[f"generations = 0: all coalescence happens after the records; N0 = {PHI_N0}, "
                    f"{PHI_L} independent loci"])
-        return [_mark_departures(inside, "the drawn families of a source deme of finite size "
-                                         "N0 (the last family cut to the remainder, fixed "
-                                         "lists under 'f') give a factor that differs from "
-                                         "the phi table by O(1/N0)"),
-                after.decide()]
-    return Group("phi", scen, evaluate)
+        return [power_note(after, 0.05, "factor")]
+    return Group("phiafter", scen, evaluate)
 
 
 def phi_recorded_group(f: float) -> Group:
     R = REC
-    scen = [(Scenario(name=f"phirec_{m}", seed=551 + k, replicates=scale(1000, f),
+    scen = [(Scenario(name=f"phirec_{m}", seed=551 + k, replicates=scale(2000, f),
                       capacities=(R["N0"], R["K"]), growthrate=R["g"],
                       alleesets=((R["a"], R["b"], R["c"]),), migration=((0, 1.0), (0, 0)),
                       propagules=(float(R["K"]),), generations=R["G"], samplesizes=(0, 1),
@@ -385,11 +450,11 @@ def phi_recorded_group(f: float) -> Group:
                    f"from deme 1, {R['L']} loci (rate 0.5); T2 from spectrum cell m01 with "
                    f"mu = 0.5; sizes per generation from the demography file; SE of the mean "
                    f"difference simulated - expected over replicates"] + rows)
-        return [_mark_departures(check, "the factor of a recorded family model depends on "
+        return [power_note(_mark_departures(check, "the factor of a recorded family model depends on "
                                         "its parameters, not on the letter alone: under 'e' "
                                         "the encounters (Poisson with mean N^2 c) are the "
                                         "families and parents are drawn at random, which "
-                                        "gives about 1 + 1/(2 N c) in place of 1")]
+                                        "gives about 1 + 1/(2 N c) in place of 1"), 0.02, "factor")]
     return Group("phirec", scen, evaluate)
 
 
@@ -603,7 +668,7 @@ def beyond_group(f: float) -> Group:
             ylabel="mean TMRCA (generations)",
             scenarios=[x for x in names if x.endswith("_tree")],
             notes=[f"source of N0 = {N0}, generations = 0, root times read from the tree lines of "
-                   f"the verbose build, 5 loci per replicate; the textbook value "
+                   f"the verbose trace (--verbose), 5 loci per replicate; the textbook value "
                    f"4 N0 / phi (1 - 1/n) is shown beside"] + rows)
         sf = Check(
             id="beyond_sfs",
@@ -622,5 +687,5 @@ def beyond_group(f: float) -> Group:
 
 def all_groups(factor: float) -> List[Group]:
     return [sfs_group(factor), diversity_group(factor), forward_group(factor), founder_group(factor),
-            phi_group(factor), phi_recorded_group(factor), linkage_group(factor), conditioned_group(factor),
+            phi_group(factor), phi_after_group(factor), phi_recorded_group(factor), linkage_group(factor), conditioned_group(factor),
             beyond_group(factor)]

@@ -48,7 +48,7 @@ class Scenario:
     conditionfile: Optional[str] = None
     comment: str = ""
     read_records: bool = True   # read the founder and demography files back
-    trace_roots: bool = False   # run the verbose build and read the root times of its trees
+    trace_roots: bool = False   # run with --verbose and read the root times of its trees
 
     def text(self) -> str:
         """The parameter file, one entry per line, each line ending in a comment
@@ -208,7 +208,7 @@ class RunFailed(RuntimeError):
 
 def run_scenario(binary: str, scenario: Scenario, folder: str,
                  condition: Optional[Sequence[Sequence[float]]] = None,
-                 keep_stdout: bool = False) -> RunResult:
+                 keep_stdout: bool = False, options: Sequence[str] = ()) -> RunResult:
     """Writes the scenario's files into folder, runs the program there and reads
     the results. A non-zero exit status is a failure of the run."""
     import time
@@ -222,7 +222,7 @@ def run_scenario(binary: str, scenario: Scenario, folder: str,
     out_path = os.path.join(folder, "stdout.txt")
     start = time.monotonic()
     with open(out_path, "w") as out, open(os.path.join(folder, "stderr.txt"), "w") as err:
-        rc = subprocess.call([os.path.abspath(binary), "params.txt"], cwd=folder,
+        rc = subprocess.call([os.path.abspath(binary), *options, "params.txt"], cwd=folder,
                              stdout=out if keep_stdout else subprocess.DEVNULL, stderr=err)
     seconds = time.monotonic() - start
     if rc != 0:

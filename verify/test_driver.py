@@ -304,6 +304,29 @@ class Expectations(unittest.TestCase):
         p = th.source_same_family("g", N)
         self.assertAlmostEqual(same / reps, p, delta=4 * math.sqrt(p / reps))
 
+    def test_source_families_of_f_with_an_odd_size(self):
+        # the pick rule of the backward pass: x = (G - i) u, the first family
+        # whose running count exceeds x, else the last one
+        for N in (25, 101):
+            fam0 = th.source_families_f(N)
+            reps, same = 40000, 0
+            for _ in range(reps):
+                fam = list(fam0)
+                picks = []
+                for i in range(2):
+                    x = (N - i) * self.rng.random()
+                    cum, f = 0, len(fam) - 1
+                    for k, w in enumerate(fam):
+                        cum += w
+                        if x < cum:
+                            f = k
+                            break
+                    fam[f] -= 1
+                    picks.append(f)
+                same += picks[0] == picks[1]
+            p = th.source_same_family("f", N)
+            self.assertAlmostEqual(same / reps, p, delta=4 * math.sqrt(p / reps), msg=N)
+
     def draw_families(self, model, Np, K, g, c, reps):
         """Offspring totals and sum v(v-1) of the families of one
         reproduction step, drawn by the rules of the forward model."""

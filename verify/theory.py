@@ -107,15 +107,13 @@ def source_same_family(model: str, N: int) -> float:
     so P = E[sum v(v-1)] / (N (N-1)). E[sum v(v-1)] = S(N) by the renewal
     recursion S(r) = sum_v P(v) [u(u-1) + S(r-u)] / (1 - P(0)), u = min(v, r).
     Model 'f' has the fixed list: ceil(0.1 h) pairs of families 1 and 3, then
-    families of 2 up to h = floor(N/2) families."""
+    families of 2 up to h = floor(N/2) families. Its counts may add up to less
+    than N (odd N): a pick beyond the total falls on the last family, so for
+    two picks the last family counts e = N - total more."""
     if model == "f":
-        h = math.floor(N * 0.5)
-        pairs = 0
-        while pairs < 0.1 * h:
-            pairs += 1
-        twos = max(0, h - 2 * pairs)
-        G = N
-        return (pairs * 6 + twos * 2) / (G * (G - 1))
+        fam = source_families_f(N)
+        fam[-1] += N - sum(fam)
+        return sum(v * (v - 1) for v in fam) / (N * (N - 1))
     pmf = _source_family_pmf(model, N + 200)
     V = int(np.nonzero(pmf > 1e-18)[0].max())      # larger family sizes do not count
     cum = np.cumsum(pmf)
@@ -126,6 +124,19 @@ def source_same_family(model: str, N: int) -> float:
         acc += (1.0 - cum[r - 1]) * (r * (r - 1))
         S[r] = acc / (1.0 - pmf[0])
     return S[N] / (N * (N - 1))
+
+
+def source_families_f(N: int) -> List[int]:
+    """The source families of model 'f' for N offspring: with h = floor(N/2),
+    a family of 1 and one of 3 while k < 0.1 h (k counting the pairs), then
+    families of 2 up to h families."""
+    h = math.floor(N * 0.5)
+    fam, k = [], 0
+    while k < 0.1 * h:
+        fam += [1, 3]
+        k += 1
+    fam += [2] * max(0, h - len(fam))
+    return fam
 
 
 def pair_step(model: str, N: int, Ps: float) -> Tuple[Tuple[float, float], Tuple[float, float]]:

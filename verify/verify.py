@@ -4,7 +4,7 @@ answers, compares the result files with theory and writes one PNG per check
 and an index (index.md) into the report folder.
 
     /usr/bin/python3 verify/verify.py [--tarnwick build/Tarnwick]
-        [--out verify-results] [--jobs 2] [--scale 1.0] [--only ID ...]
+        [--out verify-results] [--jobs 2] [--scale 1.0] [--only ID ...] [--quick]
 
 Exit status 0 when every check passes (or shows only its known departure),
 1 when a check fails, 2 when the program could not be run on a scenario."""
@@ -25,30 +25,31 @@ import report  # noqa: E402
 from tarnwick_files import RunFailed, run_scenario  # noqa: E402
 
 LARGE_FILE = 2_000_000
+# The quick subset for CI: every group but the long records of the phi checks
+# inside the records (a minute or two on two cores).
+QUICK = ("sfs", "diversity", "forward", "founders", "phiafter", "linkage", "conditioned", "beyond")
 
 
 def main(argv=None) -> int:
     repo = os.path.dirname(HERE)
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
     ap.add_argument("--tarnwick", default=os.path.join(repo, "build", "Tarnwick"))
-    ap.add_argument("--tarnwick-verbose", default=os.path.join(repo, "build-verbose", "Tarnwick"),
-                    help="a build with TARNWICK_VERBOSE=ON, for the checks that read its trace")
     ap.add_argument("--out", default=os.path.join(repo, "verify-results"))
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--scale", type=float, default=1.0, help="factor on every replicate count")
     ap.add_argument("--only", nargs="*", help="run only the check groups named "
-                    "(sfs diversity forward founders phi phirec linkage conditioned beyond)")
+                    "(sfs diversity forward founders phi phiafter phirec linkage conditioned "
+                    "beyond)")
+    ap.add_argument("--quick", action="store_true",
+                    help="only the quick subset: " + " ".join(QUICK))
     args = ap.parse_args(argv)
+    if args.quick:
+        args.only = [g for g in QUICK if not args.only or g in args.only]
 
     if not os.access(args.tarnwick, os.X_OK):
         print(f"verify: no program at {args.tarnwick}; build it first (make build)", file=sys.stderr)
         return 2
     groups = [s for s in checks.all_groups(args.scale) if not args.only or s.id in args.only]
-    if any(sc.trace_roots for g in groups for sc, _ in g.scenarios) and \
-            not os.access(args.tarnwick_verbose, os.X_OK):
-        print(f"verify: no verbose build at {args.tarnwick_verbose} (make verify builds it)",
-              file=sys.stderr)
-        return 2
     runs_dir = os.path.join(args.out, "runs")
     if not args.only:
         shutil.rmtree(runs_dir, ignore_errors=True)   # no runs of an earlier suite left over
@@ -62,10 +63,8 @@ def main(argv=None) -> int:
     def one(job):
         group, scen, cond = job
         folder = os.path.join(runs_dir, scen.name)
-        if scen.trace_roots:
-            res = run_scenario(args.tarnwick_verbose, scen, folder, cond, keep_stdout=True)
-        else:
-            res = run_scenario(args.tarnwick, scen, folder, cond)
+        res = run_scenario(args.tarnwick, scen, folder, cond, keep_stdout=scen.trace_roots,
+                           options=["--verbose"] if scen.trace_roots else [])
         # long records make result files of tens of megabytes; once read they
         # are dropped (the parameter file, seed included, gives them again)
         dropped = [n for n in sorted(os.listdir(folder)) if n.startswith(scen.name + "_")

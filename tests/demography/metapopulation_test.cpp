@@ -37,10 +37,18 @@ TEST(MetapopulationTest, FreshlyBuilt) {
   EXPECT_TRUE(meta.foundersizes.empty());
   EXPECT_EQ(meta.immigrants, (std::vector<int>{0, 0, 0}));
   EXPECT_EQ(meta.get_familysizes(), familysizes_t(3));
-  EXPECT_EQ(meta.demes[0].extinctionprob, 0);
-  EXPECT_EQ(meta.demes[2].extinctionprob, 0.1);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(meta.demes[i].id, i);
   EXPECT_EQ(printed(meta), "gen. 0: 100 0 0 / \n");
+}
+
+TEST(MetapopulationTest, TheSourceNeverGoesExtinct) {
+  // Extinction probability 1: the occupied deme 1 dies in its first step,
+  // while the source keeps its 100 and founds deme 2 with 4 individuals.
+  engine rng(6u);
+  metapopulation meta = build({100, 30, 0}, {100, 50, 60}, {{0, 0, 1}, {0, 0, 0}, {0, 0, 0}}, 4,
+                              'g', 1.0);
+  meta.next_gen(false, rng);
+  EXPECT_EQ(meta.history[1], (generation_record{{100, 0, 4}, {0, 2, 4}}));
+  EXPECT_EQ(meta.get_familysizes(), (familysizes_t{{}, {{}}, {{}}}));
 }
 
 TEST(MetapopulationTest, TwoLineExample) {
@@ -177,6 +185,32 @@ TEST(MetapopulationTest, DomainViolationNamesTheGeneration) {
               "offspring model 'b' exceeds 1 (mean offspring per breeding unit above 4) at N = "
               "10, K = 100, lambda = 6.0496474644129465");
   }
+}
+
+// A deme whose size with the migrants arriving passes the int range of the
+// records stops the run instead of wrapping to a negative size.
+TEST(MetapopulationTest, ASizeWithArrivingMigrantsBeyondTheIntRangeStops) {
+  engine rng(1u);
+  // The source of 2e9 sends a fixed propagule of 2e9 to deme 1 of 1e9 and to deme 2.
+  metapopulation meta = build({2000000000, 1000000000, 0}, {2000000000, 1000000000, 1000},
+                              {{0, 1, 1}, {0, 0, 0}, {0, 0, 0}}, 2e9, 'x', 0, 1.0);
+  try {
+    meta.next_gen(true, rng);
+    ADD_FAILURE() << "no stop";
+  } catch (const error& e) {
+    EXPECT_EQ(e.status(), exit_status::stopped);
+    const std::string m = e.what();
+    EXPECT_EQ(m.rfind("stopped in generation 1, deme 1: size ", 0), 0u) << m;
+    EXPECT_NE(m.find(" with the migrants arriving exceeds the largest deme size 2147483647"),
+              std::string::npos)
+        << m;
+  }
+  // Just within the range: recorded as is.
+  metapopulation fits = build({2000000000, 100000000, 0}, {2000000000, 100000000, 1000},
+                              {{0, 1, 0}, {0, 0, 0}, {0, 0, 0}}, 2e9, 'x', 0, 1.0);
+  fits.next_gen(true, rng);
+  EXPECT_GT(fits.history.back()[0][1], 2000000000);
+  EXPECT_EQ(fits.immigrants[1], 2000000000);
 }
 
 TEST(MetapopulationTest, ListsShorterThanTheDemesAreAnInternalError) {

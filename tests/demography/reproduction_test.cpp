@@ -221,15 +221,16 @@ TEST(ReproductionTest, EncounterDrawsOnePerEncounter) {
   }
 }
 
-// 'n': per unit a gamma variate and then the Poisson variate with that mean.
+// 'n': per unit a gamma variate of shape 2 and scale m/2 (mean m, the unit's
+// mean offspring number) and then the Poisson variate with that mean. At
+// N = 40, K = 100, g = 0.5, a = 0.1, b = 0.2: lambda = exp(0.3 * 0.5) and
+// F = 10 units, so m = 4 exp(0.15) and the scale is 2 exp(0.15).
 TEST(ReproductionTest, NegativeBinomialDrawOrder) {
   engine rng(12u);
   const double n = 40;
-  const double lambda = growth_factor(n, 100, 0.5, 0.1, 0.2);
   const int f = 10;
-  const double p = 1 / ((n * lambda) / (2 * f) + 1);
   engine copy = rng;
-  boost::random::gamma_distribution<double> mixing(2.0, (1 - p) / p);
+  boost::random::gamma_distribution<double> mixing(2.0, 2 * std::exp(0.15));
   family_list expected;
   for (int i = 0; i < f; ++i) {
     const double mean = mixing(copy);
@@ -245,7 +246,8 @@ TEST(ReproductionTest, NegativeBinomialDrawOrder) {
 // compound variance, from many fixed-seed draws; tolerance 5 standard errors.
 TEST(ReproductionTest, MomentsOfTheNewSize) {
   const double n = 50, k = 100, c = 0.01;
-  const double lambda = growth_factor(n, k, 0.5, 0.1, 0.2);
+  // r = 0.5, g = 0.5, a = 0.1, b = 0.2: lambda = exp(0.5 * 0.5 * (0.4 / 0.7)).
+  const double lambda = std::exp(1.0 / 7.0);
   const double mu = lambda * n;
   auto per_unit = [&](char model) { return mu / fixed_units(model, n); };
   struct row {

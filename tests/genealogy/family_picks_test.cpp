@@ -9,6 +9,7 @@
 
 #include "genealogy/genealogy.h"
 #include "tests/genealogy/family_rule.h"
+#include "tests/genealogy/packages.h"
 
 namespace tarnwick {
 namespace {
@@ -41,11 +42,9 @@ TEST(FamilyPicks, FewAndManyChildrenFollowTheRunningSumRule) {
 
       // Model 'b': the first draws of the call are the children's uniforms.
       genealogy g({0, 0}, 1, 'b');
-      for (int number = 0; number < children; ++number) {
-        std::array<chromosome_copy, 2> copies{chromosome_copy(1), chromosome_copy(1)};
-        copies[0][0] = node(2 * number, 0, 1, {}, {0, 1});
-        g.lineages[1].emplace_back(copies, 1);
-      }
+      for (int number = 0; number < children; ++number)
+        g.lineages[1].push_back(
+            testing::package_of(g.trees, {{0, 0, node(2 * number, 0, 1, {}, {0, 1})}}));
       g.lineagesperlocus = {children};
       g.lastnumber = {2 * children};
       std::vector<std::array<int, 2>> placements;

@@ -7,13 +7,14 @@
 #include <sstream>
 
 #include "core/error.h"
+#include "tests/genealogy/packages.h"
 
 namespace tarnwick {
 namespace {
 
 TEST(Genealogy, ConstructorExample) {
   std::ostringstream trace;
-  const genealogy g({2, 0, 1}, 3, 'p', &trace);
+  genealogy g({2, 0, 1}, 3, 'p', &trace);
   EXPECT_EQ(trace.str(), "total number of lineages per locus: 6\n");
   EXPECT_EQ(g.numberofdemes, 3);
   ASSERT_EQ(g.lineages.size(), 3u);
@@ -21,24 +22,44 @@ TEST(Genealogy, ConstructorExample) {
   EXPECT_TRUE(g.lineages[1].empty());
   ASSERT_EQ(g.lineages[2].size(), 1u);
   const lineage_package* packages[] = {&g.lineages[0][0], &g.lineages[0][1], &g.lineages[2][0]};
-  for (int s = 0; s < 3; ++s) {
+  ASSERT_EQ(g.trees.size(), 3u);
+  for (int p = 0; p < 3; ++p) {
     for (int h = 0; h < 2; ++h)
-      for (const slot& x : packages[s]->chromosomes[h]) EXPECT_EQ(x->number, 2 * s + h);
+      for (int s = 0; s < 3; ++s) {
+        const node* x = testing::node_at(g.trees, *packages[p], h, s);
+        ASSERT_NE(x, nullptr);
+        EXPECT_EQ(x->number, 2 * p + h);
+        EXPECT_EQ(x->descendants, p == 2 ? (std::vector<int>{0, 0, 1}) : (std::vector<int>{1, 0, 0}));
+      }
   }
-  for (const slot& x : packages[2]->chromosomes[1]) EXPECT_EQ(x->descendants, (std::vector<int>{0, 0, 1}));
+  // The sampled nodes are in every locus's store, at the positions of their numbers.
+  for (const auto& store : g.trees) {
+    ASSERT_EQ(store.size(), 6u);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(store[k].number, k);
+  }
   EXPECT_EQ(g.lineagesperlocus, (std::vector<int>{6, 6, 6}));
   EXPECT_EQ(g.lastnumber, (std::vector<int>{5, 5, 5}));
-  EXPECT_EQ(g.trees.size(), 3u);
-  EXPECT_EQ(g.migrationrecords.size(), 3u);
-  EXPECT_EQ(g.ancestors.size(), 3u);
-  EXPECT_EQ(g.offspringmodel, 'p');
+  // Deme 2 was founded by 3 migrants from the source in the one generation
+  // recorded: the deme-2 individual came as a migrant, so each of its two
+  // copies leaves {time 1, deme 2, 1 copy} at every locus. Each tree has
+  // 2 * 6 - 1 = 11 nodes, and its root holds twice the sample sizes.
+  engine rng(5);
+  g.build(history_t{{{100, 0, 0}}, {{100, 0, 3}, {0, 2, 3}}}, {0.5, 0.5}, {}, rng);
+  ASSERT_EQ(g.trees.size(), 3u);
+  for (const auto& tree : g.trees) {
+    ASSERT_EQ(tree.size(), 11u);
+    EXPECT_EQ(tree.back().descendants, (std::vector<int>{4, 0, 2}));
+  }
+  const std::vector<migration_record> twice{{1, 2, 1}, {1, 2, 1}};
+  ASSERT_EQ(g.migrationrecords.size(), 3u);
+  for (const auto& records : g.migrationrecords) EXPECT_EQ(records, twice);
 }
 
 TEST(Genealogy, ConstructorEdgeSamples) {
   // A negative size adds nothing and does not shift the later numbers.
   const genealogy negative({-3, 1}, 2, 'p');
   EXPECT_TRUE(negative.lineages[0].empty());
-  EXPECT_EQ(negative.lineages[1][0].chromosomes[1][0]->number, 1);
+  EXPECT_EQ(testing::node_at(negative.trees, negative.lineages[1][0], 1, 0)->number, 1);
   EXPECT_EQ(negative.lastnumber, (std::vector<int>{1, 1}));
   const genealogy none({0, 0}, 2, 'p');
   EXPECT_EQ(none.lineagesperlocus, (std::vector<int>{0, 0}));
@@ -52,30 +73,24 @@ TEST(Genealogy, ConstructorEdgeSamples) {
   }
 }
 
-// A package carrying one lineage of locus s on copy h.
-lineage_package carrying(int loci, int h, int s, const node& n) {
-  std::array<chromosome_copy, 2> copies{chromosome_copy(static_cast<std::size_t>(loci)),
-                                        chromosome_copy(static_cast<std::size_t>(loci))};
-  copies[static_cast<std::size_t>(h)][static_cast<std::size_t>(s)] = n;
-  return lineage_package(copies, 1);
-}
-
 TEST(Genealogy, ThreeLineagesMeetInOneParent) {
   std::ostringstream trace;
   genealogy g({3}, 1, 'p', &trace);
-  g.ancestors[0].push_back(carrying(1, 0, 0, node(0, 0, 0, {}, {1})));
-  lineage_package second = carrying(1, 0, 0, node(2, 0, 0, {}, {1}));
-  lineage_package third = carrying(1, 0, 0, node(4, 0, 0, {}, {1}));
+  g.trees[0].clear();
+  g.ancestors[0].push_back(testing::package_of(g.trees, {{0, 0, node(0, 0, 0, {}, {1})}}));
+  lineage_package second = testing::package_of(g.trees, {{0, 0, node(2, 0, 0, {}, {1})}});
+  lineage_package third = testing::package_of(g.trees, {{0, 0, node(4, 0, 0, {}, {1})}});
   g.coalesce(second, 0, 0, 1);
   EXPECT_EQ(g.lineagesperlocus[0], 5);
   g.coalesce(third, 0, 0, 1);
   EXPECT_EQ(g.lineagesperlocus[0], 4);  // two fewer in all
   EXPECT_EQ(g.lastnumber[0], 6);        // one new ancestor only
-  const node& ancestor = *g.ancestors[0][0].chromosomes[0][0];
-  EXPECT_EQ(ancestor.number, 6);
-  EXPECT_EQ(ancestor.children, (std::vector<int>{0, 2, 4}));
-  EXPECT_EQ(ancestor.descendants, (std::vector<int>{3}));
-  ASSERT_EQ(g.trees[0].size(), 3u);
+  const node* ancestor = testing::node_at(g.trees, g.ancestors[0][0], 0, 0);
+  ASSERT_NE(ancestor, nullptr);
+  EXPECT_EQ(ancestor->number, 6);
+  EXPECT_EQ(ancestor->children, (std::vector<int>{0, 2, 4}));
+  EXPECT_EQ(ancestor->descendants, (std::vector<int>{3}));
+  ASSERT_EQ(g.trees[0].size(), 4u);  // the three and their ancestor
   for (int k = 0; k < 3; ++k) {
     EXPECT_EQ(g.trees[0][k].number, 2 * k);
     EXPECT_EQ(g.trees[0][k].branchlength, 1);
@@ -86,20 +101,19 @@ TEST(Genealogy, ThreeLineagesMeetInOneParent) {
 TEST(Genealogy, MergeThatSettlesNothing) {
   std::ostringstream trace;
   genealogy g({2}, 2, 'p', &trace);
-  g.ancestors[0].push_back(carrying(2, 0, 0, node(0, 0, 0, {}, {1})));
-  std::array<chromosome_copy, 2> copies{chromosome_copy(2), chromosome_copy(2)};
-  copies[1][0] = node(2, 0, 0, {}, {1});
-  copies[0][1] = node(3, 0, 0, {}, {1});
-  lineage_package arriving(copies, 2);
+  for (auto& store : g.trees) store.clear();
+  g.ancestors[0].push_back(testing::package_of(g.trees, {{0, 0, node(0, 0, 0, {}, {1})}}));
+  lineage_package arriving = testing::package_of(
+      g.trees, {{1, 0, node(2, 0, 0, {}, {1})}, {0, 1, node(3, 0, 0, {}, {1})}});
   g.coalesce(arriving, 0, 0, 1);
   EXPECT_EQ(g.lastnumber, (std::vector<int>{3, 3}));
   EXPECT_EQ(g.lineagesperlocus, (std::vector<int>{4, 4}));
-  EXPECT_TRUE(g.trees[0].empty());
-  EXPECT_TRUE(g.trees[1].empty());
+  EXPECT_EQ(g.trees[0].size(), 2u);  // no new node
+  EXPECT_EQ(g.trees[1].size(), 1u);
   const lineage_package& q = g.ancestors[0][0];
   EXPECT_EQ(q.numberoflineages, 3);
-  EXPECT_EQ(q.chromosomes[1][0]->number, 2);
-  EXPECT_EQ(q.chromosomes[0][1]->number, 3);
+  EXPECT_EQ(testing::node_at(g.trees, q, 1, 0)->number, 2);
+  EXPECT_EQ(testing::node_at(g.trees, q, 0, 1)->number, 3);
   const std::string line = "Some lineages at different loci are combined into one lineage package!\n";
   EXPECT_EQ(trace.str(), "total number of lineages per locus: 4\n" + line + line);
 }
@@ -128,7 +142,7 @@ TEST(Genealogy, SortFinalOrdersByNumber) {
 }
 
 TEST(Genealogy, PrintWritesEveryLocus) {
-  genealogy g({1}, 2, 'p');
+  genealogy g({0}, 2, 'p');
   g.trees[0].push_back(node(0, 0, 0, {}, {1}));
   g.trees[1].push_back(node(0, 0, 0, {}, {1}));
   g.trees[1].push_back(node(1, 2, 0, {0, 3, 4}, {3}));

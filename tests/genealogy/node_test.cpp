@@ -8,14 +8,11 @@
 namespace tarnwick {
 namespace {
 
-TEST(Node, ConstructorSetsFieldsAndZeroBranchLength) {
-  const node n(7, 3, 1, {2, 5}, {1, 0, 2});
-  EXPECT_EQ(n.number, 7);
-  EXPECT_EQ(n.time, 3);
-  EXPECT_EQ(n.deme, 1);
-  EXPECT_EQ(n.children, (std::vector<int>{2, 5}));
-  EXPECT_EQ(n.descendants, (std::vector<int>{1, 0, 2}));
-  EXPECT_EQ(n.branchlength, 0);
+TEST(Node, ANewNodeHasNoBranchUntilItsParentIsFound) {
+  std::ostringstream out;
+  out << node(7, 3, 1, {2, 5}, {1, 0, 2});
+  EXPECT_EQ(out.str(),
+            "Node 7 in deme 1 at time 3 with branchlength 0 with children 2 5 , with descendants 1 0 2 ");
 }
 
 TEST(Node, AddDescendantsUsesOnlyTheLengthOfItsOwnList) {

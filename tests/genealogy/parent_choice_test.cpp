@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "genealogy/genealogy.h"
 #include "tests/genealogy/family_rule.h"
+#include "tests/genealogy/packages.h"
 
 namespace tarnwick {
 namespace {
@@ -77,7 +78,8 @@ TEST(ParentChoice, DrawCountsPerWay) {
   };
   for (const example& c : cases) {
     genealogy g({0, 0}, 1, c.model);
-    g.lineages[0].emplace_back(0, 1, 0, 2);
+    g.lineages[0].push_back(testing::package_of(
+        g.trees, {{0, 0, node(0, 0, 0, {}, {1, 0})}, {1, 0, node(1, 0, 0, {}, {1, 0})}}));
     engine rng(21);
     family_list families = c.families;
     g.ancestorfinding({{0, 0}}, c.j, 10, families, {}, 1, rng);
@@ -92,11 +94,8 @@ TEST(ParentChoice, DrawCountsPerWay) {
 // Two packages of one lineage each (locus 0, copy 0) placed in deme 1.
 genealogy two_children(char model, std::ostream* trace = nullptr) {
   genealogy g({0, 0}, 1, model, trace);
-  for (int number : {0, 2}) {
-    std::array<chromosome_copy, 2> copies{chromosome_copy(1), chromosome_copy(1)};
-    copies[0][0] = node(number, 0, 1, {}, {0, 1});
-    g.lineages[1].emplace_back(copies, 1);
-  }
+  for (int number : {0, 2})
+    g.lineages[1].push_back(testing::package_of(g.trees, {{0, 0, node(number, 0, 1, {}, {0, 1})}}));
   g.lineagesperlocus = {2};
   g.lastnumber = {3};
   return g;
@@ -116,11 +115,8 @@ TEST(ParentChoice, FamilyPicksMatchTheFirstFamilyWhoseRunningSumExceedsX) {
     family_list expected = families;
     genealogy g({0, 0}, 1, 'b');
     const int children = 250;
-    for (int number = 0; number < children; ++number) {
-      std::array<chromosome_copy, 2> copies{chromosome_copy(1), chromosome_copy(1)};
-      copies[0][0] = node(number, 0, 1, {}, {0, 1});
-      g.lineages[1].emplace_back(copies, 1);
-    }
+    for (int number = 0; number < children; ++number)
+      g.lineages[1].push_back(testing::package_of(g.trees, {{0, 0, node(number, 0, 1, {}, {0, 1})}}));
     engine rng(static_cast<std::uint32_t>(trial));
     for (int k = 0; k < children; ++k) {
       long long offspring = 0;
@@ -175,7 +171,7 @@ TEST(ParentChoice, SiblingsUnderFMeetOnTheSameCopy) {
     g.ancestorfinding({{1, 0}, {1, 1}}, 1, 2, families, {}, 1, rng);
     if (g.lastnumber[0] == 4) {
       ++coalesced;
-      ASSERT_EQ(g.trees[0].size(), 2u);
+      ASSERT_EQ(g.trees[0].size(), 3u);  // the two children and their ancestor
       EXPECT_EQ(g.lineagesperlocus[0], 1);
     }
   }

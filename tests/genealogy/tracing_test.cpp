@@ -197,6 +197,50 @@ TEST(Tracing, MoreLineagesThanTheWaitingTimeServesTakeGenerationSteps) {
   }
 }
 
+// The factor phi of every offspring model after the records: with m lineages
+// in a source of N0 the waiting time W to the next coalescence is geometric
+// with mean 2 N0 / (C(m, 2) phi), so X = C(m, 2) W / (2 N0) has mean 1/phi
+// exactly and a standard deviation of about 1/phi. 40 copies at 25 loci in 20
+// genealogies give 19,500 intervals per letter, a relative standard error of
+// 0.72 %: a factor 5 % off lies 6.7 standard errors away and passes the bound
+// of 4 with probability below 0.004.
+TEST(Tracing, FactorAfterTheRecordsOfEveryModel) {
+  const struct {
+    char model;
+    double phi;
+  } table[] = {{'b', 0.75}, {'c', 0.75}, {'d', 1.75}, {'e', 1.0}, {'f', 0.55},
+               {'g', 3.0},  {'h', 2.0},  {'i', 2.0},  {'m', 2.0}, {'n', 3.0},
+               {'p', 1.0},  {'q', 2.0},  {'t', 1.5},  {'x', 1.0}};
+  const int n0 = 20000, individuals = 20, loci = 25, genealogies = 20;
+  const int copies = 2 * individuals;
+  for (const auto& row : table) {
+    engine rng(900u + static_cast<unsigned>(row.model));
+    double sum = 0.0, squares = 0.0;
+    long count = 0;
+    for (int k = 0; k < genealogies; ++k) {
+      genealogy g({individuals, 0}, loci, row.model);
+      g.build(source_only(1, n0), std::vector<double>(loci - 1, 0.5), {}, rng);
+      for (const auto& tree : g.trees) {
+        ASSERT_EQ(tree.size(), static_cast<std::size_t>(2 * copies - 1));
+        long long before = 0;
+        for (int i = 0; i < copies - 1; ++i) {
+          const int m = copies - i;  // lineages during the interval
+          const long long time = tree[static_cast<std::size_t>(copies + i)].time;
+          const double x = m * (m - 1) / 2.0 * (time - before) / (2.0 * n0);
+          before = time;
+          sum += x;
+          squares += x * x;
+          ++count;
+        }
+      }
+    }
+    const double mean = sum / count;
+    const double se = std::sqrt((squares / count - mean * mean) / count);
+    EXPECT_NEAR(mean * row.phi, 1.0, 4 * se * row.phi)
+        << "model " << row.model << ": phi estimated " << 1 / mean << ", table " << row.phi;
+  }
+}
+
 TEST(Tracing, SameSeedSameTrees) {
   const history_t history{{{100, 0}}, {{100, 3}, {0, 1, 3}}, {{100, 4}, {0, 1, 1}}, {{100, 5}}};
   const familysizes_t families{{}, {{}, {3}, {5}}};

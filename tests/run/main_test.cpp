@@ -6,20 +6,12 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "tests/run/run_support.h"
+#include "tests/run/binary_support.h"
 
 namespace tarnwick {
 namespace {
 
 using testing::read_file;
-
-// Runs the binary in folder; returns its exit status, with stdout and stderr in files.
-int tarnwick_in(const std::filesystem::path& folder, const std::string& arguments) {
-  const std::string command = "cd '" + folder.string() + "' && '" + TARNWICK_BINARY + "' " +
-                              arguments + " >stdout.txt 2>stderr.txt </dev/null";
-  const int raw = std::system(command.c_str());
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
 
 std::string example(const std::string& name) {
   return read_file(std::string(TARNWICK_SOURCE_DIR) + "/examples/" + name);
@@ -28,8 +20,9 @@ std::string example(const std::string& name) {
 TEST(Executable, UsageNeedsExactlyOneArgument) {
   const testing::scratch folder;
   for (const char* arguments : {"", "a b"}) {
-    EXPECT_EQ(tarnwick_in(folder.path(), arguments), 1);
-    EXPECT_EQ(read_file(folder / "stderr.txt"), "Use: ./Tarnwick filename\n");
+    const run_result r = tarnwick_in(folder.path(), arguments);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Use: ./Tarnwick filename\n");
   }
 }
 
@@ -41,8 +34,9 @@ TEST(Executable, ABadParameterFileLeavesEarlierResultsAlone) {
   std::ofstream(folder / "bad.txt") << text;
   for (const char* suffix : testing::result_suffixes)
     std::ofstream(folder / (std::string("kallele") + suffix)) << "earlier results\n";
-  EXPECT_EQ(tarnwick_in(folder.path(), "bad.txt"), 1);
-  EXPECT_EQ(read_file(folder / "stderr.txt"),
+  const run_result r = tarnwick_in(folder.path(), "bad.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
             "The mutation model 'j' (JSFS) works only for 2 demes!\n");
   for (const char* suffix : testing::result_suffixes)
     EXPECT_EQ(read_file(folder / (std::string("kallele") + suffix)), "earlier results\n");
@@ -54,10 +48,11 @@ TEST(Executable, ARunWritesItsFilesAndNothingElse) {
   std::string text = example("spectrum.txt");
   text.replace(text.find("50 replicates"), 2, "3");
   std::ofstream(folder / "p.txt") << text;
-  EXPECT_EQ(tarnwick_in(folder.path(), "p.txt"), 0);
+  const run_result r = tarnwick_in(folder.path(), "p.txt");
+  EXPECT_EQ(r.status, 0);
   // Not a terminal: no progress line, and without verbose no trace.
-  EXPECT_EQ(read_file(folder / "stderr.txt"), "");
-  EXPECT_EQ(read_file(folder / "stdout.txt"), "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");
   EXPECT_EQ(testing::lines_of(read_file(folder / "spectrum_output.txt")).size(), 4u);
   EXPECT_NE(read_file(folder / "spectrum_run.txt").find("exit status: 0\n"), std::string::npos);
 }

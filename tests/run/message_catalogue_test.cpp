@@ -15,14 +15,15 @@
 #include "run/messages.h"
 #include "run/parameter_reader.h"
 #include "run/run.h"
-#include "tests/run/run_support.h"
+#include "tests/run/binary_support.h"
 
 namespace tarnwick {
 namespace {
 
 using testing::read_file;
 
-// A run of a few milliseconds; line n is lines[n - 1].
+// A run of a few milliseconds; line n is lines[n - 1]. Its own small file
+// rather than an example: the messages below name its line numbers.
 const std::vector<std::string> base_lines = {
     "small run for the message catalogue",
     "n 5 seed",
@@ -49,34 +50,12 @@ const std::vector<std::string> base_lines = {
     "0 # target state",
 };
 
-struct edit {
-  int line;          // 1-based line of the base file
-  std::string text;  // replaces it; may hold several lines; "" with remove
-  bool remove = false;
-};
+using edit = testing::line_edit;
 
 std::string file_with(const std::vector<edit>& edits) {
-  std::vector<std::string> lines = base_lines;
-  // From the last line up, so earlier line numbers stay valid.
-  std::vector<edit> sorted = edits;
-  std::sort(sorted.begin(), sorted.end(),
-            [](const edit& a, const edit& b) { return a.line > b.line; });
-  for (const auto& e : sorted) {
-    if (e.remove)
-      lines.erase(lines.begin() + (e.line - 1));
-    else
-      lines.at(e.line - 1) = e.text;
-  }
   std::string text;
-  for (const auto& l : lines) text += l + "\n";
-  return text;
-}
-
-int tarnwick_in(const std::filesystem::path& folder, const std::string& arguments) {
-  const std::string command = "cd '" + folder.string() + "' && '" + TARNWICK_BINARY + "' " +
-                              arguments + " >stdout.txt 2>stderr.txt </dev/null";
-  const int raw = std::system(command.c_str());
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  for (const auto& l : base_lines) text += l + "\n";
+  return testing::edited(text, edits);
 }
 
 const std::string stopped0 = " (run stopped; 0 replicates are complete in the result files)";
@@ -117,14 +96,11 @@ std::vector<entry_case> program_cases() {
        "missing.txt",
        "An error occurred when opening the file missing.txt",
        2},
-      {"a folder named as the parameter file",
-       "",
+      {"a folder named as the parameter file", "",
        [](const std::filesystem::path& folder) {
          std::filesystem::create_directories(folder / "params");
        },
-       "params",
-       "An error occurred when opening the file params",
-       2},
+       "params", "An error occurred when opening the file params", 2},
       {"CR line ends", cr_only, {}, "p.txt", "p.txt: " + messages::cr_line_ends, 1},
       // Values that cannot be read.
       {"expected a value",
@@ -139,11 +115,120 @@ std::vector<entry_case> program_cases() {
        "p.txt",
        "p.txt, line 13 (number of generations): expected a whole number, found the end of the file",
        1},
-      {"number too large",
+      {"number out of range",
        file_with({{5, "99999999999 demes"}}),
        {},
        "p.txt",
-       "p.txt, line 5 (number of demes): the number '99999999999' is too large",
+       "p.txt, line 5 (number of demes): the number '99999999999' is out of range (from 2 to "
+       "10000)",
+       1},
+      {"real out of range",
+       file_with({{7, "1e400 growth rate"}}),
+       {},
+       "p.txt",
+       "p.txt, line 7 (growth rate): the number '1e400' is out of range (beyond what a double can "
+       "hold)",
+       1},
+      // Values glued to a character that would make them another number.
+      {"glued whole number",
+       file_with({{13, "40.5 generations"}}),
+       {},
+       "p.txt",
+       "p.txt, line 13 (number of generations): expected a whole number, found '40.5'; only its "
+       "leading digits would be read: write a whole number, followed by a blank or the line end",
+       1},
+      {"decimal comma",
+       file_with({{18, "0,0005 mutation rate"}}),
+       {},
+       "p.txt",
+       "p.txt, line 18 (mutation rate): found '0,0005': a decimal comma would end the number at "
+       "the comma; write the decimal point ('.')",
+       1},
+      {"glued list value",
+       file_with({{8, "0.1|0.5|0 Allee set"}}),
+       {},
+       "p.txt",
+       "p.txt, line 8 (Allee effect parameters): found '0.1|0.5|0': exactly one character after "
+       "each list value is skipped, here the '|', so the list would end early; put a blank before "
+       "'|' (for example '0.1 |0.5')",
+       1},
+      // Extra numbers: a warning before the run, an error under --strict.
+      {"extra number warned of",
+       file_with({{4, "2 10 replicates"}}),
+       {},
+       "p.txt",
+       "p.txt, line 4 (number of replicates): warning: the number '10' after the value of this "
+       "entry is not read (the rest of the line is a comment); remove it, or check the values "
+       "before it",
+       0},
+      {"extra number under --strict",
+       file_with({{14, "2 2 2 sample sizes"}}),
+       {},
+       "--strict p.txt",
+       "p.txt, line 14 (sample sizes): the number '2' after the 2 values of this entry is not "
+       "read (the rest of the line is a comment); remove it, or check the values before it "
+       "(refused under --strict)",
+       1},
+      // Settings no run could ever finish.
+      {"chromosome without loci",
+       file_with({{15, "2 chromosomes"}, {16, "1 0 loci"}}),
+       {},
+       "p.txt",
+       "p.txt, line 16 (numbers of loci): a chromosome must hold at least 1 locus when a sample "
+       "is taken, found 0; leave the chromosome out (fewer chromosomes) instead",
+       1},
+      {"no attempt could be accepted",
+       file_with({{10, "- 0 / 0 - / migration"}, {22, "1 retry"}}),
+       {},
+       "p.txt",
+       "p.txt, line 22 (retry): an attempt is accepted only when more than 1 deme can supply the "
+       "full sample, but at most 1 ever can: deme 1 (sample 2) is reached from deme 0 by no chain "
+       "of positive migration probabilities; no attempt could ever be accepted (lower retry, or "
+       "change the settings named)",
+       1},
+      {"target never reached",
+       file_with({{11, "0 x propagules"}, {14, "2 0 samples"}, {23, "5 # target"}}),
+       {},
+       "p.txt",
+       "p.txt, line 23 (target state): deme 1 must reach 5 individuals, but it is never founded "
+       "in replicate 1: its propagule value is 0, so no migrant ever leaves a deme; no attempt "
+       "could ever be accepted",
+       1},
+      {"row too wide",
+       file_with({{14, "2000 2000 samples"},
+                  {6, "5000 20 capacities"},
+                  {17, "j mutation model\n0.001 JSFS value"},
+                  {18, "", true},
+                  {19, "", true},
+                  {20, "", true},
+                  {22, "1 retry"}}),
+       {},
+       "p.txt",
+       "p.txt: the output row would have 32016015 columns (model 'j' has 2 (2 n0 + 1) (2 n1 + 1) "
+       "spectrum columns for the samples n0, n1), but at most 10000000 (the largest this program "
+       "accepts) are allowed",
+       1},
+      // Probabilities.
+      {"not a probability",
+       file_with({{9, "1.5 extinction probability"}}),
+       {},
+       "p.txt",
+       "p.txt, line 9 (extinction probability): the extinction probability must lie from 0 to 1 "
+       "(a probability), found 1.5",
+       1},
+      {"migration entry not a probability",
+       file_with({{10, "- 5 / 0 - / migration"}}),
+       {},
+       "p.txt",
+       "p.txt, line 10 (migration probabilities): entry (1, 2) of the migration matrix must lie "
+       "from 0 to 1 (a probability), found 5",
+       1},
+      {"step probability too small",
+       file_with({{20, "1e-300 step probability"}}),
+       {},
+       "p.txt",
+       "p.txt, line 20 (step probability): the step probability of model 's' is so small that 1 "
+       "minus it rounds to 1 (no step size could be drawn), found 1e-300",
        1},
       // Values out of range, and the program's bounds.
       {"not negative",
@@ -347,6 +432,30 @@ std::vector<entry_case> program_cases() {
        "p.txt",
        "Writing the result file full_output.txt failed (disk full or file not writable)" + stopped0,
        4},
+      {"attempt bound",
+       file_with({{11, "10 & 0.0000001 x propagules"}, {22, "1 retry"}}),
+       {},
+       "--max-attempts 20 p.txt",
+       "Allee set 1, replicate 2: no attempt was accepted in 20 attempts (the bound): deme 1 was "
+       "founded in 0 of 20 attempts; at most 1 deme could supply the full sample, more than 1 are "
+       "needed; raise the bound with --max-attempts N, or change the settings (run stopped; 1 "
+       "replicates are complete in the result files)",
+       3},
+      {"generation bound",
+       file_with({{23, "500 # target state"}}),
+       {},
+       "--max-generations 40 p.txt",
+       "Allee set 1, replicate 1, attempt 1: deme 1 neither reached the target state 500 nor "
+       "died out in 40 generations (the bound); its size is 12; raise the bound with "
+       "--max-generations N" +
+           stopped0,
+       3},
+      {"bad bound option",
+       file_with({}),
+       {},
+       "--max-attempts 0 p.txt",
+       "--max-attempts needs a whole number from 1 to 2147483647, found '0'",
+       1},
       {"conditioned without founder", file_with({{11, "0.0001 x"}, {23, cond}}), condition_file,
        "p.txt",
        "conditioned run, replicate 1: the founder size of deme 1 is 0, so its growth chain cannot "
@@ -373,9 +482,10 @@ TEST(MessageCatalogue, EveryEntryAParameterFileCanReachGivesItsLineAndStatus) {
     std::filesystem::create_directories(folder);
     if (!c.text.empty()) std::ofstream(folder / "p.txt") << c.text;
     if (c.setup) c.setup(folder);
-    EXPECT_EQ(tarnwick_in(folder, c.arguments), c.status) << c.name;
-    EXPECT_EQ(read_file(folder / "stderr.txt"), c.message + "\n") << c.name;
-    EXPECT_EQ(read_file(folder / "stdout.txt"), "") << c.name;
+    const run_result r = tarnwick_in(folder, c.arguments);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.err, c.message + "\n") << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
   }
 }
 

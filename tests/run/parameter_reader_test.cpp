@@ -13,52 +13,29 @@
 #include <vector>
 
 #include "core/error.h"
+#include "tests/run/run_support.h"
 
 namespace tarnwick {
 namespace {
 
-// The example file, line by line; set() replaces line n (1-based) by one or
-// more lines ('\n' inside the text), remove() takes it out.
+// The example file with edits: set() makes line n (1-based, as in the
+// unedited file) one or more lines ('\n' inside the text), remove() takes it
+// out, keep(n) keeps only the first n lines.
 struct param_file {
-  std::vector<std::string> lines = {
-      "parameter file of a test run",
-      "n 12345 seed",
-      "test file base",
-      "100 replicates",
-      "2 demes",
-      "1000 50 carrying capacities",
-      "1.5 growth rate",
-      "0.1 |0.5 |0 & 0.2 |0.5 |0 Allee sets",
-      "0 extinction probability",
-      "- 0.05 / 0 - / migration matrix",
-      "0.1 & 10 propagules",
-      "0 multiple migrations",
-      "50 generations",
-      "10 10 sample sizes",
-      "1 chromosomes",
-      "3 loci",
-      "0.01 0.01 recombination rates on chromosome 0",
-      "s mutation model",
-      "0.0005 mutation rate",
-      "0.1 multi-step probability",
-      "0.5 step probability",
-      "g offspring distribution",
-      "1 retry",
-      "0 # target state",
-  };
+  std::vector<testing::line_edit> edits;
   param_file& set(int line, const std::string& text) {
-    lines.at(line - 1) = text;
+    edits.push_back({line, text});
     return *this;
   }
   param_file& remove(int line) {
-    lines.erase(lines.begin() + (line - 1));
+    edits.push_back({line, "", true});
     return *this;
   }
-  std::string text() const {
-    std::string t;
-    for (const auto& l : lines) t += l + "\n";
-    return t;
+  param_file& keep(int lines) {
+    for (int n = lines + 1; n <= 24; ++n) remove(n);
+    return *this;
   }
+  std::string text() const { return testing::edited(testing::example_text("colonisation.txt"), edits); }
 };
 
 // A three-deme variant of the example.
@@ -191,7 +168,6 @@ TEST(ParameterReader, ListRuleCountsOneCharacterAfterEachValue) {
   const std::vector<std::pair<std::string, sets>> allee = {
       {"0.5 |0.2 & 0.7 x", {{0.5, 0.2, 0}, {0.7, 0, 0}}},
       {"0.5 | 0.2 x", {{0.5, 0.2, 0}}},
-      {"0.5|0.2 x", {{0.5, 0, 0}}},  // '|' is the skipped character; '0' ends the list
       {"0.5 |0.2 |0.3 Allee sets", {{0.5, 0.2, 0.3}}},
       {"0.5\t&\t0.6 x", {{0.5, 0, 0}, {0.6, 0, 0}}},
       {"0.5 x", {{0.5, 0, 0}}},
@@ -206,7 +182,6 @@ TEST(ParameterReader, ListRuleCountsOneCharacterAfterEachValue) {
   const std::vector<std::pair<std::string, std::vector<double>>> propagules = {
       {"0.3 & 5 & 10 x", {0.3, 5, 10}},
       {"0.1 | 10 x", {0.1}},
-      {"0.1& 10 x", {0.1}},  // '&' is the skipped character; '1' ends the list
       {"7 propagules", {7}},
   };
   for (const auto& [line, expected] : propagules) {
@@ -215,6 +190,17 @@ TEST(ParameterReader, ListRuleCountsOneCharacterAfterEachValue) {
     parameters p = read(f.text());
     EXPECT_EQ(p.propagules, expected) << line;
     EXPECT_EQ(p.generations, 50) << line;
+  }
+  // A skipped character that is itself a separator would end the list early
+  // ('0' or '1' ending it): refused, naming the fix.
+  for (const auto& [line, text] : std::vector<std::pair<int, std::string>>{
+           {8, "0.5|0.2 x"}, {8, "0.5 |0.2& 0.7 x"}, {11, "0.1& 10 x"}, {11, "0.5|7 x"}}) {
+    param_file f;
+    f.set(line, text);
+    const std::string message = failure(f.text()).first;
+    EXPECT_NE(message.find("so the list would end early; put a blank before"), std::string::npos)
+        << text << "\n"
+        << message;
   }
 }
 
@@ -283,7 +269,7 @@ TEST(ParameterReader, RecombinationLinesOnlyWhenALocusCountOfTwoOrMoreWasRead) {
   const std::vector<row> rows = {
       {"1 chromosome", "1 locus", "", {{}}},
       {"2 chromosomes", "1 1 loci", "", {{}, {}}},
-      {"2 chromosomes", "0 -1 loci", "", {{}, {}}},
+      {"2 chromosomes", "1 -1 loci", "", {{}, {}}},
       {"2 chromosomes", "1 3 loci", "nothing is read here\n0.1 0.2 x", {{}, {0.1, 0.2}}},
       {"0 chromosomes", "no loci", "", {}},
   };
@@ -319,7 +305,7 @@ TEST(ParameterReader, JsfsModelReadsOneValueAndNoMutationParameterLines) {
   EXPECT_EQ(
       failure(d.text()),
       std::make_pair(std::string("The mutation model 'j' (JSFS) works only for 2 demes!"), 1));
-  f.set(21, "0 retry");
+  f.set(23, "0 retry");  // the retry line of the unedited file
   EXPECT_EQ(
       failure(f.text()),
       std::make_pair(std::string("The mutation model 'j' (JSFS) works only if retry is 1!"), 1));
@@ -430,7 +416,59 @@ TEST(ParameterReader, BadInputGivesOneLineNamingFileLineAndEntry) {
       {5, "200000 demes",
        "the number of demes must be at most 10000 (the largest this program accepts), found "
        "200000"},
-      {5, "99999999999 demes", "the number '99999999999' is too large"},
+      {5, "99999999999 demes", "the number '99999999999' is out of range (from 2 to 10000)"},
+      // Out of range, said as such, with the range; too small is not "too large".
+      {4, "-2147483649 replicates",
+       "line 4 (number of replicates): the number '-2147483649' is out of range (from 0 to "
+       "2147483647)"},
+      {13, "9223372036854775808 generations",
+       "line 13 (number of generations): the number '9223372036854775808' is out of range (from 0 "
+       "to 2147483647)"},
+      {16, "99999999999 loci", "out of range (from -1 to 100000)"},
+      {7, "1e400 growth", "line 7 (growth rate): the number '1e400' is out of range"},
+      // Values glued to a character that makes them a different number.
+      {13, "40.5 generations",
+       "line 13 (number of generations): expected a whole number, found '40.5'; only its leading "
+       "digits would be read"},
+      {13, "5e1 generations", "expected a whole number, found '5e1'"},
+      {4, "1e2 replicates", "line 4 (number of replicates): expected a whole number, found '1e2'"},
+      {5, "2.9 demes", "line 5 (number of demes): expected a whole number, found '2.9'"},
+      {4, "1,3 replicates", "expected a whole number, found '1,3'"},
+      {6, "1000 50.5 capacities", "expected a whole number, found '50.5'"},
+      {2, "n 12345.5 seed", "line 2 (seed): expected a whole number, found '12345.5'"},
+      {12, "0.5 multiple",
+       "line 12 (multiple migrations allowed): expected a whole number, found "
+       "'0.5'"},
+      {24, "2.5 #", "line 24 (target state): expected a whole number, found '2.5'"},
+      {19, "0,0005 mutation rate",
+       "line 19 (mutation rate): found '0,0005': a decimal comma would end the number at the "
+       "comma; write the decimal point ('.')"},
+      {7, "1,5 growth", "line 7 (growth rate): found '1,5': a decimal comma"},
+      {8, "0.1|0.5|0 & 0.2 |0.5 |0 Allee sets",
+       "line 8 (Allee effect parameters): found '0.1|0.5|0': exactly one character after each "
+       "list value is skipped, here the '|', so the list would end early; put a blank before '|' "
+       "(for example '0.1 |0.5')"},
+      // Probabilities.
+      {9, "1.5 extinction",
+       "line 9 (extinction probability): the extinction probability must lie from 0 to 1 (a "
+       "probability), found 1.5"},
+      {9, "-1 extinction", "must lie from 0 to 1 (a probability), found -1"},
+      {10, "- 5 / 0 - / migration",
+       "line 10 (migration probabilities): entry (1, 2) of the migration matrix must lie from 0 "
+       "to 1 (a probability), found 5"},
+      {10, "- 0.05 / -1 - / migration", "entry (2, 1) of the migration matrix must lie from 0"},
+      {20, "-3 multi-step",
+       "line 20 (multi-step probability): the multi-step probability must lie from 0 to 1 (a "
+       "probability), found -3"},
+      {20, "1.01 multi-step", "found 1.01"},
+      {17, "7 0.01 rates",
+       "line 17 (recombination rates on chromosome 0): a recombination rate must lie from 0 to 1 "
+       "(a probability), found 7"},
+      {17, "0.5 1.5 rates", "found 1.5"},
+      {21, "1e-300 step",
+       "line 21 (step probability): the step probability of model 's' is so small that 1 minus "
+       "it rounds to 1 (no step size could be drawn), found 1e-300"},
+      {21, "1e-17 step", "rounds to 1"},
       {6, "1000 0 capacities",
        "line 6 (carrying capacities): every carrying capacity must be at least 1, found 0"},
       {6, "1000 capacities", "expected a whole number (value 2 of 2), found 'capacities'"},
@@ -450,6 +488,9 @@ TEST(ParameterReader, BadInputGivesOneLineNamingFileLineAndEntry) {
        "line 15 (number of chromosomes): the number of chromosomes must not be negative"},
       {16, "-1 loci", "line 16 (numbers of loci): -1 repeats the first value of the line"},
       {16, "-2 loci", "a number of loci must not be negative, found -2"},
+      {16, "0 loci",
+       "line 16 (numbers of loci): a chromosome must hold at least 1 locus when a sample is "
+       "taken, found 0"},
       {17, "-1 0.01 x",
        "line 17 (recombination rates on chromosome 0): -1 repeats the first value"},
       {17, "0.01 -0.5 x", "a recombination rate must not be negative"},
@@ -482,6 +523,98 @@ TEST(ParameterReader, BadInputGivesOneLineNamingFileLineAndEntry) {
     EXPECT_EQ(message.find('\n'), std::string::npos) << message;
     EXPECT_EQ(status, 1) << r.text;
   }
+}
+
+// Each probability is checked only where the run reads it.
+TEST(ParameterReader, ProbabilitiesAreCheckedOnlyWhereTheRunUsesThem) {
+  const std::vector<std::pair<std::string, param_file>> accepted = {
+      {"a tiny step probability under a model that steps with 0.5",
+       param_file().set(18, "a model").set(21, "1e-300 step")},
+      {"multi-step and step values under model k",
+       param_file()
+           .set(18, "k model\n2 alleles\n-  0.3 / 0.2 - / matrix")
+           .set(20, "-3 multi-step")
+           .set(21, "7 step")},
+      {"extinction and migration of a conditioned run, which reads neither",
+       param_file()
+           .set(9, "1.5 extinction")
+           .set(10, "- 5 / -1 - / migration")
+           .set(14, "3 3 samples")
+           .set(22, "p offspring")
+           .set(23, "1 retry")
+           .set(24, "6 cond.txt")},
+      {"a probability of exactly 0 or 1", param_file().set(9, "1 extinction").set(20, "1 multi")},
+  };
+  for (const auto& [what, f] : accepted) {
+    const auto [message, status] = failure(f.text());
+    EXPECT_EQ(message, "") << what;
+  }
+}
+
+// A number right after an entry's values is warned of; a word the entry's
+// grammar reads (-1 after the loci or rates), a word, '#' or a file name is not.
+TEST(ParameterReader, ExtraNumbersAfterTheValuesAreWarnedOf) {
+  struct row {
+    param_file file;
+    int line;  // 0: no warning
+    std::string entry, word;
+  };
+  const std::vector<row> rows = {
+      {param_file().set(4, "2 10 replicates"), 4, "number of replicates", "10"},
+      {param_file().set(14, "10 10 10 sample sizes"), 14, "sample sizes", "10"},
+      {param_file().set(7, "1.5\t-0.2 growth"), 7, "growth rate", "-0.2"},
+      {param_file().set(2, "n 5 7"), 2, "seed", "7"},
+      {param_file().set(2, "t 12345"), 2, "seed", "12345"},
+      {param_file().set(3, "test 2"), 3, "file name base", "2"},
+      {param_file().set(10, "- 0.05 / 0 - /  0.3 x"), 10, "migration probabilities", "0.3"},
+      {param_file().set(17, "0.01 0.01 0.02 rates"), 17, "recombination rates on chromosome 0",
+       "0.02"},
+      {param_file().set(17, "0.01 -1 0.5 rates"), 17, "recombination rates on chromosome 0", "0.5"},
+      {param_file().set(16, "3 4 loci"), 16, "numbers of loci", "4"},
+      {param_file().set(24, "0 5 target"), 24, "target state", "5"},
+      {param_file().set(21, "0.5 1e-3 step"), 21, "step probability", "1e-3"},
+      {param_file().set(16, "3 -1 loci"), 0, "", ""},
+      {param_file().set(17, "0.01 0.01 -1 rates"), 0, "", ""},
+      {param_file().set(4, "100 replicates 2"), 0, "", ""},
+      {param_file().set(4, "100 x10 replicates"), 0, "", ""},
+      {param_file().set(4, "100 #10"), 0, "", ""},
+      {param_file().set(11, "0.1 & 10 3 propagules"), 0, "", ""},  // a list ends by its rule
+      {param_file(), 0, "", ""},
+  };
+  for (const row& r : rows) {
+    const std::string text = r.file.text();
+    const parameters p = read(text);
+    if (r.line == 0) {
+      EXPECT_TRUE(p.warnings.empty()) << text;
+      continue;
+    }
+    ASSERT_EQ(p.warnings.size(), 1u) << text;
+    const reader_warning& w = p.warnings[0];
+    EXPECT_EQ(w.line, r.line);
+    EXPECT_EQ(w.entry, r.entry);
+    EXPECT_EQ(w.word, r.word);
+    const std::string at = "params.txt, line " + std::to_string(r.line) + " (" + r.entry + "): ";
+    EXPECT_EQ(w.message.rfind(at + "warning: the number '" + r.word + "' ", 0), 0u) << w.message;
+    EXPECT_EQ(w.refusal.rfind(at + "the number '" + r.word + "' ", 0), 0u) << w.refusal;
+    EXPECT_NE(w.refusal.find("(refused under --strict)"), std::string::npos);
+  }
+}
+
+// Under --strict the first warning is the error; without, each is one line.
+TEST(ParameterReader, WarningsArePrintedOrUnderStrictRefused) {
+  const parameters p = read(param_file().set(4, "2 10 replicates").set(13, "5 7").text());
+  std::ostringstream err;
+  report_warnings(p, false, err);
+  EXPECT_EQ(err.str(), p.warnings[0].message + "\n" + p.warnings[1].message + "\n");
+  std::ostringstream none;
+  try {
+    report_warnings(p, true, none);
+    ADD_FAILURE() << "no error under strict";
+  } catch (const error& e) {
+    EXPECT_EQ(std::string(e.what()), p.warnings[0].refusal);
+    EXPECT_EQ(e.status(), 1);
+  }
+  EXPECT_EQ(none.str(), "");
 }
 
 TEST(ParameterReader, FurtherRejectedSettings) {
@@ -521,10 +654,10 @@ TEST(ParameterReader, FurtherRejectedSettings) {
   add(f, "retry must be less than the number of demes (3), found 3");
   // A truncated file: the preset of the generations never applies.
   f = param_file();
-  f.lines.resize(12);
+  f.keep(12);
   add(f, "line 13 (number of generations): expected a whole number, found the end of the file");
   f = param_file();
-  f.lines.resize(1);
+  f.keep(1);
   add(f, "line 2 (seed): expected a letter, found the end of the file");
 
   for (const auto& r : rows) {

@@ -87,6 +87,7 @@ std::vector<std::filesystem::path> parameter_files() {
   for (const char* folder : {"examples", "fuzz/seeds"})
     for (const auto& entry :
          std::filesystem::directory_iterator(std::string(TARNWICK_SOURCE_DIR) + "/" + folder)) {
+      if (!entry.is_regular_file()) continue;  // examples/ also holds folders of study files
       const std::string text = read_file(entry.path());
       const auto lines = testing::lines_of(text);
       if (lines.size() > 1 && !lines[1].empty() &&

@@ -95,6 +95,36 @@ inline std::vector<std::string> fields(const std::string& line) {
   return out;
 }
 
+// The text of a file under examples/.
+inline std::string example_text(const std::string& name) {
+  return read_file(std::string(TARNWICK_SOURCE_DIR) + "/examples/" + name);
+}
+
+// One edit of a parameter file: its line `line` (counted from 1 in the
+// unedited text) becomes `text`, which may hold several lines, or is removed.
+struct line_edit {
+  int line;
+  std::string text;
+  bool remove = false;
+};
+
+// The text with the edits made; lines are named by their number before any
+// edit, so the order of the edits does not matter.
+inline std::string edited(const std::string& text, const std::vector<line_edit>& edits) {
+  const std::vector<std::string> lines = lines_of(text);
+  std::string out;
+  for (int n = 1; n <= static_cast<int>(lines.size()); ++n) {
+    const line_edit* change = nullptr;
+    for (const line_edit& e : edits)
+      if (e.line == n) change = &e;  // the last edit of a line counts
+    if (!change)
+      out += lines[static_cast<std::size_t>(n - 1)] + "\n";
+    else if (!change->remove)
+      out += change->text + "\n";
+  }
+  return out;
+}
+
 inline const char* const result_suffixes[] = {"_output.txt", "_founder.txt", "_Dfile.txt",
                                               "_Gfile.txt"};
 

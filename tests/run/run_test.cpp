@@ -228,6 +228,29 @@ TEST(WholeRun, AnErrorStopsTheRunWithWholeReplicatesWritten) {
   EXPECT_NE(record.find("stopped by: conditioned run, replicate 2"), std::string::npos) << record;
 }
 
+// Replicates per Allee set times the sets pass the int range: the run record
+// counts them in 64 bits. The second replicate never supplies its sample and
+// stops at a low attempt bound.
+TEST(WholeRun, ReplicateCountsBeyondTheIntRange) {
+  const testing::scratch folder;
+  parameters p = small_parameters((folder / "many").string());
+  p.replicates = 2147483647;
+  p.alleesets = {{0.1, 0.5, 0}, {0.2, 0.5, 0}};
+  p.propagules = {10, 1e-9};
+  p.retry = 1;
+  engine rng(p.seed);
+  std::ostringstream out, err;
+  run_setup setup;
+  setup.version = "test";
+  setup.bounds.max_attempts = 5;
+  EXPECT_EQ(run(p, switches{}, rng, setup, out, err), exit_status::stopped);
+  EXPECT_NE(err.str().find("Allee set 1, replicate 2: no attempt was accepted in 5 attempts"),
+            std::string::npos)
+      << err.str();
+  const std::string record = read_file(p.basename + "_run.txt");
+  EXPECT_NE(record.find("replicates written: 1 of 4294967294\n"), std::string::npos) << record;
+}
+
 TEST(WholeRun, AFullDiskIsReportedNotSwallowed) {
   const testing::scratch folder;
   for (const char* suffix : {"_output.txt", "_Dfile.txt"}) {
@@ -265,6 +288,32 @@ std::string example_file(const std::string& seedline, const std::string& base) {
   return text;
 }
 
+// The end of a run: attempts and time in the record; on a terminal one line
+// with the same figures and the files written.
+TEST(RunRecord, EndOfRunFigures) {
+  const testing::scratch folder;
+  parameters p = small_parameters((folder / "end").string());
+  p.retry = 1;  // a replicate may take several attempts
+  p.replicates = 4;
+  engine rng(p.seed);
+  std::ostringstream out, err;
+  run_setup setup;
+  setup.summary = true;
+  switches sw;
+  sw.printdemography = false;
+  ASSERT_EQ(run(p, sw, rng, setup, out, err), 0) << err.str();
+  long long tries = 0;
+  const auto rows = lines_of(read_file(p.basename + "_output.txt"));
+  for (std::size_t r = 1; r < rows.size(); ++r) tries += std::stoll(fields(rows[r]).at(5));
+  const std::string record = read_file(p.basename + "_run.txt");
+  EXPECT_NE(record.find("\nattempts run: " + std::to_string(tries) + "\nrun time: "),
+            std::string::npos)
+      << record;
+  EXPECT_EQ(err.str(), "Tarnwick: 4 of 4 replicates written, " + std::to_string(tries) +
+                           " attempts in 0:00; result files " + p.basename + "_output.txt, " +
+                           p.basename + "_founder.txt, " + p.basename + "_run.txt\n");
+}
+
 TEST(RunRecord, ClockSeedIsRecordedAndRepeatsTheRun) {
   const testing::scratch folder;
   const std::string clockfile = (folder / "clock.txt").string();
@@ -274,21 +323,24 @@ TEST(RunRecord, ClockSeedIsRecordedAndRepeatsTheRun) {
 
   const std::string record = read_file(p.basename + "_run.txt");
   const auto lines = lines_of(record);
-  ASSERT_GE(lines.size(), 12u);
+  ASSERT_GE(lines.size(), 13u);
   EXPECT_EQ(lines[0], "Tarnwick run record");
   EXPECT_EQ(lines[1], "program version: test");
   EXPECT_EQ(lines[2],
             "build switches: verbose 0, printdemography 1, printallstats 0, printpwFST 0, "
             "printgenotypes 0");
-  ASSERT_EQ(lines[3].rfind("seed: ", 0), 0u);
-  const std::string seed = lines[3].substr(6);
+  EXPECT_EQ(lines[3],
+            "switches in force: verbose 0, printdemography 1, printallstats 0, printpwFST 0, "
+            "printgenotypes 0");
+  ASSERT_EQ(lines[4].rfind("seed: ", 0), 0u);
+  const std::string seed = lines[4].substr(6);
   EXPECT_EQ(seed, std::to_string(p.seed));
-  EXPECT_EQ(lines[4], "seed mode: t");
-  EXPECT_EQ(lines[5], "parameter file: " + clockfile);
-  EXPECT_EQ(lines[8], "replicates written: 6 of 6");
-  ASSERT_EQ(lines[9].rfind("engine outputs: ", 0), 0u);
-  EXPECT_GT(std::stoull(lines[9].substr(16)), 0u);
-  EXPECT_EQ(lines[10], "exit status: 0");
+  EXPECT_EQ(lines[5], "seed mode: t");
+  EXPECT_EQ(lines[6], "parameter file: " + clockfile);
+  EXPECT_EQ(lines[9], "replicates written: 6 of 6");
+  ASSERT_EQ(lines[10].rfind("engine outputs: ", 0), 0u);
+  EXPECT_GT(std::stoull(lines[10].substr(16)), 0u);
+  EXPECT_EQ(lines[11], "exit status: 0");
   EXPECT_EQ(record.substr(record.find("parameter file text:\n") + 21), read_file(clockfile));
 
   const std::string seedfile = (folder / "seed.txt").string();

@@ -11,7 +11,7 @@
 
 #include "run/parameter_reader.h"
 #include "tests/run/run_support.h"
-#include "tests/usability/binary_support.h"
+#include "tests/run/binary_support.h"
 
 namespace tarnwick {
 namespace {
@@ -23,27 +23,8 @@ std::string example(const std::string& name) {
   return read_file(std::string(TARNWICK_SOURCE_DIR) + "/examples/" + name);
 }
 
-// One edit of a file: its line `line` (counted from 1) becomes `text`, which
-// may hold several lines; an empty text removes the line.
-struct edit {
-  int line;
-  std::string text;
-};
-
-std::string edited(const std::string& text, const std::vector<edit>& edits) {
-  std::vector<std::string> lines = lines_of(text);
-  std::vector<std::string> out;
-  for (int n = 1; n <= static_cast<int>(lines.size()); ++n) {
-    auto e = std::find_if(edits.begin(), edits.end(), [n](const edit& x) { return x.line == n; });
-    if (e == edits.end())
-      out.push_back(lines[n - 1]);
-    else if (!e->text.empty())
-      out.push_back(e->text);
-  }
-  std::string joined;
-  for (const std::string& l : out) joined += l + "\n";
-  return joined;
-}
+using testing::edited;
+using edit = testing::line_edit;
 
 std::string describe(const std::string& text, const switches& sw = {}) {
   std::istringstream in(text);
@@ -91,9 +72,13 @@ TEST(CheckMode, PrintsWhatEachFileMeans) {
         "derived  forward run: fixed length, 50 generations per attempt",
         "Replicates: 200 (100 for each of the 2 Allee sets), one output row each",
         "Output columns: 29, of which 16 statistics columns"}},
-      {"no blank before '|': the list ends at the second value",
-       {{8, "0.5|0.2 x"}},
-       {"line 8  Allee effect parameters: (0.5, 0, 0)", "Replicates: 100, one output row each"}},
+      {"an extra number after the values is shown beside the setting",
+       {{4, "2 10 replicates"}},
+       {"p.txt reads without errors, with 1 warning; nothing was run and no file was written.",
+        "line 4  number of replicates: 2 per Allee set",
+        "  p.txt, line 4 (number of replicates): warning: the number '10' after the value of this "
+        "entry is not read (the rest of the line is a comment); remove it, or check the values "
+        "before it"}},
       {"missing Allee values are 0",
        {{8, "0.5 |0.2 & 0.7 x"}},
        {"line 8  Allee effect parameters: (0.5, 0.2, 0) (0.7, 0, 0)"}},
@@ -113,7 +98,7 @@ TEST(CheckMode, PrintsWhatEachFileMeans) {
        {{16, "4 loci"}, {17, "0.01 -1 rates"}},
        {"line 17  recombination rates on chromosome 0: 0.01 0.01 0.01"}},
       {"one locus: no recombination line, the model on the next line",
-       {{16, "1 locus"}, {17, ""}},
+       {{16, "1 locus"}, {17, "", true}},
        {"no line  recombination rates: none (no chromosome has 2 or more loci, so the file has "
         "no recombination lines)",
         "line 17  mutation model: s (stepwise, geometric multi-step sizes)",
@@ -154,7 +139,7 @@ TEST(CheckMode, PrintsWhatEachFileMeans) {
       {"every build switch that adds columns",
        {{16, "2 loci"}, {17, "0.01 rate"}},
        {"Output columns: 62, of which 49 statistics columns",
-        "Build switches: verbose off, printdemography on, printallstats on, printpwFST on, "
+        "Switches in force: verbose off, printdemography on, printallstats on, printpwFST on, "
         "printgenotypes off"},
        all_stats},
   };
@@ -171,7 +156,7 @@ TEST(CheckMode, PrintsWhatEachFileMeans) {
 TEST(CheckMode, ListsTheSpectrumColumns) {
   const std::string text =
       edited(example("colonisation.txt"),
-             {{14, "1 1 samples"}, {18, "j model\n0.001 JSFS"}, {19, ""}, {20, ""}, {21, ""}});
+             {{14, "1 1 samples"}, {18, "j model\n0.001 JSFS"}, {19, "", true}, {20, "", true}, {21, "", true}});
   const std::string printout = describe(text);
   EXPECT_NE(printout.find("\nline 19  JSFS mutation value: 0.001\n"), std::string::npos);
   EXPECT_NE(printout.find("\nOutput columns: 31, of which 18 statistics columns\n"),
@@ -194,9 +179,17 @@ TEST(CheckMode, ListsTheSpectrumColumns) {
 TEST(CheckMode, TheExampleInFull) {
   const testing::scratch folder;
   std::ofstream(folder / "p.txt") << example("colonisation.txt");
-  const run_result r = tarnwick_in(folder.path(), "--check p.txt");
+  run_result r = tarnwick_in(folder.path(), "--check p.txt");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
+  // The memory line names this machine's memory: checked up to it.
+  const std::size_t memory = r.out.find("\nMemory: about ");
+  ASSERT_NE(memory, std::string::npos);
+  const std::size_t end = r.out.find('\n', memory + 1);
+  EXPECT_NE(r.out.substr(memory, end - memory)
+                .find(" at the peak of one replicate (records of 51 generations "),
+            std::string::npos);
+  r.out.replace(memory + 1, end - memory, "Memory: ...\n");
   EXPECT_EQ(r.out, R"(p.txt reads without errors; nothing was run and no file was written.
 
 line 2  seed: 12345
@@ -231,13 +224,14 @@ Output columns: 29, of which 16 statistics columns
   PIBD FST Vartotal skewtotal kurttotal num_alleles num_alleles_vardeme num_alleles_varloci
   num_alleles_skew Het Het_vardeme Het_varloci Het_skew Var skew kurt numhap P_samefounder_0
   P_samefoundevent_0 P_samefounder_1 P_samefoundevent_1
+Memory: ...
 Result files:
   test_output.txt
   test_founder.txt
   test_Dfile.txt
-  test_Gfile.txt (stays empty: built without printgenotypes)
+  test_Gfile.txt (stays empty: printgenotypes off)
   test_run.txt
-Build switches: verbose off, printdemography on, printallstats off, printpwFST off, printgenotypes off
+Switches in force: verbose off, printdemography on, printallstats off, printpwFST off, printgenotypes off
 )");
   EXPECT_EQ(files_in(folder.path()), std::vector<std::string>{"p.txt"});
 }

@@ -25,6 +25,7 @@ import unittest
 
 sys.dont_write_bytecode = True  # no cache files in the checkout
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import test_table_workflow as ttw  # noqa: E402
 import test_workflow as tw  # noqa: E402
 
 PROFILE = os.path.join(tw.REPO, "workflow", "profiles", "slurm")
@@ -74,6 +75,15 @@ class ClusterWorkflowTest(unittest.TestCase):
                 self.assertEqual(tw.read(os.path.join(remote, "results", "small", "small" + suffix)),
                                  tw.read(os.path.join(local, "results", "small", "small" + suffix)))
 
+    def test_cluster_table_equals_the_one_process_table(self):
+        work = self.workdir("table")
+        ttw.write_inputs(work)
+        p = ttw.run_table_workflow(work, 9, 33, 3, ["--profile", PROFILE])
+        self.assertEqual(p.returncode, 0, p.stdout[-3000:])
+        self.assertEqual(len(glob.glob(os.path.join(work, "logs", "slurm", "table_chunk-*.out"))), 3)
+        self.assertEqual(tw.read(os.path.join(work, "results", "table_33", "table.tsv")),
+                         ttw.one_process_table(work, 9, 33))
+
     def test_a_failing_cluster_job_stops_the_merge(self):
         work = self.workdir("failing")
         p = tw.run_workflow(work, tw.SMALL, 3, ["-c", "1"], targets=["split"])
@@ -86,7 +96,7 @@ class ClusterWorkflowTest(unittest.TestCase):
         self.assertNotEqual(p.returncode, 0)
         self.assertIn("Error in rule run_chunk", p.stdout)
         self.assertIn("chunk_002.log", p.stdout)
-        self.assertIn("chunk 2 (replicates 6 to 7) failed: Tarnwick exited with status 1",
+        self.assertIn("chunk 3 (replicates 7 to 8) failed: Tarnwick exited with status 1",
                       tw.read(os.path.join(work, "results", "small", "chunks", "chunk_002.log")))
         self.assertFalse(os.path.exists(os.path.join(work, "results", "small", "small_output.txt")))
 

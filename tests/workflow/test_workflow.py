@@ -44,10 +44,11 @@ def snakemake_command():
     return [exe]
 
 
-def run_workflow(workdir, params, chunks, extra=(), targets=(), timeout=600):
+def run_workflow(workdir, params, chunks, extra=(), targets=(), timeout=600, config=()):
     """Runs the workflow in workdir; returns the finished process (output in .stdout)."""
     cmd = (snakemake_command() + list(targets) + ["-s", SNAKEFILE] + list(extra)
-           + ["--config", f"params={params}", f"chunks={chunks}", f"tarnwick={tarnwick_binary()}"])
+           + ["--config", f"params={params}", f"chunks={chunks}", f"tarnwick={tarnwick_binary()}",
+              *config])
     return subprocess.run(cmd, cwd=workdir, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                           text=True, timeout=timeout)
 
@@ -67,33 +68,52 @@ def write(path, text):
         f.write(text)
 
 
+def small_with(line, text):
+    """The small case with its line `line` (from 1) replaced by text."""
+    lines_ = read(SMALL).splitlines(keepends=True)
+    lines_[line - 1] = text + "\n"
+    return "".join(lines_)
+
+
 class ListRuleTest(unittest.TestCase):
+    """The workflow takes the lists as the program reads them (its --check --json)."""
+
+    def read_list(self, d, text, grouped):
+        path = os.path.join(d, "m.txt")
+        write(path, small_with(8 if grouped else 11, text))
+        master = chunking.read_master(path, tarnwick_binary())
+        return master.alleesets if grouped else master.propagules
+
     def test_lists_read_as_the_program_reads_them(self):
         cases = [
-            # text, grouped, expected
+            # text, grouped, expected (propagules as written, Allee sets as numbers)
             ("0.3 & 5 & 10 x", False, ["0.3", "5", "10"]),
             ("0.1 & 10 propagules", False, ["0.1", "10"]),
             ("7 # one value", False, ["7"]),
-            ("0.5|7 x", False, ["0.5"]),  # '|' is the skipped character, '7' ends the list
-            ("0.5 |0.2 & 0.7 x", True, [["0.5", "0.2"], ["0.7"]]),
-            ("0.5 | 0.2 x", True, [["0.5", "0.2"]]),
-            ("0.5|0.2 x", True, [["0.5"]]),
-            ("0.1 |0.5 |0 & 0.2 |0.5 |0 Allee sets", True, [["0.1", "0.5", "0"], ["0.2", "0.5", "0"]]),
+            ("0.5 |0.2 & 0.7 x", True, [[0.5, 0.2, 0], [0.7, 0, 0]]),
+            ("0.5 | 0.2 x", True, [[0.5, 0.2, 0]]),
+            ("0.1 |0.5 |0 & 0.2 |0.5 |0 Allee sets", True, [[0.1, 0.5, 0], [0.2, 0.5, 0]]),
             ("\t1e-3 & .5 x", False, ["1e-3", ".5"]),
         ]
-        for text, grouped, expected in cases:
-            with self.subTest(text=text):
-                self.assertEqual(chunking.parse_list(text, grouped), expected)
+        with tempfile.TemporaryDirectory() as d:
+            for text, grouped, expected in cases:
+                with self.subTest(text=text):
+                    self.assertEqual(self.read_list(d, text, grouped), expected)
 
     def test_lists_that_would_run_into_the_next_line_are_refused(self):
-        for text, fragment in [("0.3 & 5 & 10", "must continue"), ("0.3 & 5 & 10 ", "no separator"),
-                               ("0.3 & x", "expected a number"),
-                               ("1 |2 |3 |4 x", "at most three")]:
-            with self.subTest(text=text):
-                with self.assertRaises(chunking.SplitError) as cm:
-                    chunking.parse_list(text, "|" in text, "f.txt", 11)
-                self.assertIn(fragment, str(cm.exception))
-                self.assertIn("f.txt, line 11", str(cm.exception))
+        with tempfile.TemporaryDirectory() as d:
+            for text, fragment in [("0.3 & 5 & 10", "the line ends right after the last value"),
+                                   ("0.3 & 5 & 10 ", "the line ends right after the last value"),
+                                   ("0.3 & x", "expected a number"),
+                                   ("0.5|7 x", "so the list would end early"),
+                                   ("0.5|0.2 x", "so the list would end early"),
+                                   ("1 |2 |3 |4 x", "at most three")]:
+                with self.subTest(text=text):
+                    with self.assertRaises(chunking.SplitError) as cm:
+                        self.read_list(d, text, "|" in text)
+                    self.assertIn(fragment, str(cm.exception))
+                    line = 8 if "|" in text else 11
+                    self.assertIn(os.path.join(d, "m.txt") + f", line {line}", str(cm.exception))
 
 
 class SplitTest(unittest.TestCase):
@@ -123,7 +143,7 @@ class SplitTest(unittest.TestCase):
                                  [p[min(first + i, len(p) - 1)] for i in range(count)])
 
     def test_chunk_file_changes_only_seed_base_replicates_and_propagules(self):
-        master = chunking.read_master(SMALL)
+        master = chunking.read_master(SMALL, tarnwick_binary())
         text = chunking.chunk_parameter_text(master, 1, 3, 4242, 3, 3, "out/chunks/chunk_001")
         old, new = read(SMALL).splitlines(), text.splitlines()
         self.assertEqual(len(old), len(new))
@@ -131,7 +151,7 @@ class SplitTest(unittest.TestCase):
         self.assertEqual(changed, [2, 3, 4, 11])
         with tempfile.TemporaryDirectory() as d:
             write(os.path.join(d, "c.txt"), text)
-            chunk = chunking.read_master(os.path.join(d, "c.txt"))
+            chunk = chunking.read_master(os.path.join(d, "c.txt"), tarnwick_binary())
         self.assertEqual((chunk.seedmode, chunk.seed, chunk.basename, chunk.replicates),
                          ("n", 4242, "out/chunks/chunk_001", 3))
         self.assertEqual(chunk.propagules, ["13", "17"])
@@ -147,15 +167,15 @@ class SplitTest(unittest.TestCase):
                 for line, seed, source in [("t clock\n", 1234, "clock"), ("f seedfile\n", 987654, "seed file")]:
                     with self.subTest(line=line):
                         write(os.path.join(d, "m.txt"), "".join([small[0], line] + small[2:]))
-                        master = chunking.read_master("m.txt")
+                        master = chunking.read_master("m.txt", tarnwick_binary())
                         self.assertEqual(chunking.resolve_seed(master, clock=lambda: 1234 + 2**32 * 5), seed)
                         self.assertIn(source, master.seed_source)
-                master = chunking.read_master("m.txt")
+                master = chunking.read_master("m.txt", tarnwick_binary())
                 self.assertEqual(chunking.resolve_seed(master, "77"), 77)
                 write(os.path.join(d, "m.txt"), "".join([small[0], "f nosuchfile\n"] + small[2:]))
                 with self.assertRaises(chunking.SplitError) as cm:
-                    chunking.read_master("m.txt")
-                self.assertIn("cannot read the seed file nosuchfile", str(cm.exception))
+                    chunking.read_master("m.txt", tarnwick_binary())
+                self.assertIn("seed file 'nosuchfile'", str(cm.exception))
             finally:
                 os.chdir(cwd)
 
@@ -225,7 +245,7 @@ class MergeTest(unittest.TestCase):
                          ["ga0c0r0 ", "ga0c1r0 ", "ga1c0r0 ", "ga1c0r1 "])
         record = merged["_run.txt"]
         self.assertIn("master seed: 1 (seed mode n", record)
-        self.assertIn("=== chunk 1: replicates 2 to 2, seed 101", record)
+        self.assertIn("=== chunk 2: replicates 3 to 3, seed 101", record)
         self.assertLess(record.index("seed: 100"), record.index("seed: 101"))
 
     def test_switched_off_files_stay_empty(self):
@@ -254,12 +274,12 @@ class MergeTest(unittest.TestCase):
             files["_Dfile.txt"] = []
 
         cases = [
-            ("3", None, "chunk 1 (replicates 2 to 2) failed: its run record", "exit status 3 (something broke)"),
-            ("0", (1, drop_row), "chunk 1 (replicates 2 to 2): 1 output rows, expected 2", "rerun it alone with: Tarnwick "),
-            ("0", (1, other_header), "chunk 1 (replicates 2 to 2): its output header differs", "same program"),
-            ("0", (0, other_header), "chunk 0 (replicates 0 to 1): its output header differs", "same program"),
-            ("0", (0, extra_genotype), "chunk 0 (replicates 0 to 1): 4 genotype lines for 3", "rerun"),
-            ("0", (1, no_demography), "chunk 1 (replicates 2 to 2): no demography lines while other chunks", "build"),
+            ("3", None, "chunk 2 (replicates 3 to 3) failed: its run record", "exit status 3 (something broke)"),
+            ("0", (1, drop_row), "chunk 2 (replicates 3 to 3): 1 output rows, expected 2", "rerun it alone with: Tarnwick "),
+            ("0", (1, other_header), "chunk 2 (replicates 3 to 3): its output header differs", "same program"),
+            ("0", (0, other_header), "chunk 1 (replicates 1 to 2): its output header differs", "same program"),
+            ("0", (0, extra_genotype), "chunk 1 (replicates 1 to 2): 4 genotype lines for 3", "rerun"),
+            ("0", (1, no_demography), "chunk 2 (replicates 3 to 3): no demography lines while other chunks", "build"),
         ]
         for status, tamper, fragment, fragment2 in cases:
             with self.subTest(fragment=fragment), tempfile.TemporaryDirectory() as d:
@@ -277,8 +297,8 @@ class MergeTest(unittest.TestCase):
         def cut(path):
             write(path, read(path)[:-3])
 
-        for index, action, fragments in [(4, remove, ["run record of chunk 0", "did not run"]),
-                                         (1, cut, ["founder file of chunk 0", "middle of a line"])]:
+        for index, action, fragments in [(4, remove, ["run record of chunk 1", "did not run"]),
+                                         (1, cut, ["founder file of chunk 1", "middle of a line"])]:
             with self.subTest(fragments=fragments), tempfile.TemporaryDirectory() as d:
                 m = self.make(d)
                 action(m["chunks"][0]["result_files"][index])
@@ -295,7 +315,7 @@ class SplitWithProgramTest(unittest.TestCase):
     def split(self, d, text, chunks=2):
         master_path = os.path.join(d, "m.txt")
         write(master_path, text)
-        master = chunking.read_master(master_path)
+        master = chunking.read_master(master_path, tarnwick_binary())
         chunking.resolve_seed(master)
         return chunking.split(master, chunks, os.path.join(d, "out"), tarnwick_binary(), d)
 
@@ -316,10 +336,10 @@ class SplitWithProgramTest(unittest.TestCase):
                 self.assertEqual(manifest["master"]["seed"], 2024)
                 headers.add(manifest["header"])
                 for c in manifest["chunks"]:
-                    got = chunking.read_master(c["parameter_file"])
+                    got = chunking.read_master(c["parameter_file"], tarnwick_binary())
                     self.assertEqual((got.seed, got.basename, got.replicates, got.propagules),
                                      (c["seed"], c["basename"], c["replicates"], c["propagules"]))
-                    self.assertEqual(got.alleesets, [["0.1", "0.5", "0"], ["0.2", "0.5", "0"]])
+                    self.assertEqual(got.alleesets, [[0.1, 0.5, 0], [0.2, 0.5, 0]])
                     p = subprocess.run([tarnwick_binary(), c["parameter_file"]], cwd=d,
                                        capture_output=True, text=True, timeout=120)
                     self.assertEqual(p.returncode, 0, p.stderr)
@@ -339,8 +359,7 @@ class SplitWithProgramTest(unittest.TestCase):
                 message = str(cm.exception)
                 self.assertIn("refuses " + os.path.join(d, "m.txt") + ": ", message)
                 self.assertIn(os.path.join(d, "m.txt") + ", " + fragment, message)
-                self.assertFalse(os.path.exists(os.path.join(d, "out", "manifest.json")))
-                self.assertEqual(os.listdir(os.path.join(d, "out", "chunks")), [])
+                self.assertFalse(os.path.exists(os.path.join(d, "out")))
 
 
 class LocalWorkflowTest(unittest.TestCase):
@@ -457,6 +476,34 @@ class LocalWorkflowTest(unittest.TestCase):
             mine += merged["_Gfile.txt"][before:before + count]
         self.assertEqual(mine, genotypes)
 
+    def test_program_options_reach_every_chunk(self):
+        options = ["--allstats", "--no-demography", "--no-genotypes"]
+        work = os.path.join(self.tmp, "options")
+        os.makedirs(work)
+        p = run_workflow(work, SMALL, 3, ["-c", "3"], config=["options=" + " ".join(options)])
+        self.assertEqual(p.returncode, 0, p.stdout[-3000:])
+        out = os.path.join(work, "results", "small")
+        m = json.loads(read(os.path.join(out, "manifest.json")))
+        self.assertEqual(m["options"], options)
+        self.assertTrue(all(" ".join(options) in c["command"] for c in m["chunks"]))
+        single = os.path.join(self.tmp, "options-single")
+        os.makedirs(single)
+        run = subprocess.run([tarnwick_binary(), *options, SMALL], cwd=single, capture_output=True,
+                             text=True, timeout=300)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        # The switches change what is written, never the draws: the same replicates as the
+        # run without options, under the header of a single run with the options.
+        got = lines(os.path.join(out, "small_output.txt"))
+        self.assertEqual(got[0], lines(os.path.join(single, "small_output.txt"))[0])
+        self.assertGreater(len(got[0].split()), len(self.merged()["_output.txt"][0].split()))
+        self.assertEqual([r.split()[:9] for r in got[1:]],
+                         [r.split()[:9] for r in self.merged()["_output.txt"][1:]])
+        self.assertEqual(lines(os.path.join(out, "small_founder.txt")), self.merged()["_founder.txt"])
+        self.assertEqual(read(os.path.join(out, "small_Gfile.txt")), "")
+        self.assertEqual(read(os.path.join(out, "small_Dfile.txt")), "")
+        self.assertIn("(options --no-demography --allstats --no-genotypes)",
+                      read(os.path.join(out, "small_run.txt")))
+
     def test_a_failing_chunk_stops_the_merge(self):
         work = os.path.join(self.tmp, "failing")
         os.makedirs(work)
@@ -468,9 +515,9 @@ class LocalWorkflowTest(unittest.TestCase):
         write(params, "".join(text))
         p = run_workflow(work, SMALL, 3, ["-c", "3"])
         self.assertNotEqual(p.returncode, 0)
-        self.assertIn("chunk 1 (replicates 3 to 5) failed: Tarnwick exited with status 1: ", p.stdout)
+        self.assertIn("chunk 2 (replicates 4 to 6) failed: Tarnwick exited with status 1: ", p.stdout)
         self.assertIn("chunk_001_params.txt, line 4", p.stdout)
-        self.assertIn("chunk 1 (replicates 3 to 5) failed",
+        self.assertIn("chunk 2 (replicates 4 to 6) failed",
                       read(os.path.join(work, "results", "small", "chunks", "chunk_001.log")))
         self.assertFalse(os.path.exists(os.path.join(work, "results", "small", "small_output.txt")))
 
@@ -488,7 +535,7 @@ class LocalWorkflowTest(unittest.TestCase):
                             "--manifest", os.path.join(out, "manifest.json")],
                            cwd=work, capture_output=True, text=True, timeout=60)
         self.assertEqual(p.returncode, 1)
-        self.assertIn("merge stopped: chunk 2 (replicates 6 to 7) failed: its run record", p.stderr)
+        self.assertIn("merge stopped: chunk 3 (replicates 7 to 8) failed: its run record", p.stderr)
         self.assertIn("exit status 3 (signal); rerun it alone with: cd ", p.stderr)
         self.assertFalse(os.path.exists(os.path.join(out, "small_output.txt")))
 

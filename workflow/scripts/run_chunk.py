@@ -33,10 +33,11 @@ def main(argv=None):
         print(f"run_chunk: {args.manifest} has no chunk {args.chunk}", file=sys.stderr)
         return 1
     program = args.tarnwick or manifest["tarnwick"]
-    label = f"chunk {entry['chunk']} (replicates {entry['first_replicate']} to {entry['last_replicate']})"
+    label = merging.chunk_label(entry)
     with open(entry["log"], "w") as log:
         try:
-            status = subprocess.call([program, entry["parameter_file"]], stdout=log, stderr=log)
+            status = subprocess.call([program, *manifest.get("options", []), entry["parameter_file"]],
+                                     stdout=log, stderr=log)
         except OSError as e:
             status, reason = None, f"cannot start {program}: {e.strerror}"
     message = None

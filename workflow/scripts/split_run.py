@@ -2,6 +2,7 @@
 """Writes one parameter file per chunk and the manifest of a chunked run.
 
   split_run.py --params FILE --chunks N --outdir DIR --tarnwick PROGRAM [--master-seed S]
+               [--options "--allstats --genotypes ..."]
 """
 
 import argparse
@@ -20,11 +21,15 @@ def main(argv=None):
     ap.add_argument("--tarnwick", required=True, help="the Tarnwick program the chunks run")
     ap.add_argument("--master-seed", default=None,
                     help="master seed; overrides the parameter file's seed entry")
+    ap.add_argument("--options", default="",
+                    help="program options every chunk is run with, as one string of shell words")
     args = ap.parse_args(argv)
     try:
-        master = chunking.read_master(args.params)
+        options = chunking.program_options(args.options)
+        master = chunking.read_master(args.params, args.tarnwick, options)
         chunking.resolve_seed(master, args.master_seed)
-        manifest = chunking.split(master, args.chunks, args.outdir, args.tarnwick, os.getcwd())
+        manifest = chunking.split(master, args.chunks, args.outdir, args.tarnwick, os.getcwd(),
+                                  options)
     except chunking.SplitError as e:
         print(f"split: {e}", file=sys.stderr)
         return 1

@@ -1,0 +1,185 @@
+# Reading reference tables and observed statistics.
+#
+# A reference table: comment lines "# key value" first, then one tab-separated
+# header line, then tab-separated rows with the columns sim_id, seed, an
+# optional model column, the drawn and derived parameters, the statistics of
+# the output row and status ("ok" or why the row has no statistics).
+
+abc_table_id_columns <- c("sim_id", "seed", "status", "obs")
+
+# Splits leading "# key value" lines from the rest of a file.
+abc_read_comments <- function(lines) {
+  n <- 0
+  while (n < length(lines) && startsWith(lines[n + 1], "#")) n <- n + 1
+  meta <- list()
+  for (l in lines[seq_len(n)]) {
+    body <- sub("^#[[:space:]]*", "", l)
+    if (!nzchar(body)) next
+    key <- sub("[[:space:]].*$", "", body)
+    value <- if (grepl("[[:space:]]", body)) sub("^[^[:space:]]+[[:space:]]+", "", body) else ""
+    meta[[key]] <- value
+  }
+  list(n = n, meta = meta)
+}
+
+abc_to_numeric <- function(x, column, path) {
+  v <- suppressWarnings(as.numeric(x))
+  bad <- is.na(v) & !is.na(x) & !(tolower(x) %in% c("nan", "-nan", "na"))
+  if (any(bad))
+    abc_stop(path, ": column ", column, " holds a value that is not a number: '", x[which(bad)[1]],
+             "' (data row ", which(bad)[1], ")")
+  v
+}
+
+# Reads one table; sep "\t" for reference tables, "" (any white space) for
+# observed files, which carry the output file's space-separated header.
+abc_read_delimited <- function(path, sep) {
+  if (!file.exists(path)) abc_stop("cannot open ", path)
+  lines <- readLines(path, warn = FALSE)
+  com <- abc_read_comments(lines)
+  body <- lines[(com$n + 1):length(lines)]
+  body <- body[nzchar(trimws(body))]
+  if (com$n >= length(lines) || length(body) == 0) abc_stop(path, ": no header line")
+  split_line <- function(l) {
+    f <- if (sep == "\t") strsplit(l, "\t", fixed = TRUE)[[1]] else strsplit(trimws(l), "[ \t]+")[[1]]
+    if (sep == "\t" && endsWith(l, "\t")) f <- c(f, "")
+    f
+  }
+  header <- split_line(body[1])
+  if (sep != "\t") header <- header[nzchar(header)]
+  if (anyDuplicated(header)) abc_stop(path, ": column ", header[anyDuplicated(header)], " appears twice in the header")
+  rows <- lapply(body[-1], split_line)
+  widths <- lengths(rows)
+  if (any(widths != length(header))) {
+    i <- which(widths != length(header))[1]
+    abc_stop(path, ": data row ", i, " has ", widths[i], " fields, the header ", length(header))
+  }
+  m <- matrix(unlist(rows, use.names = FALSE), ncol = length(header), byrow = TRUE)
+  colnames(m) <- header
+  list(cells = m, meta = com$meta)
+}
+
+# Columns that hold text, not numbers: the status and any model column.
+abc_text_column <- function(name, values) {
+  name %in% c("status", "model") || (length(values) > 0 &&
+    all(is.na(suppressWarnings(as.numeric(values))) & !(tolower(values) %in% c("nan", "-nan", "na"))))
+}
+
+abc_cells_to_frame <- function(cells, path) {
+  cols <- list()
+  for (j in colnames(cells)) {
+    v <- cells[, j]
+    cols[[j]] <- if (abc_text_column(j, v)) v else abc_to_numeric(v, j, path)
+  }
+  as.data.frame(cols, check.names = FALSE, stringsAsFactors = FALSE)
+}
+
+# A reference table: the ok rows, the file's comment keys and how many rows
+# were left out by their status.
+abc_read_table <- function(path) {
+  r <- abc_read_delimited(path, "\t")
+  d <- abc_cells_to_frame(r$cells, path)
+  if (!("status" %in% names(d))) abc_stop(path, ": no status column")
+  ok <- d$status == "ok"
+  reasons <- table(d$status[!ok])
+  structure(list(data = d[ok, , drop = FALSE], meta = r$meta, path = path,
+                 n_rows = nrow(d), n_not_ok = sum(!ok), not_ok_reasons = reasons),
+            class = "abc_table")
+}
+
+# Observed statistics: one or more rows under the output header (white space
+# separated); comment lines are skipped.
+abc_read_observed <- function(path) {
+  r <- abc_read_delimited(path, "")
+  if (nrow(r$cells) == 0) abc_stop(path, ": no observed row under the header")
+  abc_cells_to_frame(r$cells, path)
+}
+
+# The statistic columns of a table: named ones, else the output row's columns
+# (from finaldemesize_0 up to status), else the columns shared with the
+# observed file.
+abc_candidate_stats <- function(tab, observed = NULL, stats = NULL) {
+  cols <- names(tab$data)
+  if (!is.null(stats)) {
+    miss <- setdiff(stats, cols)
+    if (length(miss)) abc_stop("statistic ", miss[1], " is not a column of ", tab$path)
+    return(stats)
+  }
+  if ("finaldemesize_0" %in% cols) {
+    cand <- cols[match("finaldemesize_0", cols):length(cols)]
+    cand <- setdiff(cand, abc_table_id_columns)
+  } else if (!is.null(observed)) {
+    cand <- setdiff(intersect(cols, names(observed)), c(abc_table_id_columns, "model"))
+  } else {
+    abc_stop(tab$path, ": cannot tell the statistic columns (no finaldemesize_0 column): name them with --stats")
+  }
+  if (!is.null(observed)) {
+    miss <- setdiff(cand, names(observed))
+    cand <- intersect(cand, names(observed))
+    if (length(miss)) abc_note(length(miss), " statistic(s) of the table are not in the observed file: ", paste(miss, collapse = ","))
+  }
+  cand[vapply(cand, function(j) is.numeric(tab$data[[j]]), TRUE)]
+}
+
+# Fraction of table rows a statistic may be undefined in before it is left out.
+abc_max_undefined <- 0.05
+
+# Chooses the statistics to use and drops the rows where one of them is
+# undefined. Named statistics (--stats) are all kept; otherwise statistics
+# that do not vary, that are undefined in an observed row or in more than 5 %
+# of the table rows are left out.
+abc_prepare <- function(tab, observed = NULL, stats = NULL) {
+  named <- !is.null(stats)
+  cand <- abc_candidate_stats(tab, observed, stats)
+  d <- tab$data
+  left <- character(0)
+  keep <- character(0)
+  for (j in cand) {
+    v <- d[[j]]
+    fin <- is.finite(v)
+    why <- NULL
+    if (!is.null(observed) && any(!is.finite(observed[[j]]))) why <- "undefined in an observed row"
+    else if (mean(!fin) > abc_max_undefined) why <- "undefined in more than 5 % of the table"
+    else if (sum(fin) < 2 || length(unique(v[fin])) < 2) why <- "does not vary"
+    if (is.null(why)) keep <- c(keep, j)
+    else {
+      if (named) abc_stop("statistic ", j, " cannot be used: ", why)
+      left <- c(left, paste0(j, " (", why, ")"))
+    }
+  }
+  if (length(keep) == 0) abc_stop("no statistic left to compare (", paste(left, collapse = ", "), ")")
+  rows_ok <- Reduce(`&`, lapply(keep, function(j) is.finite(d[[j]])), TRUE)
+  list(table = d[rows_ok, , drop = FALSE], stats = keep, left_out = left,
+       n_undefined = sum(!rows_ok), n_not_ok = tab$n_not_ok, n_rows = tab$n_rows,
+       meta = tab$meta, path = tab$path)
+}
+
+abc_stat_matrix <- function(frame, stats) {
+  m <- as.matrix(frame[, stats, drop = FALSE])
+  storage.mode(m) <- "double"
+  m
+}
+
+abc_check_params <- function(prep, params) {
+  if (length(params) == 0) abc_stop("no parameter named (--params)")
+  for (k in params) {
+    if (!(k %in% names(prep$table))) abc_stop("parameter ", k, " is not a column of ", prep$path)
+    if (k %in% prep$stats) abc_stop("parameter ", k, " is also used as a statistic")
+    v <- prep$table[[k]]
+    if (!is.numeric(v) || any(!is.finite(v))) abc_stop("parameter ", k, " is not a finite number in every row")
+  }
+  invisible(TRUE)
+}
+
+# Splits a comma-separated list of column names, keeping commas inside
+# brackets: "growth_rate,migration[0,1]" -> growth_rate, migration[0,1].
+abc_split_names <- function(s) {
+  if (is.null(s)) return(NULL)
+  ch <- strsplit(s, "")[[1]]
+  depth <- cumsum((ch == "[") - (ch == "]"))
+  cut <- which(ch == "," & depth == 0)
+  starts <- c(1, cut + 1); ends <- c(cut - 1, length(ch))
+  out <- substring(s, starts, ends)
+  if (any(!nzchar(out))) abc_stop("empty name in the list '", s, "'")
+  out
+}

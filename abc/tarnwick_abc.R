@@ -1,0 +1,268 @@
+#!/usr/bin/env Rscript
+# ABC inference on Tarnwick reference tables.
+#   Rscript abc/tarnwick_abc.R estimate|choose|gof|validate --table T ... --output F
+# Run without arguments for the options.
+
+usage <- "usage: Rscript abc/tarnwick_abc.R COMMAND OPTIONS
+  estimate --table T --observed O --params k1,k2,... --method rejection|loclinear|rf
+           [--tolerance x] [--trees n] [--threads n] [--seed s] [--stats s1,s2,...]
+           [--transform k=log,k=logit:a:b] [--priors P] [--model-column k --model M] --output F
+  choose   --table T --observed O [--model-column k] [--method rf|rejection] [--tolerance x]
+           [--trees n] [--threads n] [--seed s] [--stats ...] [--model-prior m1=p1,m2=p2]
+           [--diagnostics F2] --output F
+  gof      --table T --observed O [--model-column k] [--tolerance x] [--nulls n] [--seed s]
+           [--stats ...] --output F
+  validate --table T [--pods P | --npods n] [--params k1,...] [--methods m1,m2,...]
+           [--model-column k] [--tolerance x] [--trees n] [--threads n] [--seed s]
+           [--stats ...] [--transform ...] [--priors P] --output DIR"
+
+script_dir <- local({
+  a <- grep("^--file=", commandArgs(FALSE), value = TRUE)
+  if (length(a)) dirname(normalizePath(sub("^--file=", "", a[1]))) else "abc"
+})
+source(file.path(script_dir, "abc.R"))
+
+fail <- function(msg, status = 1) {
+  cat("error: ", msg, "\n", sep = "", file = stderr())
+  quit(save = "no", status = status)
+}
+
+known <- list(
+  estimate = c("table", "observed", "params", "method", "tolerance", "trees", "threads", "seed",
+               "stats", "transform", "priors", "model-column", "model", "output"),
+  choose = c("table", "observed", "model-column", "method", "tolerance", "trees", "threads", "seed",
+             "stats", "model-prior", "diagnostics", "output", "no-lda"),
+  gof = c("table", "observed", "model-column", "model", "tolerance", "nulls", "seed", "stats", "output"),
+  validate = c("table", "pods", "npods", "params", "methods", "model-column", "tolerance", "trees",
+               "threads", "seed", "stats", "transform", "priors", "output", "model-prior"))
+flags <- c("no-lda")
+
+parse_args <- function(args) {
+  if (length(args) == 0) fail(usage)
+  cmd <- args[1]
+  if (!(cmd %in% names(known))) fail(paste0("unknown command '", cmd, "'\n", usage))
+  opt <- list()
+  i <- 2
+  while (i <= length(args)) {
+    a <- args[i]
+    if (!startsWith(a, "--")) fail(paste0("unexpected argument '", a, "'"))
+    k <- substring(a, 3)
+    if (!(k %in% known[[cmd]])) fail(paste0("unknown option --", k, " for ", cmd))
+    if (!is.null(opt[[k]])) fail(paste0("option --", k, " given twice"))
+    if (k %in% flags) { opt[[k]] <- TRUE; i <- i + 1; next }
+    if (i == length(args)) fail(paste0("option --", k, " needs a value"))
+    opt[[k]] <- args[i + 1]
+    i <- i + 2
+  }
+  list(cmd = cmd, opt = opt)
+}
+
+need <- function(opt, k) if (is.null(opt[[k]])) fail(paste0("option --", k, " is required")) else opt[[k]]
+
+num_opt <- function(opt, k, default, integer = FALSE, min = -Inf) {
+  if (is.null(opt[[k]])) return(default)
+  v <- suppressWarnings(as.numeric(opt[[k]]))
+  if (!is.finite(v) || (integer && v != floor(v)) || v < min)
+    fail(paste0("option --", k, ": '", opt[[k]], "' is not ", if (integer) "an integer" else "a number",
+                if (is.finite(min)) paste0(" >= ", min) else ""))
+  v
+}
+
+list_opt <- function(opt, k) abc_split_names(opt[[k]])
+
+named_numbers <- function(s, what) {
+  if (is.null(s)) return(NULL)
+  kv <- strsplit(strsplit(s, ",", fixed = TRUE)[[1]], "=", fixed = TRUE)
+  if (any(lengths(kv) != 2)) fail(paste0(what, " must be of the form name=value,name=value"))
+  v <- suppressWarnings(as.numeric(vapply(kv, `[`, "", 2)))
+  if (any(!is.finite(v))) fail(paste0(what, ": a value is not a number"))
+  setNames(v, vapply(kv, `[`, "", 1))
+}
+
+# Rows of one model only (estimation within a model).
+restrict_model <- function(tab, opt) {
+  if (is.null(opt[["model"]])) return(tab)
+  mc <- if (is.null(opt[["model-column"]])) "model" else opt[["model-column"]]
+  if (!(mc %in% names(tab$data))) fail(paste0("model column ", mc, " is not a column of ", tab$path))
+  keep <- as.character(tab$data[[mc]]) == opt[["model"]]
+  if (!any(keep)) fail(paste0("no ok row of model ", opt[["model"]], " in ", tab$path))
+  tab$data <- tab$data[keep, , drop = FALSE]
+  tab
+}
+
+transforms_of <- function(opt) {
+  tr <- if (is.null(opt$priors)) list() else abc_priors_transforms(opt$priors)
+  ex <- abc_parse_transforms(opt$transform)
+  tr[names(ex)] <- ex
+  tr
+}
+
+common_meta <- function(cmd, prep, opt, seed, threads) {
+  list(`tarnwick-abc` = 1, command = cmd, table = prep$path,
+       `table-master-seed` = if (is.null(prep$meta[["master-seed"]])) "unknown" else prep$meta[["master-seed"]],
+       seed = seed, threads = threads,
+       `rows-used` = nrow(prep$table), `rows-not-ok` = prep$n_not_ok,
+       `rows-undefined-statistic` = prep$n_undefined,
+       statistics = paste(prep$stats, collapse = ","),
+       `statistics-left-out` = if (length(prep$left_out)) paste(prep$left_out, collapse = ",") else "none")
+}
+
+report_rows <- function(prep) {
+  abc_note("table ", prep$path, ": ", prep$n_rows, " rows, ", prep$n_not_ok, " left out by status, ",
+           prep$n_undefined, " left out for an undefined statistic; ", length(prep$stats), " statistics used")
+}
+
+model_column <- function(opt, prep) {
+  mc <- if (is.null(opt[["model-column"]])) "model" else opt[["model-column"]]
+  if (!(mc %in% names(prep$table))) fail(paste0("model column ", mc, " is not a column of ", prep$path))
+  if (mc %in% prep$stats) prep$stats <- setdiff(prep$stats, mc)
+  mc
+}
+
+run_estimate <- function(opt) {
+  method <- need(opt, "method")
+  if (!(method %in% abc_methods)) fail(paste0("--method must be rejection, loclinear or rf, got '", method, "'"))
+  seed <- abc_check_seed(num_opt(opt, "seed", 1, TRUE))
+  threads <- num_opt(opt, "threads", 1, TRUE, 1)
+  trees <- num_opt(opt, "trees", 500, TRUE, 1)
+  tol <- num_opt(opt, "tolerance", 0.01)
+  params <- list_opt(opt, "params")
+  out <- need(opt, "output")
+  tab <- restrict_model(abc_read_table(need(opt, "table")), opt)
+  obs <- abc_read_observed(need(opt, "observed"))
+  stats <- list_opt(opt, "stats")
+  prep <- abc_prepare(tab, obs, setdiff(stats, params))
+  if (is.null(stats)) prep$stats <- setdiff(prep$stats, params)
+  abc_check_params(prep, params)
+  report_rows(prep)
+  theta <- as.matrix(prep$table[, params, drop = FALSE])
+  S <- abc_stat_matrix(prep$table, prep$stats)
+  S0 <- abc_stat_matrix(obs, prep$stats)
+  tr <- transforms_of(opt)
+  est <- abc_estimate(theta, S, S0, method, tolerance = tol, trees = trees, threads = threads,
+                      seed = seed, transforms = tr)
+  meta <- common_meta("estimate", prep, opt, seed, threads)
+  meta$method <- method
+  if (method == "rf") meta$trees <- trees else meta$tolerance <- tol
+  meta$transforms <- if (length(tr)) paste(vapply(names(tr), function(k) paste0(k, "=", tr[[k]]$kind), ""), collapse = ",") else "none"
+  abc_write_tsv(est, out, meta)
+}
+
+run_choose <- function(opt) {
+  method <- if (is.null(opt$method)) "rf" else opt$method
+  if (!(method %in% c("rf", "rejection"))) fail(paste0("--method must be rf or rejection, got '", method, "'"))
+  seed <- abc_check_seed(num_opt(opt, "seed", 1, TRUE))
+  threads <- num_opt(opt, "threads", 1, TRUE, 1)
+  trees <- num_opt(opt, "trees", 500, TRUE, 1)
+  tol <- num_opt(opt, "tolerance", 0.01)
+  out <- need(opt, "output")
+  tab <- abc_read_table(need(opt, "table"))
+  obs <- abc_read_observed(need(opt, "observed"))
+  prep <- abc_prepare(tab, obs, list_opt(opt, "stats"))
+  mc <- model_column(opt, prep)
+  prep$stats <- setdiff(prep$stats, mc)
+  report_rows(prep)
+  models <- as.character(prep$table[[mc]])
+  prior <- named_numbers(opt[["model-prior"]], "--model-prior")
+  S <- abc_stat_matrix(prep$table, prep$stats)
+  S0 <- abc_stat_matrix(obs, prep$stats)
+  meta <- common_meta("choose", prep, opt, seed, threads)
+  meta$method <- method
+  meta$`model-column` <- mc
+  if (method == "rf") {
+    fit <- abc_rf_choose_fit(models, S, trees = trees, threads = threads, seed = seed, prior = prior,
+                             lda = is.null(opt[["no-lda"]]))
+    pr <- abc_rf_choose_predict(fit, S0)
+    res <- data.frame(obs = seq_len(nrow(S0)), selected = pr$selected, posterior = pr$posterior,
+                      check.names = FALSE, stringsAsFactors = FALSE)
+    for (m in fit$levels) res[[paste0("votes_", m)]] <- pr[[m]]
+    meta$trees <- trees
+    meta$`model-prior` <- paste0(names(fit$prior), "=", format(fit$prior, digits = 6), collapse = ",")
+    meta$`simulations-per-model` <- paste0(names(fit$counts), "=", as.numeric(fit$counts), collapse = ",")
+    meta$`prior-error` <- format(fit$prior_error, digits = 6)
+    abc_write_tsv(res, out, meta)
+    if (!is.null(opt$diagnostics)) {
+      conf <- as.data.frame.matrix(fit$confusion)
+      d1 <- data.frame(kind = "confusion", name = rownames(conf), conf, check.names = FALSE)
+      names(d1)[-(1:2)] <- paste0("selected_", names(conf))
+      d2 <- data.frame(kind = "importance", name = names(fit$importance), value = as.numeric(fit$importance))
+      abc_write_tsv(d1, opt$diagnostics, c(meta, list(part = "confusion (rows: true model; columns: out-of-bag selection)")))
+      con <- file(opt$diagnostics, "a"); writeLines("", con); close(con)
+      tmp <- tempfile(); abc_write_tsv(d2, tmp, list(part = "variable importance (impurity)"))
+      cat(readLines(tmp), file = opt$diagnostics, sep = "\n", append = TRUE)
+    }
+  } else {
+    scales <- abc_scales(S)
+    rows <- lapply(seq_len(nrow(S0)), function(j) {
+      r <- abc_rejection_models(models, S, S0[j, ], tol, prior, scales)
+      d <- data.frame(obs = j, selected = r$selected, posterior = max(r$probabilities),
+                      check.names = FALSE, stringsAsFactors = FALSE)
+      for (m in names(r$probabilities)) d[[paste0("probability_", m)]] <- r$probabilities[[m]]
+      for (m in names(r$accepted)) d[[paste0("accepted_", m)]] <- r$accepted[[m]]
+      d
+    })
+    meta$tolerance <- tol
+    abc_write_tsv(do.call(rbind, rows), out, meta)
+  }
+}
+
+run_gof <- function(opt) {
+  seed <- abc_check_seed(num_opt(opt, "seed", 1, TRUE))
+  tol <- num_opt(opt, "tolerance", 0.01)
+  nulls <- num_opt(opt, "nulls", 200, TRUE, 1)
+  out <- need(opt, "output")
+  tab <- abc_read_table(need(opt, "table"))
+  obs <- abc_read_observed(need(opt, "observed"))
+  prep <- abc_prepare(tab, obs, list_opt(opt, "stats"))
+  mc <- if (is.null(opt[["model-column"]])) "model" else opt[["model-column"]]
+  prep$stats <- setdiff(prep$stats, mc)
+  report_rows(prep)
+  S <- abc_stat_matrix(prep$table, prep$stats)
+  S0 <- abc_stat_matrix(obs, prep$stats)
+  scales <- abc_scales(S)
+  groups <- if (mc %in% names(prep$table)) as.character(prep$table[[mc]]) else rep("all", nrow(S))
+  if (!is.null(opt$model)) {
+    if (!(opt$model %in% groups)) fail(paste0("no ok row of model ", opt$model, " in ", prep$path))
+    lv <- opt$model
+  } else lv <- sort(unique(groups))
+  rows <- list()
+  for (m in lv) {
+    g <- abc_gof(S[groups == m, , drop = FALSE], S0, tol, nulls, abc_sub_seed(seed, match(m, lv)), scales)
+    rows[[m]] <- data.frame(obs = seq_len(nrow(S0)), model = m, g, check.names = FALSE)
+  }
+  res <- do.call(rbind, rows)
+  res <- res[order(res$obs), ]
+  meta <- common_meta("gof", prep, opt, seed, 1)
+  meta$tolerance <- tol
+  meta$nulls <- nulls
+  abc_write_tsv(res, out, meta)
+}
+
+run_validate <- function(opt) {
+  seed <- abc_check_seed(num_opt(opt, "seed", 1, TRUE))
+  threads <- num_opt(opt, "threads", 1, TRUE, 1)
+  trees <- num_opt(opt, "trees", 500, TRUE, 1)
+  tol <- num_opt(opt, "tolerance", 0.01)
+  outdir <- need(opt, "output")
+  params <- list_opt(opt, "params")
+  methods <- if (is.null(opt$methods)) abc_methods else list_opt(opt, "methods")
+  bad <- setdiff(methods, abc_methods)
+  if (length(bad)) fail(paste0("unknown method '", bad[1], "' in --methods"))
+  tab <- abc_read_table(need(opt, "table"))
+  pods <- if (!is.null(opt$pods)) abc_read_table(opt$pods) else NULL
+  if (is.null(pods) == is.null(opt$npods)) fail("give either --pods P or --npods n")
+  res <- abc_validate(tab, pods = pods, npods = num_opt(opt, "npods", 0, TRUE, 1), params = params,
+                      methods = methods, model_column = opt[["model-column"]], tolerance = tol,
+                      trees = trees, threads = threads, seed = seed, stats = list_opt(opt, "stats"),
+                      transforms = transforms_of(opt),
+                      model_prior = named_numbers(opt[["model-prior"]], "--model-prior"))
+  abc_write_validation(res, outdir)
+}
+
+main <- function() {
+  a <- parse_args(commandArgs(TRUE))
+  f <- switch(a$cmd, estimate = run_estimate, choose = run_choose, gof = run_gof, validate = run_validate)
+  tryCatch(f(a$opt), tarnwick_abc_error = function(e) fail(conditionMessage(e)),
+           error = function(e) fail(paste0("internal: ", gsub("\n", " ", conditionMessage(e)))))
+}
+main()

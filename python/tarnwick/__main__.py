@@ -1,0 +1,34 @@
+"""python3 -m tarnwick export --format genepop|structure --replicate N [--allele-set A]
+[--map-distances] BASE OUTFILE"""
+
+import argparse
+import sys
+
+from .exports import export
+from .records import TarnwickError
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(prog="python3 -m tarnwick",
+                                 description="Tarnwick's result files for other programs.")
+    sub = ap.add_subparsers(dest="command", required=True)
+    ex = sub.add_parser("export", help="a replicate's genotypes as Genepop or STRUCTURE input")
+    ex.add_argument("--format", required=True, choices=["genepop", "structure"])
+    ex.add_argument("--replicate", required=True, type=int, help="replicate number, from 1")
+    ex.add_argument("--allele-set", type=int, default=1, help="Allee set number, from 1 (default 1)")
+    ex.add_argument("--map-distances", action="store_true",
+                    help="STRUCTURE: add the row of map distances from the recombination rates")
+    ex.add_argument("base", help="the result files' name without _output.txt, e.g. results/test")
+    ex.add_argument("outfile")
+    args = ap.parse_args(argv)
+    try:
+        export(args.base, args.format, args.replicate, args.outfile, args.allele_set,
+               args.map_distances)
+    except (TarnwickError, OSError) as e:
+        print(f"tarnwick export: {e}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

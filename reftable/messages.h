@@ -1,0 +1,58 @@
+// Messages of the table modes (prior file, table, row, observed data), in one
+// place like those of the parameter reader. Each is one line on standard error.
+#pragma once
+
+#include <string>
+
+namespace tarnwick::reftable::messages {
+
+inline std::string at_line(const std::string& source, int line, const std::string& detail) {
+  return source + ", line " + std::to_string(line) + ": " + detail;
+}
+inline std::string cannot_open(const std::string& what, const std::string& filename) {
+  return "cannot open the " + what + " " + filename;
+}
+
+inline const std::string table_usage =
+    "Use: ./Tarnwick --table PRIORS TEMPLATE --simulations N --seed S [--first I] [--threads T] "
+    "[--output FILE] [--allstats] [--pwfst] [--strict]";
+inline const std::string table_row_usage =
+    "Use: ./Tarnwick --table-row I PRIORS TEMPLATE --seed S [--allstats] [--pwfst] [--strict]";
+inline const std::string observed_usage =
+    "Use: ./Tarnwick --observed TEMPLATE FILE.gen [--repeat-unit k] [--output FILE] [--allstats] "
+    "[--pwfst] [--strict]";
+
+inline std::string bad_option_value(const std::string& option, const std::string& what,
+                                    const std::string& found) {
+  return option + " needs " + what + ", found '" + found + "'";
+}
+inline std::string switch_without_effect(const std::string& option) {
+  return option +
+         " has no effect here: a table and an observed row write no result file; only "
+         "--allstats, --pwfst and their --no- forms change their columns";
+}
+inline std::string template_refused(const std::string& templ, const std::string& why) {
+  return "the template " + templ + " cannot make table simulations: " + why;
+}
+inline std::string headers_differ(const std::string& a, const std::string& b) {
+  return "the templates of models " + a + " and " + b +
+         " give different output columns; the models of one table must share them";
+}
+inline std::string conditions_not_met(long long sim, int draws, int line, const std::string& text) {
+  return "simulation " + std::to_string(sim) + ": the conditions were not met in " +
+         std::to_string(draws) + " draws of the priors (last failed: line " + std::to_string(line) +
+         ", " + text + "); loosen the priors or the conditions";
+}
+inline std::string draw_failed(const std::string& source, long long sim, int line,
+                               const std::string& detail) {
+  return source + ", line " + std::to_string(line) + ", simulation " + std::to_string(sim) + ": " +
+         detail;
+}
+inline std::string table_stopped(long long rows) {
+  return " (table stopped; " + std::to_string(rows) + " rows are complete)";
+}
+inline std::string write_failed(const std::string& name) {
+  return "cannot write the table to " + name;
+}
+
+}  // namespace tarnwick::reftable::messages

@@ -1,0 +1,25 @@
+// Observed statistics: a Genepop file's genotypes analysed as a replicate of
+// the template (its demes, chromosomes and loci) by the code that analyses a
+// simulation, written as the output file's header and one row, with NaN in
+// the columns only a simulation knows (sizes, tau, attempts, densities,
+// PIBD, founder probabilities).
+#pragma once
+
+#include <string>
+
+#include "reftable/genepop.h"
+#include "run/parameters.h"
+#include "run/switches.h"
+
+namespace tarnwick::reftable {
+
+// Population d is deme d; its individuals must number the template's sample
+// size of deme d; loci follow the chromosomes' order. Missing genotypes are
+// left out of their deme x locus; a sampled deme x locus with no typed
+// genotype is refused. repeat_unit k > 0 turns fragment lengths into repeat
+// counts, (length - shortest length at the locus) / k, which must be whole.
+// Returns the header line and the row, each with its newline.
+std::string observed_statistics(const parameters& templ, const genepop_data& data,
+                                const std::string& source, int repeat_unit, const switches& sw);
+
+}  // namespace tarnwick::reftable

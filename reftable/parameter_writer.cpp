@@ -1,0 +1,103 @@
+#include "reftable/parameter_writer.h"
+
+#include <charconv>
+#include <sstream>
+
+namespace tarnwick::reftable {
+namespace {
+
+// Row i of an n x n matrix on one line: the diagonal is a placeholder of
+// `first` characters at [0][0] and of 3 (" - ") elsewhere; each row ends with
+// 3 characters (" / " after a value, "/  " after a placeholder, whose blank
+// the reader has already passed).
+void matrix_line(std::ostream& out, const table& m, int first) {
+  const std::size_t n = m.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    bool after_value = false;
+    for (std::size_t j = 0; j < n; ++j) {
+      if (i == j) {
+        out << (i == 0 ? (first == 2 ? "- " : "-  ") : " - ");
+        after_value = false;
+      } else {
+        if (after_value) out << ' ';
+        out << exact_text(m[i][j]);
+        after_value = true;
+      }
+    }
+    out << (after_value ? " / " : "/  ");
+  }
+}
+
+}  // namespace
+
+std::string exact_text(double v) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return std::string(buffer, result.ptr);
+}
+
+std::string parameter_file_text(const parameters& p, const std::string& header) {
+  std::ostringstream out;
+  std::string first = header;
+  for (char& c : first)
+    if (c == '\n' || c == '\r') c = ' ';
+  out << first << '\n';
+  out << "n " << p.seed << " seed\n";
+  out << p.basename << " file name base\n";
+  out << p.replicates << " replicates\n";
+  out << p.numberofdemes << " demes\n";
+  for (int k : p.capacities) out << k << ' ';
+  out << "carrying capacities\n";
+  out << exact_text(p.growthrate) << " growth rate\n";
+  for (std::size_t s = 0; s < p.alleesets.size(); ++s) {
+    if (s) out << " & ";
+    const auto& set = p.alleesets[s];
+    out << exact_text(set[0]) << " |" << exact_text(set[1]) << " |" << exact_text(set[2]);
+  }
+  out << " Allee sets\n";
+  out << exact_text(p.extinctionprob) << " extinction probability\n";
+  matrix_line(out, p.migrationprobs, 2);
+  out << "migration matrix\n";
+  for (std::size_t r = 0; r < p.propagules.size(); ++r)
+    out << (r ? " & " : "") << exact_text(p.propagules[r]);
+  out << " propagules\n";
+  out << (p.multiplemigrations ? 1 : 0) << " multiple migrations\n";
+  out << p.generations << " generations\n";
+  for (int n : p.samplesizes) out << n << ' ';
+  out << "sample sizes\n";
+  out << p.numberofchromosomes << " chromosomes\n";
+  bool linked = false;
+  for (int l : p.lociperchromosome) {
+    out << l << ' ';
+    linked |= l >= 2;
+  }
+  out << "loci\n";
+  if (linked) {
+    for (int c = 0; c < p.numberofchromosomes; ++c) {
+      for (double r : p.recombinationrates[c]) out << exact_text(r) << ' ';
+      out << "recombination rates on chromosome " << c << '\n';
+    }
+  }
+  out << p.mutationmodel << " mutation model\n";
+  if (p.mutationmodel == 'j') {
+    out << exact_text(p.mutationparams[0][0]) << " JSFS mutation value\n";
+  } else {
+    if (p.mutationmodel == 'k') {
+      out << p.numberofalleles << " alleles\n";
+      matrix_line(out, p.mutationmatrix, 3);
+      out << "mutation matrix\n";
+    }
+    const auto& m = p.mutationparams.back();
+    out << exact_text(m[0]) << " mutation rate\n";
+    out << exact_text(m[1]) << " multi-step probability\n";
+    out << exact_text(m[2]) << " step probability\n";
+  }
+  out << p.offspringmodel << " offspring distribution\n";
+  out << p.retry << " retry\n";
+  out << p.targetstate;
+  if (p.targetstate >= 1) out << ' ' << (p.conditionfile.empty() ? "#" : p.conditionfile);
+  out << " target state\n";
+  return out.str();
+}
+
+}  // namespace tarnwick::reftable

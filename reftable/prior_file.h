@@ -1,0 +1,69 @@
+// The prior file: one prior a line ("key distribution arguments"), '#'
+// comments, and the sections [conditions], [derived] and [model NAME].
+// Reading is strict: every line is understood or refused with its number;
+// nothing is skipped. The README has the grammar.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "reftable/distribution.h"
+#include "reftable/expression.h"
+#include "reftable/key.h"
+
+namespace tarnwick::reftable {
+
+struct prior {
+  key k;
+  distribution d;
+  int line = 0;
+};
+
+struct condition {
+  expression left;
+  std::string op;  // < <= > >= == !=
+  expression right;
+  std::string text;
+  int line = 0;
+};
+
+struct derived_value {
+  std::string name;
+  expression value;
+  int line = 0;
+};
+
+struct model {
+  std::string name;          // empty without [model NAME] sections
+  std::string templatefile;  // empty: the template of the command line
+  double probability = -1;   // -1: not given (models are then drawn in turn)
+  int line = 0;
+  std::vector<prior> priors;
+  std::vector<condition> conditions;
+  std::vector<derived_value> derived;
+};
+
+struct prior_file {
+  std::string source;  // the file's name, for messages
+  std::string text;    // its bytes, for the checksum
+  bool named_models = false;
+  std::vector<model> models;  // one when there are no [model NAME] sections
+};
+
+// Parses the text; throws tarnwick::error "source, line n: ..." (status 1).
+prior_file parse_prior_file(const std::string& text, const std::string& source);
+// Opens and parses; a file that cannot be opened is status 2.
+prior_file read_prior_file(const std::string& filename);
+
+// Checks every model against its template (parameters read from it): keys
+// name elements the template has, integer keys take integer distributions,
+// the letter key takes letters, names in arguments are keys drawn on an
+// earlier line or undrawn keys (their template value), names in conditions
+// and derived values are keys or derived values declared above. Throws
+// tarnwick::error naming the line.
+void check_against_template(const prior_file& f, const model& m, const parameters& templ);
+
+// The conditions' comparison.
+bool holds(const condition& c, double left, double right);
+
+}  // namespace tarnwick::reftable

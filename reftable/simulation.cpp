@@ -1,0 +1,281 @@
+#include "reftable/simulation.h"
+
+#include <boost/random/uniform_real_distribution.hpp>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+
+#include "core/engine.h"
+#include "core/error.h"
+#include "reftable/messages.h"
+#include "reftable/parameter_writer.h"
+#include "reftable/seeds.h"
+#include "reftable/sha256.h"
+#include "run/parameter_reader.h"
+#include "run/progress.h"
+#include "run/replicates.h"
+#include "run/result_files.h"
+#include "run/stop_signal.h"
+
+namespace tarnwick::reftable {
+namespace {
+
+std::string file_bytes(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> split(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> w;
+  for (std::string s; in >> s;) w.push_back(s);
+  return w;
+}
+
+std::string real_text(double v) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.17g", v);
+  return buffer;
+}
+
+std::string cell(key_kind kind, double v) {
+  if (kind == key_kind::letter) return std::string(1, static_cast<char>(static_cast<int>(v)));
+  if (kind == key_kind::whole && std::isfinite(v) && std::fabs(v) < 9.2e18)
+    return std::to_string(static_cast<long long>(v));
+  return real_text(v);
+}
+
+// A template holds what one table simulation runs: one Allee set, one propagule value.
+void check_template(const std::string& name, const parameters& p) {
+  if (p.alleesets.size() != 1)
+    throw error(messages::template_refused(name, "it holds " + std::to_string(p.alleesets.size()) +
+                                                     " Allee sets; a table simulation runs one"),
+                exit_status::usage);
+  if (p.propagules.size() != 1)
+    throw error(
+        messages::template_refused(
+            name, "it holds " + std::to_string(p.propagules.size()) +
+                      " propagule values; a table simulation is one replicate, which uses one"),
+        exit_status::usage);
+}
+
+void add_once(std::vector<std::string>& list, const std::string& name) {
+  for (const std::string& s : list)
+    if (s == name) return;
+  list.push_back(name);
+}
+
+const std::string& model_label(const table_spec& t, int m) { return t.models[m].m.name; }
+
+}  // namespace
+
+table_spec prepare_table(const std::string& priorfile, const std::string& templatefile,
+                         const switches& sw, std::uint32_t master, const std::string& version) {
+  table_spec t;
+  t.priors = read_prior_file(priorfile);
+  t.priors_sha256 = sha256_hex(t.priors.text);
+  t.sw = sw;
+  t.master = master;
+  t.version = version;
+  std::string header_text;
+  for (const model& m : t.priors.models) {
+    table_model tm;
+    tm.m = m;
+    tm.templatefile = m.templatefile.empty() ? templatefile : m.templatefile;
+    tm.templ = read_parameter_file(tm.templatefile, nullptr);
+    check_template(tm.templatefile, tm.templ);
+    check_against_template(t.priors, m, tm.templ);
+    const output_header h = make_output_header(tm.templ, sw);
+    if (t.models.empty()) {
+      header_text = h.text;
+      t.output_columns = split(h.text);
+      t.statistics_columns = h.statistics_columns;
+    } else if (h.text != header_text) {
+      throw error(messages::headers_differ(t.models.front().m.name, m.name), exit_status::usage);
+    }
+    for (const prior& p : m.priors) add_once(t.key_columns, p.k.name);
+    for (const derived_value& d : m.derived) add_once(t.derived_columns, d.name);
+    t.models.push_back(std::move(tm));
+  }
+  return t;
+}
+
+std::string table_header(const table_spec& t) {
+  std::ostringstream out;
+  out << "# tarnwick-table 1\n";
+  out << "# tarnwick-version " << t.version << '\n';
+  out << "# priors-sha256 " << t.priors_sha256 << '\n';
+  bool own = false;
+  for (const table_model& m : t.models) own |= !m.m.templatefile.empty();
+  for (const table_model& m : t.models) {
+    out << "# template-sha256 " << (own ? m.m.name + " " : "")
+        << sha256_hex(file_bytes(m.templatefile)) << '\n';
+    if (!own) break;
+  }
+  out << "# master-seed " << t.master << '\n';
+  out << "# switches printallstats " << (t.sw.printallstats ? "on" : "off") << " printpwFST "
+      << (t.sw.printpwFST ? "on" : "off") << '\n';
+  out << "sim_id\tseed";
+  if (t.priors.named_models) out << "\tmodel";
+  for (const std::string& k : t.key_columns) out << '\t' << k;
+  for (const std::string& d : t.derived_columns) out << '\t' << d;
+  for (const std::string& c : t.output_columns) out << '\t' << c;
+  out << "\tstatus\n";
+  return out.str();
+}
+
+drawn_simulation draw_simulation(const table_spec& t, std::uint64_t id) {
+  drawn_simulation s;
+  s.id = id;
+  s.seed = run_seed(t.master, id);
+  engine rng(drawing_seed(t.master, id));
+  const int M = static_cast<int>(t.models.size());
+  if (t.models.front().m.probability >= 0) {
+    const double u = boost::random::uniform_real_distribution<double>(0, 1)(rng);
+    double cumulative = 0;
+    s.model = M - 1;
+    for (int m = 0; m < M; ++m) {
+      cumulative += t.models[m].m.probability;
+      if (u < cumulative) {
+        s.model = m;
+        break;
+      }
+    }
+  } else {
+    s.model = static_cast<int>((id - 1) % static_cast<std::uint64_t>(M));
+  }
+  const table_model& tm = t.models[s.model];
+  const model& m = tm.m;
+
+  parameters p;
+  std::map<std::string, double> drawn, derived;
+  for (int attempt = 1;; ++attempt) {
+    p = tm.templ;
+    drawn.clear();
+    derived.clear();
+    s.refusal.clear();
+    auto key_value = [&](const std::string& name) {
+      const auto d = drawn.find(name);
+      return d != drawn.end() ? d->second : value_of(parse_key(name), p);
+    };
+    for (const prior& q : m.priors) {
+      double v = 0;
+      try {
+        v = draw(q.d, key_value, rng);
+      } catch (const draw_error& e) {
+        throw error(
+            messages::draw_failed(t.priors.source, static_cast<long long>(id), q.line, e.what()),
+            exit_status::usage);
+      }
+      if (q.k.kind() == key_kind::whole && !(std::isfinite(v) && std::floor(v) == v))
+        throw error(messages::draw_failed(
+                        t.priors.source, static_cast<long long>(id), q.line,
+                        "the key " + q.k.name + " is a whole number, found " + real_text(v)),
+                    exit_status::usage);
+      drawn[q.k.name] = v;
+      try {
+        apply(q.k, v, p);
+      } catch (const expression_error& e) {
+        if (s.refusal.empty()) s.refusal = e.what();
+      }
+    }
+    auto any_value = [&](const std::string& name) {
+      const auto d = derived.find(name);
+      return d != derived.end() ? d->second : key_value(name);
+    };
+    for (const derived_value& d : m.derived) derived[d.name] = d.value.evaluate(any_value);
+    const condition* failed = nullptr;
+    for (const condition& c : m.conditions)
+      if (!holds(c, c.left.evaluate(any_value), c.right.evaluate(any_value))) {
+        failed = &c;
+        break;
+      }
+    if (!failed) break;
+    if (attempt == max_condition_draws)
+      throw error(messages::conditions_not_met(static_cast<long long>(id), max_condition_draws,
+                                               failed->line, failed->text),
+                  exit_status::usage);
+  }
+
+  if (t.priors.named_models) s.cells.push_back(model_label(t, s.model));
+  for (const std::string& name : t.key_columns) {
+    const key k = parse_key(name);
+    const auto d = drawn.find(name);
+    if (d != drawn.end()) {
+      s.cells.push_back(cell(k.kind(), d->second));
+      continue;
+    }
+    bool has = true;
+    try {
+      check_key(k, tm.templ);
+    } catch (const expression_error&) {
+      has = false;
+    }
+    s.cells.push_back(has ? cell(k.kind(), value_of(k, tm.templ)) : "nan");
+  }
+  for (const std::string& name : t.derived_columns) {
+    const auto d = derived.find(name);
+    s.cells.push_back(d != derived.end() ? real_text(d->second) : "nan");
+  }
+
+  p.seed = s.seed;
+  p.seedmode = 'n';
+  p.replicates = 1;
+  p.basename = tm.templ.basename + "_sim" + std::to_string(id);
+  s.parameterfile = parameter_file_text(
+      p, "simulation " + std::to_string(id) + " of a table with master seed " +
+             std::to_string(t.master) + (m.name.empty() ? "" : ", model " + m.name) +
+             " (priors sha256 " + t.priors_sha256 + ")");
+  return s;
+}
+
+namespace {
+
+std::string row_text(const drawn_simulation& s, const std::vector<std::string>& statistics,
+                     const std::string& status) {
+  std::string line = std::to_string(s.id) + '\t' + std::to_string(s.seed);
+  for (const std::string& c : s.cells) line += '\t' + c;
+  for (const std::string& c : statistics) line += '\t' + c;
+  std::string clean = status;
+  for (char& c : clean)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  return line + '\t' + clean + '\n';
+}
+
+}  // namespace
+
+std::string table_row(const table_spec& t, std::uint64_t id) {
+  const drawn_simulation s = draw_simulation(t, id);
+  const std::vector<std::string> missing(t.output_columns.size(), "nan");
+  if (!s.refusal.empty()) return row_text(s, missing, "refused: " + s.refusal);
+  const std::string source = "simulation " + std::to_string(id);
+  parameters p;
+  try {
+    std::istringstream in(s.parameterfile);
+    p = read_parameters(in, nullptr, source);
+    check_condition_file(p, source);
+  } catch (const error& e) {
+    return row_text(s, missing, std::string("refused: ") + e.what());
+  }
+  try {
+    engine rng(p.seed);
+    progress silent(nullptr, 1, 1);
+    const replicate_lines lines =
+        run_replicate(p, t.sw, p.alleesets[0], 0, t.statistics_columns, rng, nullptr, silent);
+    std::vector<std::string> values = split(lines.row);
+    if (values.size() != t.output_columns.size())
+      throw internal_error("table_row: the row of simulation " + std::to_string(id) + " has " +
+                           std::to_string(values.size()) + " values for " +
+                           std::to_string(t.output_columns.size()) + " columns");
+    return row_text(s, values, "ok");
+  } catch (const error& e) {
+    if (stop_signals::received() || e.status() == exit_status::internal) throw;
+    const char* kind = e.status() == exit_status::stopped ? "stopped: " : "refused: ";
+    return row_text(s, missing, kind + std::string(e.what()));
+  }
+}
+
+}  // namespace tarnwick::reftable

@@ -1,0 +1,27 @@
+// Writes a table: the header, then the rows of simulations first .. first +
+// count - 1 in id order. With several threads each thread runs whole
+// simulations, each with its own engines, and the rows are still written in
+// id order, so the table is the same whatever the number of threads.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "reftable/simulation.h"
+
+namespace tarnwick::reftable {
+
+struct table_range {
+  std::uint64_t first = 1;
+  std::uint64_t count = 0;
+  int threads = 1;
+};
+
+// Writes to out (named `outname` in messages). A stop by a signal or an
+// error in a simulation ends the table after the rows before it; the error
+// is thrown with the number of rows complete. Returns the rows written.
+std::uint64_t write_table(const table_spec& t, const table_range& r, std::ostream& out,
+                          const std::string& outname);
+
+}  // namespace tarnwick::reftable

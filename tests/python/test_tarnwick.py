@@ -1,0 +1,343 @@
+#!/usr/bin/python3
+"""Tests of the Python loaders and exports (python/tarnwick) on runs of the program.
+
+  /usr/bin/python3 tests/python/test_tarnwick.py [-v]
+
+Runs the program named by TARNWICK_BINARY (default build/Tarnwick); needs
+Debian's python3-pandas.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+sys.dont_write_bytecode = True  # no cache files in the checkout
+sys.path.insert(0, os.path.join(REPO, "python"))
+
+import numpy as np  # noqa: E402
+import pandas as pd  # noqa: E402
+
+import tarnwick  # noqa: E402
+from tarnwick import exports, tables  # noqa: E402
+from tarnwick.__main__ import main as command_line  # noqa: E402
+
+EXAMPLES = os.path.join(REPO, "examples")
+
+
+def binary():
+    path = os.environ.get("TARNWICK_BINARY") or os.path.join(REPO, "build", "Tarnwick")
+    if not os.access(path, os.X_OK):
+        raise AssertionError(f"no Tarnwick program at {path}: build it or set TARNWICK_BINARY")
+    return os.path.abspath(path)
+
+
+def edited(name, replace):
+    """The text of an example with some lines (numbered from 1) replaced."""
+    with open(os.path.join(EXAMPLES, name)) as f:
+        lines = f.read().split("\n")
+    for number, text in replace.items():
+        lines[number - 1] = text
+    return "\n".join(lines)
+
+
+def run(folder, text, options, name="p.txt"):
+    """Runs a parameter text in folder with options; returns the base of its result files."""
+    os.makedirs(folder, exist_ok=True)
+    if not os.path.exists(os.path.join(folder, "examples")):
+        os.symlink(EXAMPLES, os.path.join(folder, "examples"))
+    with open(os.path.join(folder, name), "w") as f:
+        f.write(text)
+    p = subprocess.run([binary(), *options, name], cwd=folder, capture_output=True, text=True,
+                       timeout=300)
+    if p.returncode != 0:
+        raise AssertionError(f"Tarnwick failed on {name} in {folder}: {p.stderr}")
+    return os.path.join(folder, text.split("\n")[2].split()[0])
+
+
+# Fixtures: every run writes every file; replicate counts kept small.
+FIXTURES = {
+    # two demes, three linked loci, stepwise, two Allee sets, two propagule values
+    "colonisation": ("colonisation.txt", {4: "6 replicates"}),
+    # three demes with unequal samples, deme 2 often too small: demes without copies
+    "three_demes": ("colonisation.txt", {
+        3: "three base", 4: "5 replicates", 5: "3 demes", 6: "1000 50 12 capacities",
+        10: "- 0.05 0.02 / 0 - 0.05 / 0 0.05 - / migration", 14: "6 4 10 samples",
+        15: "2 chromosomes", 16: "2 -1 loci", 17: "0.2 rate on chromosome 0", 18: "0.3 rate on chromosome 1\ns model",
+        23: "0 retry"}),
+    "kallele": ("kallele.txt", {}),
+    "target": ("target.txt", {}),
+    "conditioned": ("conditioned.txt", {}),
+    "spectrum": ("spectrum.txt", {}),
+}
+
+
+def unbiased_h(states):
+    n = len(states)
+    if n < 2:
+        return 0.0 if n == 1 else np.nan
+    _, counts = np.unique(states, return_counts=True)
+    return 1 - (counts * (counts - 1) / 2).sum() / (n * (n - 1) / 2)
+
+
+def same(a, b):
+    """Equal to the six significant digits the output file writes."""
+    return (np.isnan(a) and np.isnan(b)) or float(f"{a:.6g}") == float(f"{b:.6g}")
+
+
+def merged_run():
+    """The small workflow case in three chunks, split, run and merged by the workflow's
+    scripts (no snakemake needed); returns its folder (merged files: out/small_*)."""
+    folder = os.path.join(Runs.scratch(), "chunked")
+    if os.path.exists(os.path.join(folder, "out", "small_run.txt")):
+        return folder
+    os.makedirs(folder)
+    scripts = os.path.join(REPO, "workflow", "scripts")
+    small = os.path.join(REPO, "tests", "workflow", "small.txt")
+    step = lambda script, *args: subprocess.run(
+        ["/usr/bin/python3", os.path.join(scripts, script), *args], cwd=folder, check=True,
+        capture_output=True, timeout=300)
+    step("split_run.py", "--params", small, "--chunks", "3", "--outdir", "out",
+         "--tarnwick", binary(), "--options=--genotypes --allstats")
+    for k in range(3):
+        step("run_chunk.py", "--manifest", "out/manifest.json", "--chunk", str(k))
+    step("merge_chunks.py", "--manifest", "out/manifest.json")
+    return folder
+
+
+class Runs:
+    """Every fixture run once per test process, with all switches on."""
+    tmp = None
+    bases = {}
+
+    @classmethod
+    def scratch(cls):
+        if cls.tmp is None:
+            cls.tmp = tempfile.mkdtemp(prefix="tarnwick-python-")
+        return cls.tmp
+
+    @classmethod
+    def base(cls, name):
+        cls.scratch()
+        if name not in cls.bases:
+            example, replace = FIXTURES[name]
+            cls.bases[name] = run(os.path.join(cls.tmp, name), edited(example, replace),
+                                  ["--allstats", "--genotypes", "--demography"])
+        return cls.bases[name]
+
+
+def tearDownModule():
+    if Runs.tmp:
+        shutil.rmtree(Runs.tmp, ignore_errors=True)
+
+
+class LoadTest(unittest.TestCase):
+    def test_ids_follow_the_row_order_with_each_replicates_propagule(self):
+        t = tarnwick.load(Runs.base("colonisation"))
+        out = t["output"]
+        self.assertEqual(list(out.columns[:3]), ["allele_set", "replicate", "propagule"])
+        self.assertEqual(list(out["allele_set"]), [1] * 6 + [2] * 6)
+        self.assertEqual(list(out["replicate"]), list(range(1, 7)) * 2)
+        self.assertEqual(list(out["propagule"]), ([0.1] + [10.0] * 5) * 2)
+        with open(Runs.base("colonisation") + "_output.txt") as f:
+            header = f.readline().split()
+        self.assertEqual(list(out.columns[3:]), header)
+        types = out.dtypes
+        for c in ("allele_set", "replicate", "finaldemesize_0", "lastzero_1", "tau", "numberoftries"):
+            self.assertEqual(types[c], np.int64, c)
+        for c in ("propagule", "PIBD", "FST", "chr0_loc0_H_1", "P_samefounder_0"):
+            self.assertEqual(types[c], np.float64, c)
+
+    def test_genotypes_are_placed_by_deme_individual_and_copy(self):
+        # Each deme's alleles and gene diversity at each locus, and its haplotypes along the
+        # copies, recomputed from the long table, are the program's own columns.
+        for name in ("colonisation", "three_demes", "kallele", "target", "conditioned"):
+            with self.subTest(run=name):
+                t = tarnwick.load(Runs.base(name))
+                out, g = t["output"], t["genotypes"]
+                self.assertFalse(g.empty)
+                self.assertEqual(list(g.columns), tables.GENOTYPE_COLUMNS)
+                self.assertTrue((g.dtypes == np.int64).all())
+                loci = g[["chromosome", "locus"]].drop_duplicates()
+                checked = 0
+                for _, row in out.iterrows():
+                    mine = g[(g["allele_set"] == row["allele_set"]) & (g["replicate"] == row["replicate"])]
+                    if np.isnan(row["FST"] if "FST" in out else row["FST_0"]) and mine.empty:
+                        continue
+                    for d in sorted(set(mine["deme"])):
+                        at_d = mine[mine["deme"] == d]
+                        n = at_d["individual"].max()
+                        self.assertEqual(sorted(set(at_d["individual"])), list(range(1, n + 1)))
+                        for c, l in loci.itertuples(index=False):
+                            x = at_d[(at_d["chromosome"] == c) & (at_d["locus"] == l)]
+                            states = np.concatenate([x["copy1"], x["copy2"]])
+                            self.assertEqual(len(np.unique(states)), row[f"chr{c}_loc{l}_num_alleles_{d}"])
+                            self.assertTrue(same(unbiased_h(states), row[f"chr{c}_loc{l}_H_{d}"]))
+                            checked += 1
+                        for c in sorted(set(at_d["chromosome"])):
+                            on = at_d[at_d["chromosome"] == c].sort_values(["individual", "locus"])
+                            haplotypes = set()
+                            for _, ind in on.groupby("individual"):
+                                haplotypes.add(tuple(ind["copy1"]))
+                                haplotypes.add(tuple(ind["copy2"]))
+                            self.assertEqual(len(haplotypes), row[f"chr{c}_numhap_{d}"])
+                    # A deme that could not supply its sample has no copies.
+                    for d in range(len([c for c in out.columns if c.startswith("finaldemesize_")])):
+                        if d not in set(mine["deme"]):
+                            self.assertTrue(np.isnan(row[f"chr0_loc0_H_{d}"]))
+                self.assertGreater(checked, 10)
+
+    def test_ragged_demography_and_founder_lines(self):
+        for name in ("target", "conditioned", "colonisation"):
+            with self.subTest(run=name):
+                t = tarnwick.load(Runs.base(name))
+                out, dem, fou = t["output"], t["demography"], t["founders"]
+                self.assertEqual(list(dem.columns), ["allele_set", "replicate", "generation", "deme", "size"])
+                self.assertEqual(list(fou.columns), ["allele_set", "replicate", "generation", "immigrants"])
+                records = dem.groupby(["allele_set", "replicate"]).size()
+                self.assertEqual(list(records), list(out["tau"]))
+                last = dem.groupby(["allele_set", "replicate"])["size"].last()
+                self.assertEqual(list(last), list(out["finaldemesize_1"]))
+                self.assertEqual(str(fou["generation"].dtype), "Int64")
+                if name == "conditioned":
+                    self.assertTrue(fou["generation"].isna().all())
+                    self.assertEqual(len(fou), len(out))
+                else:
+                    self.assertFalse(fou["generation"].isna().any())
+                    self.assertEqual(fou.groupby(["allele_set", "replicate"])["generation"].min().unique().tolist(), [1])
+                if name == "target":
+                    self.assertGreater(records.nunique(), 1)  # lines of different lengths
+
+    def test_model_j_names_every_cell_once(self):
+        t = tarnwick.load(Runs.base("spectrum"))
+        out = t["output"]
+        self.assertTrue(out.columns.is_unique)
+        self.assertIn("m_0_1", out.columns)
+        self.assertIn("v_2_2", out.columns)
+        self.assertTrue(t["genotypes"].empty)
+        self.assertEqual(tables.spectrum_name("m", 1, 10), "m_1_10")
+
+    def test_missing_rows_and_unnamed_pairwise_values(self):
+        # Only deme 1 is sampled and often dies out: rows without a sample; --pwfst alone.
+        folder = os.path.join(Runs.scratch(), "pwfst")
+        text = edited("colonisation.txt", {3: "pw base", 4: "10 replicates", 9: "0.05 extinction",
+                                           14: "0 4 samples", 23: "0 retry"})
+        base = run(folder, text, ["--pwfst", "--no-allstats", "--genotypes"])
+        t = tarnwick.load(base)
+        out = t["output"]
+        self.assertIn("chr0_loc2_pairwiseFST1_0", out.columns)
+        missing = out["FST"].isna() & out["P_samefounder_0"].isna()
+        self.assertTrue(missing.any() and not missing.all(), list(out["FST"]))
+        self.assertEqual(t["genotypes"].groupby(["allele_set", "replicate"]).ngroups, (~missing).sum())
+        # the raw '-nan' or 'nan' of a file read as NaN
+        self.assertTrue(np.isnan(tables._numbers(["-nan", "nan"], "x", 1)).all())
+
+    def test_a_merged_chunked_run_loads_as_one_run(self):
+        folder = merged_run()
+        t = tarnwick.load(os.path.join(folder, "out", "small"))
+        out = t["output"]
+        self.assertEqual(list(out["replicate"]), list(range(1, 9)) * 2)
+        self.assertEqual(list(out["propagule"]), [5, 7, 11, 13, 17, 17, 17, 17] * 2)
+        # each chunk's rows are its own run's, under the merged ids
+        chunk = tarnwick.load(os.path.join(folder, "out", "chunks", "chunk_001"))
+        mine = out[out["replicate"].between(4, 6)].drop(columns=["replicate"]).reset_index(drop=True)
+        pd.testing.assert_frame_equal(mine, chunk["output"].drop(columns=["replicate"]))
+        g, cg = t["genotypes"], chunk["genotypes"]
+        self.assertEqual(len(g[g["replicate"].between(4, 6)]), len(cg))
+
+    def test_files_that_do_not_fit_are_refused_naming_them(self):
+        base = Runs.base("colonisation")
+        folder = os.path.join(Runs.scratch(), "broken")
+        shutil.copytree(os.path.dirname(base), folder, symlinks=True)
+        broken = os.path.join(folder, "test")
+        with open(broken + "_Gfile.txt") as f:
+            lines = f.read().split("\n")
+        with open(broken + "_Gfile.txt", "w") as f:
+            f.write("\n".join([lines[0] + "7 "] + lines[1:]))
+        with self.assertRaisesRegex(tarnwick.TarnwickError, r"_Gfile.txt, line 1: \d+ allele states, expected"):
+            tarnwick.load(broken)
+        with open(broken + "_Dfile.txt", "a") as f:
+            f.write("5 6")
+        with self.assertRaisesRegex(tarnwick.TarnwickError, "_Dfile.txt ends in the middle of a line"):
+            tarnwick.load(broken)
+        with open(broken + "_run.txt") as f:
+            record = f.read()
+        with open(broken + "_run.txt", "w") as f:
+            f.write(record.replace(tarnwick.records.SETTINGS_LINE, "settings:"))
+        with self.assertRaisesRegex(tarnwick.TarnwickError, "holds no settings"):
+            tarnwick.load(broken)
+
+
+class ExportTest(unittest.TestCase):
+    def test_genepop_has_a_pop_per_deme_and_whole_genotypes(self):
+        base = Runs.base("three_demes")
+        t = tarnwick.load(base)
+        g = t["genotypes"]
+        a, r = (int(v) for v in g[["allele_set", "replicate"]].iloc[0])
+        out = os.path.join(Runs.scratch(), "r.gen")
+        self.assertEqual(command_line(["export", "--format", "genepop", "--replicate", str(r),
+                                                "--allele-set", str(a), base, out]), 0)
+        with open(out) as f:
+            lines = f.read().split("\n")[:-1]
+        mine = g[(g["allele_set"] == a) & (g["replicate"] == r)]
+        loci = len(mine[["chromosome", "locus"]].drop_duplicates())
+        self.assertEqual(lines[1:1 + loci], [f"chr{c}_loc{l}" for c in range(2) for l in range(2)])
+        body = lines[1 + loci:]
+        self.assertEqual(sum(1 for x in body if x == "Pop"), mine["deme"].nunique())
+        people = [x for x in body if x != "Pop"]
+        self.assertEqual(len(people), len(mine) // loci)
+        for x in people:
+            name, codes = x.split(" , ")
+            self.assertRegex(name, r"^deme\d_\d+$")
+            self.assertEqual(len(codes.split()), loci)
+            for code in codes.split():
+                self.assertRegex(code, r"^\d{6}$")
+                self.assertNotIn("000", (code[:3], code[3:]))
+        first = mine[(mine["deme"] == mine["deme"].min()) & (mine["individual"] == 1)].sort_values(["chromosome", "locus"])
+        expected = " ".join(f"{p + 500:03d}{q + 500:03d}" for p, q in zip(first["copy1"], first["copy2"]))
+        self.assertIn(f"deme{mine['deme'].min()}_1 , {expected}", people)
+
+    def test_genepop_refuses_a_locus_that_does_not_fit(self):
+        g = pd.DataFrame({"allele_set": [1, 1], "replicate": [1, 1], "deme": [0, 0],
+                          "individual": [1, 1], "chromosome": [0, 0], "locus": [0, 1],
+                          "copy1": [3, -499], "copy2": [0, 500]})
+        t = {"output": pd.DataFrame({"allele_set": [1], "replicate": [1]}), "genotypes": g}
+        with self.assertRaisesRegex(tarnwick.TarnwickError, "locus chr0_loc1: allele states -499 to 500 do not fit"):
+            tarnwick.genepop_text(t, "s", 1, 1)
+        g.loc[1, "copy2"] = 499
+        self.assertIn("deme0_1 , 503500 001999", tarnwick.genepop_text(t, "s", 1, 1))
+        g["copy1"], g["copy2"] = [3, 1], [1, 1000]
+        with self.assertRaisesRegex(tarnwick.TarnwickError, "locus chr0_loc1: allele states 1 to 1000"):
+            tarnwick.genepop_text(t, "k", 1, 1)
+        with self.assertRaisesRegex(tarnwick.TarnwickError, "no replicate 2 in Allee set 1"):
+            tarnwick.genepop_text(t, "k", 1, 2)
+
+    def test_structure_rows_and_map_distances(self):
+        base = Runs.base("three_demes")
+        t = tarnwick.load(base)
+        g = t["genotypes"]
+        a, r = (int(v) for v in g[["allele_set", "replicate"]].iloc[0])
+        text = tarnwick.structure_text(t, [[0.2], [0.3]], a, r, map_distances=True).split("\n")[:-1]
+        self.assertEqual(text[0], "chr0_loc0 chr0_loc1 chr1_loc0 chr1_loc1")
+        self.assertEqual(text[1].split(), ["-1", f"{-np.log(0.6) / 2:.6g}", "-1", f"{-np.log(0.4) / 2:.6g}"])
+        mine = g[(g["allele_set"] == a) & (g["replicate"] == r)]
+        self.assertEqual(len(text) - 2, len(mine) // 4)
+        one = mine[(mine["deme"] == mine["deme"].min()) & (mine["individual"] == 1)].sort_values(["chromosome", "locus"])
+        values = [str(v) for p in zip(one["copy1"], one["copy2"]) for v in p]
+        self.assertIn(" ".join([f"deme{mine['deme'].min()}_1", str(mine["deme"].min() + 1)] + values), text)
+        self.assertEqual(exports.map_distance(0.5), -1)
+
+
+def main():
+    prog = unittest.main(module="__main__", exit=False, verbosity=2 if "-v" in sys.argv else 1)
+    r = prog.result
+    bad = len(r.failures) + len(r.errors)
+    return 1 if bad or not r.testsRun else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

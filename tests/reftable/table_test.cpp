@@ -1,0 +1,229 @@
+// Tables end to end: the same seed gives the same table whatever the
+// chunking or the threads, every row is reproduced by running its parameter
+// file alone, refused settings become row statuses, conditions always hold.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "core/error.h"
+#include "reftable/seeds.h"
+#include "reftable/simulation.h"
+#include "tests/reftable/table_support.h"
+
+namespace tarnwick::testing {
+namespace {
+
+// Every distribution, on keys of every kind.
+const std::string all_distributions =
+    "# one key per distribution\n"
+    "growth_rate uniform 1.2 2\n"
+    "migration[0,1] loguniform 0.01 0.2\n"
+    "allee_a[1] normal 0.1 0.05 0 0.3\n"
+    "mutation_rate lognormal -6 0.5\n"
+    "capacity[1] intuniform 10 40\n"
+    "generations intloguniform 5 20\n"
+    "propagule[1] choice 0.05 0.2 3\n"
+    "offspring_model choice p g x\n"
+    "allee_b[1] fixed allee_a[1]+0.2\n"
+    "[derived]\n"
+    "theta = 4 * capacity[1] * mutation_rate\n";
+
+std::string table_of(const std::filesystem::path& folder, const std::string& options) {
+  const run_result r = tarnwick_in(folder, "--table priors.txt t.txt " + options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  return r.out;
+}
+
+TEST(Table, OneSeedOneTableWhateverTheChunksAndThreads) {
+  scratch dir;
+  write_text(dir / "t.txt", small_template());
+  write_text(dir / "priors.txt", all_distributions);
+  const std::string whole = table_of(dir.path(), "--simulations 12 --seed 99");
+  EXPECT_EQ(table_of(dir.path(), "--simulations 12 --seed 99"), whole);
+  EXPECT_NE(table_of(dir.path(), "--simulations 12 --seed 98"), whole);
+  for (const char* threads : {"2", "5", "16"})
+    EXPECT_EQ(table_of(dir.path(), std::string("--simulations 12 --seed 99 --threads ") + threads),
+              whole);
+
+  const table_text t = parse_table(whole);
+  ASSERT_EQ(t.rows.size(), 12u);
+  EXPECT_EQ(t.comments[0], "# tarnwick-table 1");
+  EXPECT_EQ(t.comments[4], "# master-seed 99");
+  const std::vector<std::string> start = {
+      "sim_id",        "seed",        "growth_rate",    "migration[0,1]", "allee_a[1]",
+      "mutation_rate", "capacity[1]", "generations",    "propagule[1]",   "offspring_model",
+      "allee_b[1]",    "theta",       "finaldemesize_0"};
+  EXPECT_EQ(std::vector<std::string>(t.header.begin(), t.header.begin() + start.size()), start);
+  EXPECT_EQ(t.header.back(), "status");
+  for (const auto& row : t.rows) {
+    ASSERT_EQ(row.size(), t.header.size());
+    EXPECT_EQ(row.back(), "ok");
+  }
+
+  // Chunks by simulation ids are the whole table's rows, under the same comments and header.
+  const std::string a = table_of(dir.path(), "--simulations 5 --seed 99");
+  const std::string b =
+      table_of(dir.path(), "--simulations 7 --first 6 --seed 99 --output part.txt");
+  const std::string part = read_file(dir / "part.txt");
+  const table_text ta = parse_table(a), tb = parse_table(part);
+  EXPECT_EQ(ta.comments, t.comments);
+  EXPECT_EQ(tb.header, t.header);
+  std::vector<std::vector<std::string>> rows = ta.rows;
+  rows.insert(rows.end(), tb.rows.begin(), tb.rows.end());
+  EXPECT_EQ(rows, t.rows);
+  EXPECT_EQ(b, "");
+}
+
+TEST(Table, EveryRowIsReproducedByItsParameterFileAlone) {
+  for (const std::string switches_given : {"", " --allstats --pwfst"}) {
+    scratch dir;
+    write_text(dir / "t.txt", small_template());
+    write_text(dir / "priors.txt", all_distributions);
+    const table_text t =
+        parse_table(table_of(dir.path(), "--simulations 6 --seed 5" + switches_given));
+    EXPECT_EQ(t.column("chr0_loc1_pairwiseFST1_0") >= 0, !switches_given.empty());
+    const int first_output = t.column("finaldemesize_0");
+    std::set<std::string> models;
+    for (int i = 1; i <= 6; ++i) {
+      const run_result file = tarnwick_in(
+          dir.path(), "--table-row " + std::to_string(i) + " priors.txt t.txt --seed 5");
+      ASSERT_EQ(file.status, 0) << file.err;
+      write_text(dir / "row.txt", file.out);
+      const run_result run = tarnwick_in(dir.path(), "row.txt" + switches_given);
+      ASSERT_EQ(run.status, 0) << run.err;
+      const std::string output = read_file(dir / ("tt_sim" + std::to_string(i) + "_output.txt"));
+      const std::string row = output.substr(output.find('\n') + 1);
+      const std::vector<std::string> cells = t.rows[i - 1];
+      std::string expected;
+      for (std::size_t c = first_output; c + 1 < cells.size(); ++c) expected += cells[c] + ' ';
+      EXPECT_EQ(row, expected + '\n') << "simulation " << i;
+      // The drawn values stand in the file as the table gives them.
+      EXPECT_NE(file.out.find("n " + cells[1] + " seed\n"), std::string::npos);
+      EXPECT_NE(file.out.find(cells[t.column("generations")] + " generations\n"),
+                std::string::npos);
+      EXPECT_NE(file.out.find(cells[t.column("offspring_model")] + " offspring distribution\n"),
+                std::string::npos);
+      models.insert(cells[t.column("offspring_model")]);
+    }
+    EXPECT_GE(models.size(), 2u);
+  }
+}
+
+TEST(Table, RefusedSettingsAreRowStatusesNotStops) {
+  scratch dir;
+  write_text(dir / "t.txt", small_template());
+  // A capacity of 0 is refused by the reader; a growth rate of 0 leaves nothing to sample.
+  write_text(dir / "priors.txt", "capacity[1] intuniform 0 1\n");
+  const table_text t = parse_table(table_of(dir.path(), "--simulations 20 --seed 3"));
+  ASSERT_EQ(t.rows.size(), 20u);
+  int refused = 0;
+  for (const auto& row : t.rows) {
+    const std::string& status = row.back();
+    if (row[t.column("capacity[1]")] == "0") {
+      ++refused;
+      EXPECT_EQ(
+          status.rfind("refused: simulation " + row[0] + ", line 6 (carrying capacities): ", 0), 0u)
+          << status;
+      for (int c = t.column("finaldemesize_0"); c + 1 < static_cast<int>(row.size()); ++c)
+        EXPECT_EQ(row[c], "nan");
+    } else {
+      EXPECT_EQ(status, "ok");
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_LT(refused, 20);
+}
+
+TEST(Table, ConditionsAlwaysHoldAndAnImpossibleOneIsAnError) {
+  scratch dir;
+  write_text(dir / "t.txt", small_template());
+  write_text(
+      dir / "priors.txt",
+      "allee_a[1] uniform 0 1\nallee_b[1] uniform 0 1\n[conditions]\nallee_a[1] < allee_b[1]\n"
+      "[derived]\nd = allee_b[1] - allee_a[1]\n");
+  const reftable::table_spec spec = reftable::prepare_table(
+      (dir / "priors.txt").string(), (dir / "t.txt").string(), switches{}, 11, "test");
+  for (std::uint64_t id = 1; id <= 2000; ++id) {
+    const reftable::drawn_simulation s = reftable::draw_simulation(spec, id);
+    ASSERT_LT(std::stod(s.cells[0]), std::stod(s.cells[1])) << id;
+    ASSERT_GT(std::stod(s.cells[2]), 0) << id;
+  }
+  write_text(dir / "priors.txt", "growth_rate uniform 1 2\n[conditions]\ngrowth_rate > 3\n");
+  const run_result r =
+      tarnwick_in(dir.path(), "--table priors.txt t.txt --simulations 3 --seed 1");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "simulation 1: the conditions were not met in 10000 draws of the priors (last failed: "
+            "line 3, "
+            "growth_rate > 3); loosen the priors or the conditions (table stopped; 0 rows are "
+            "complete)\n");
+}
+
+TEST(Table, SeedsAreDistinctInATable) {
+  for (std::uint32_t master : {0u, 12345u}) {
+    std::set<std::uint32_t> runs, drawings;
+    for (std::uint64_t i = 1; i <= 100000; ++i) {
+      runs.insert(reftable::run_seed(master, i));
+      drawings.insert(reftable::drawing_seed(master, i));
+    }
+    EXPECT_EQ(runs.size(), 100000u);
+    EXPECT_EQ(drawings.size(), 100000u);
+  }
+  EXPECT_NE(reftable::run_seed(1, 1), reftable::run_seed(2, 1));
+}
+
+TEST(Table, CommandLineAndInputErrors) {
+  scratch dir;
+  write_text(dir / "t.txt", small_template());
+  write_text(dir / "priors.txt", "growth_rate uniform 1 2\n");
+  struct c {
+    std::string arguments;
+    int status;
+    std::string err;
+  };
+  const c cases[] = {
+      {"--table priors.txt t.txt --seed 1", 1,
+       "Use: ./Tarnwick --table PRIORS TEMPLATE --simulations N --seed S [--first I] [--threads T] "
+       "[--output FILE] "
+       "[--allstats] [--pwfst] [--strict]\n"},
+      {"--table priors.txt t.txt --simulations 2 --seed 1 --genotypes", 1,
+       "--genotypes has no effect here: a table and an observed row write no result file; only "
+       "--allstats, "
+       "--pwfst and their --no- forms change their columns\n"},
+      {"--table priors.txt t.txt --simulations 0 --seed 1", 1,
+       "--simulations needs a whole number from 1 to 4294967295, found '0'\n"},
+      {"--table priors.txt t.txt --simulations 2 --seed -1", 1,
+       "--seed needs a whole number from 0 to 4294967295, found '-1'\n"},
+      {"--table priors.txt t.txt --simulations 2 --seed 1 --threads 0", 1,
+       "--threads needs a whole number from 1 to 256, found '0'\n"},
+      {"--table missing.txt t.txt --simulations 2 --seed 1", 2,
+       "cannot open the prior file missing.txt\n"},
+      {"--table priors.txt missing.txt --simulations 2 --seed 1", 2,
+       "An error occurred when opening the file missing.txt\n"},
+      {"--table-row 0 priors.txt t.txt --seed 1", 1,
+       "--table-row needs a whole number from 1 to 4294967295, found '0'\n"},
+      {"--table-row 1 priors.txt t.txt", 1,
+       "Use: ./Tarnwick --table-row I PRIORS TEMPLATE --seed S [--allstats] [--pwfst] "
+       "[--strict]\n"},
+  };
+  for (const c& k : cases) {
+    const run_result r = tarnwick_in(dir.path(), k.arguments);
+    EXPECT_EQ(r.status, k.status) << k.arguments;
+    EXPECT_EQ(r.err, k.err) << k.arguments;
+    EXPECT_EQ(r.out, "") << k.arguments;
+  }
+  // A template that holds two Allee sets runs two replicates per file, not one simulation.
+  parameters p = small_parameters("tt");
+  p.alleesets.push_back({0.2, 0.5, 0});
+  write_text(dir / "two.txt", reftable::parameter_file_text(p, "two sets"));
+  const run_result r =
+      tarnwick_in(dir.path(), "--table priors.txt two.txt --simulations 2 --seed 1");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "the template two.txt cannot make table simulations: it holds 2 Allee sets; a table "
+            "simulation runs one\n");
+}
+
+}  // namespace
+}  // namespace tarnwick::testing
