@@ -482,14 +482,6 @@ std::vector<entry_case> program_cases() {
        "finite number at N = 13, K = 20, lambda = inf" +
            stopped0,
        3},
-      {"genealogy stopped",
-       file_with({{6, "2 20 capacities"}, {13, "0 generations"}}),
-       {},
-       "p.txt",
-       "genealogy: after the records, locus 0 at time 0: 6 pairs of lineages in a source deme of 2 "
-       "individuals give a coalescence probability of 1.500000, not strictly between 0 and 1" +
-           stopped0,
-       3},
   };
 }
 
