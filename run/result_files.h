@@ -29,15 +29,16 @@ struct output_header {
 output_header make_output_header(const parameters& p, const switches& sw);
 
 // Largest record index at which deme d is empty; 0 when it never is.
-int lastzero(const history_t& history, int d);
+long long lastzero(const history_t& history, int d);
 // Number of records.
-int tau(const history_t& history);
+// Record counts are one more than the generations, so they can pass the int range.
+long long tau(const history_t& history);
 
 // The columns every row starts with.
 struct row_start {
   std::vector<int> finaldemesize;
-  std::vector<int> lastzero;
-  int tau = 0;
+  std::vector<long long> lastzero;
+  long long tau = 0;
   int numberoftries = 0;
   double finaldensity = 0;
   double prop_occupied = 0;
@@ -101,7 +102,7 @@ class result_files {
   // Puts the files in place if no replicate did (a run of 0 replicates).
   void finish();
 
-  int replicates_written() const { return written_; }
+  long long replicates_written() const { return written_; }
   // Whether the files are in place under their own names.
   bool in_place() const { return in_place_; }
 
@@ -126,7 +127,7 @@ class result_files {
   file genotypes_;
   file demography_;
   file record_;
-  int written_ = 0;
+  long long written_ = 0;
   bool in_place_ = false;
 };
 

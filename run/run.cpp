@@ -1,5 +1,6 @@
 #include "run/run.h"
 
+#include <new>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -7,12 +8,28 @@
 
 #include "core/error.h"
 #include "run/check_json.h"
+#include "run/feasibility.h"
 #include "run/provenance.h"
 #include "run/replicate_messages.h"
 #include "run/replicates.h"
 #include "run/result_files.h"
 
 namespace tarnwick {
+
+namespace {
+
+output_header header_or_stop(const parameters& p, const switches& sw) {
+  try {
+    return make_output_header(p, sw);
+  } catch (const std::bad_alloc&) {
+    throw error(
+        replicate_messages::out_of_memory(replicate_messages::run_start,
+                                          replicate_messages::header_grew(output_columns(p, sw))),
+        exit_status::stopped);
+  }
+}
+
+}  // namespace
 
 int run(const parameters& p, const switches& sw, engine& rng, const run_setup& setup,
         std::ostream& out, std::ostream& err) {
@@ -28,11 +45,11 @@ int run(const parameters& p, const switches& sw, engine& rng, const run_setup& s
   record.parametertext = setup.parametertext;
   // Before the result files are created, as a check would have seen them.
   record.settings = describe_parameters_json(p, sw, setup.parameterfile);
-  record.replicates_planned = static_cast<int>(p.alleesets.size()) * p.replicates;
+  record.replicates_planned = static_cast<long long>(p.alleesets.size()) * p.replicates;
   record.start = time_now();
 
   progress shown(setup.progress ? &err : nullptr, static_cast<int>(p.alleesets.size()),
-                 p.replicates);
+                 p.replicates, setup.notices ? &err : nullptr);
   std::optional<result_files> files;
   auto stop = [&](const error& e) {
     record.exit_status = e.status();
@@ -40,12 +57,19 @@ int run(const parameters& p, const switches& sw, engine& rng, const run_setup& s
   };
   try {
     files.emplace(p.basename);
-    const output_header header = make_output_header(p, sw);
+    const output_header header = header_or_stop(p, sw);
     files->write_header(header.text);
     files->write_record(format_run_record(record));
-    run_replicates(p, sw, header.statistics_columns, rng, *files, trace, shown);
+    run_replicates(p, sw, header.statistics_columns, rng, *files, trace, shown, setup.bounds);
   } catch (const error& e) {
     stop(e);
+  } catch (const std::bad_alloc&) {
+    // Not in a phase that names itself: say where the run was.
+    stop(error(replicate_messages::out_of_memory(
+                   files ? replicate_messages::where(shown.set(), shown.current_replicate())
+                         : replicate_messages::run_start,
+                   "the run grew"),
+               exit_status::stopped));
   } catch (const std::exception& e) {
     stop(internal_error(e.what()));
   }

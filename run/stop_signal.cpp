@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "core/error.h"
+#include "core/stop_request.h"
 #include "run/messages.h"
 
 namespace tarnwick {
@@ -68,9 +69,11 @@ stop_signals::stop_signals(calls c) {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGXFSZ, &ignore, &previous_xfsz);
+  installed_stop_check() = stop_if_signalled;
 }
 
 stop_signals::~stop_signals() {
+  installed_stop_check() = nullptr;
   sigaction(SIGINT, &previous_int, nullptr);
   sigaction(SIGTERM, &previous_term, nullptr);
   sigaction(SIGXFSZ, &previous_xfsz, nullptr);
@@ -85,6 +88,7 @@ void catch_stop_signals_for_good() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGXFSZ, &ignore, nullptr);
+  installed_stop_check() = stop_if_signalled;
 }
 
 int stop_signals::received() { return noted; }
