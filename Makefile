@@ -15,11 +15,12 @@ build:
 	cmake --build $(BUILD) -j $(JOBS) --target Tarnwick
 
 # Builds and runs the example; its result files go to results/. The link lets
-# a condition file named as examples/... be found from there too.
+# a condition file named as examples/... be found from there too. EXAMPLE may
+# be relative to the checkout or absolute.
 run: build
 	mkdir -p results
 	ln -sfn ../examples results/examples
-	cd results && ../$(BUILD)/Tarnwick ../$(EXAMPLE)
+	cd results && ../$(BUILD)/Tarnwick $(if $(filter /%,$(EXAMPLE)),$(EXAMPLE),../$(EXAMPLE))
 	@echo "result files written to results/"
 
 test:
@@ -45,7 +46,9 @@ BENCH_BUILD ?= build-bench
 .PHONY: bench
 bench:
 	@sh tools/ensure-deps.sh --bench
-	/usr/bin/python3 bench/run_benchmarks.py --build $(BENCH_BUILD)
+	@status=0; /usr/bin/python3 bench/run_benchmarks.py --build $(BENCH_BUILD) || status=1; \
+	  /usr/bin/python3 bench/table_benchmark.py --build $(BENCH_BUILD) --no-build || status=1; \
+	  exit $$status
 
 # The table samplers of demography/variate_tables.h against Boost over all
 # 2^32 generator outputs, one line per parameter with its mismatches (about

@@ -113,18 +113,20 @@ class family_picker {
       : w_(families), searched_(families.empty() ? 0 : families.size() - 1), scan_(scan),
         tree_(tree) {
     if (scan_) return;
-    for (std::size_t f = 0; f < searched_; ++f) scan_ |= w_[f] < 0;
-    if (scan_) return;
     for (top_ = 1; top_ * 2 <= searched_;) top_ *= 2;
     // Entries past searched_ hold a sum no remainder reaches, so the search
     // needs no bounds test and its steps no branch.
     tree_.assign(searched_ + 1, 0);
     tree_.resize(2 * top_, std::numeric_limits<long long>::max());
+    int lowest = 0;
     for (std::size_t i = 1; i <= searched_; ++i) {
+      lowest = std::min(lowest, w_[i - 1]);
       tree_[i] += w_[i - 1];
       const std::size_t up = i + (i & (~i + 1));
       if (up <= searched_) tree_[up] += tree_[i];
     }
+    // A negative count among the searched families: the tree is not used.
+    scan_ = lowest < 0;
   }
 
   // Precondition: the list is not empty and x >= 0.

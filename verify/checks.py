@@ -607,6 +607,85 @@ def conditioned_group(f: float) -> Group:
     return Group("conditioned", [(s, COND_MATRIX)], evaluate)
 
 
+# ------------------------------------------- samples beyond 2 N0 / phi copies
+
+BEYOND_N0 = 150
+# (offspring model, sampled individuals): 100 parent copies under 'g' (phi 3),
+# so 100, 200 and 300 sampled copies are 1, 2 and 3 times 2 N0 / phi; 300
+# copies under 'x' are as many as its 300 parent copies.
+BEYOND_CASES = [("g", 50), ("g", 100), ("g", 150), ("x", 150)]
+
+
+def beyond_group(f: float) -> Group:
+    N0, L = BEYOND_N0, 10
+    scen = []
+    for k, (m, n) in enumerate(BEYOND_CASES):
+        common = dict(capacities=(N0, 10), samplesizes=(n, 0), recombination=(0.5,),
+                      mutationmodel="j", jsfs_mu=1.0, offspringmodel=m, generations=0,
+                      read_records=False)
+        scen.append((Scenario(name=f"beyond_{m}_{n}", seed=901 + k, replicates=scale(2000, f),
+                              loci=(L,), **common), None))
+        scen.append((Scenario(name=f"beyond_{m}_{n}_tree", seed=951 + k,
+                              replicates=scale(400, f), loci=(5,), trace_roots=True, **common),
+                     None))
+
+    def evaluate(res):
+        t_pts, s_pts, rows = [], [], []
+        for k, (m, n) in enumerate(BEYOND_CASES):
+            phi = th.PHI[m]
+            copies = 2 * n
+            tmrca, length, external = th.source_coalescent_moments(copies, N0, phi)
+            r = res[f"beyond_{m}_{n}"]
+            roots = res[f"beyond_{m}_{n}_tree"].root_times
+            sim_t, se_t, _ = mean_se(roots)
+            t_pts.append(Point(f"'{m}' {copies}", k, sim_t, se_t, tmrca,
+                               textbook=4 * N0 / phi * (1 - 1 / copies)))
+            # with mu = 1 a spectrum cell is the branch length it collects
+            cells = np.array([jsfs_column(r.output, i, 0, 0) for i in range(1, copies + 1)])
+            sim_1, se_1, _ = mean_se(cells[0])
+            sim_l, se_l, _ = mean_se(cells.sum(axis=0))
+            s_pts.append(Point(f"xi_1 '{m}' {copies}", 2 * k, sim_1, se_1, external,
+                               textbook=4 * N0 / phi))
+            s_pts.append(Point(f"total '{m}' {copies}", 2 * k + 1, sim_l, se_l, length,
+                               textbook=4 * N0 / phi * sum(1 / i for i in range(1, copies))))
+            rows.append(f"'{m}', {copies} copies, {th.parent_copies(N0, phi)} parent copies: "
+                        f"E[TMRCA] = {tmrca:.2f} (simulated {sim_t:.2f} +- {se_t:.2f}), "
+                        f"E[xi_1] = {external:.2f} ({sim_1:.2f} +- {se_1:.2f}), "
+                        f"E[length] = {length:.2f} ({sim_l:.2f} +- {se_l:.2f})")
+        names = [s.name for s, _ in scen]
+        source = ("first-step analysis of the discrete-generation coalescent: the occupancy "
+                  "distribution of m lineages over C parent copies (Feller, An Introduction to "
+                  "Probability Theory, vol. 1, II.11); the waiting-time step of the program below "
+                  "it; textbook: Kingman's coalescent with pair rate phi / (2 N0)")
+        form = ("while C(m,2) phi / (2 N0) >= 1 each of m lineages draws its parent among "
+                "C = floor(2 N0 / phi) copies and those sharing one join; below, a geometric "
+                "waiting time of mean 2 N0 / (C(m,2) phi) and a uniform pair")
+        tm = Check(
+            id="beyond_tmrca",
+            title="Samples beyond 2 N0 / phi copies: mean time to the most recent common ancestor",
+            formula="E[T] from the first-step analysis: " + form,
+            source=source, points=t_pts, xlabel="model and sampled copies",
+            ylabel="mean TMRCA (generations)",
+            scenarios=[x for x in names if x.endswith("_tree")],
+            notes=[f"source of N0 = {N0}, generations = 0, root times read from the tree lines of "
+                   f"the verbose trace (--verbose), 5 loci per replicate; the textbook value "
+                   f"4 N0 / phi (1 - 1/n) is shown beside"] + rows)
+        sf = Check(
+            id="beyond_sfs",
+            title="Samples beyond 2 N0 / phi copies: singletons and total of the spectrum",
+            formula="E[xi_1] = mu x expected external length, E[sum xi_i] = mu x expected tree "
+                    "length, both from the first-step analysis (mu = 1): " + form,
+            source=source, points=s_pts, xlabel="model and sampled copies",
+            ylabel="expected spectrum (mu = 1)",
+            scenarios=[x for x in names if not x.endswith("_tree")], logy=True,
+            notes=[f"model 'j', source of N0 = {N0}, generations = 0, {L} loci per replicate (the "
+                   f"mean over loci, SE over replicates); textbook values theta and theta "
+                   f"a_n beside"])
+        return [tm.decide(), sf.decide()]
+    return Group("beyond", scen, evaluate)
+
+
 def all_groups(factor: float) -> List[Group]:
     return [sfs_group(factor), diversity_group(factor), forward_group(factor), founder_group(factor),
-            phi_group(factor), phi_after_group(factor), phi_recorded_group(factor), linkage_group(factor), conditioned_group(factor)]
+            phi_group(factor), phi_after_group(factor), phi_recorded_group(factor), linkage_group(factor), conditioned_group(factor),
+            beyond_group(factor)]

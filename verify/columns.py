@@ -6,9 +6,10 @@ with the printed one to the last printed digit (six significant digits).
 
     /usr/bin/python3 verify/columns.py --tarnwick build/Tarnwick
 
-Each run is made twice: with --allstats --pwfst --genotypes (every column) and
-with --genotypes alone (the default columns; the genotype file does not change
-the output file). Exit status 0 when every value agrees, 1
+Each run is made three times: with --allstats --pwfst --genotypes (every
+column), with --genotypes alone (the default columns; the genotype file does
+not change the output file) and with --pwfst --genotypes (the pairwise values
+without names in the header, read by position). Exit status 0 when every value agrees, 1
 otherwise (each disagreement is listed), 2 when a run fails."""
 
 import argparse
@@ -222,8 +223,8 @@ def expected_row(scen: Scenario, finalsizes: List[int], dfile: List[int],
     K = scen.capacities
     n = [scen.samplesizes[d] if finalsizes[d] >= scen.samplesizes[d] else 0 for d in range(D)]
     exp: Dict[str, object] = {}
-    for d in range(D):
-        exp[f"finaldemesize_{d}"] = float(finalsizes[d])
+    # the other demes' final sizes are read from the row itself (they feed
+    # finaldensity and the working sample sizes); deme 1's is in the Dfile
     exp["finaldemesize_1"] = float(dfile[-1])
     exp["tau"] = float(len(dfile))
     exp["lastzero_1"] = float(max((t for t, s in enumerate(dfile) if s == 0), default=0))
@@ -348,7 +349,32 @@ def stem(name: str) -> str:
 COVERED: Dict[str, List[int]] = {}   # stem -> [defined values, undefined values] checked
 
 
-SWITCHES = (("--allstats", "--pwfst", "--genotypes"), ("--genotypes",))
+SWITCHES = (("--allstats", "--pwfst", "--genotypes"), ("--genotypes",), ("--pwfst", "--genotypes"))
+
+
+def agrees(token: str, value) -> str:
+    """'same', 'zero' (an exact 0 that the program's sums leave as rounding
+    noise of about 1e-16: the same value) or 'differs'."""
+    if token == printed(value):
+        return "same"
+    if value == 0.0 and not isnan(value) and abs(float(token)) < 1e-12:
+        return "zero"
+    return "differs"
+
+
+def pwfst_only_layout(scen: Scenario):
+    """Column names, in row order after PIBD, of a run with --pwfst but without
+    --allstats: the header names none of the pairwise values, which stand after
+    each locus's place all the same."""
+    D, M = len(scen.capacities), len(scen.loci)
+    names = []
+    for c in range(M):
+        for l in range(scen.loci[c]):
+            names += [f"chr{c}_loc{l}_pairwiseFST{i}_{j}" for i in range(1, D) for j in range(i)]
+        names += [s if M == 1 else f"{s}_{c}" for s in STEMS]
+    for d in range(D):
+        names += [f"P_samefounder_{d}", f"P_samefoundevent_{d}"]
+    return names
 
 
 def check_run(binary: str, scen: Scenario, cond, folder: str, options):
@@ -382,6 +408,24 @@ def check_run(binary: str, scen: Scenario, cond, folder: str, options):
             if tokens[-1] != "":
                 problems.append(f"{scen.name} replicate {r + 1}: row does not end in a blank")
             tokens = tokens[:-1]
+            if "--pwfst" in options and "--allstats" not in options:
+                layout = pwfst_only_layout(scen)
+                got = tokens[2 * D + 5:]
+                if len(got) != len(layout):
+                    problems.append(f"{scen.name} replicate {r + 1}: {len(got)} values after "
+                                    f"PIBD, {len(layout)} expected with --pwfst alone")
+                    continue
+                for name, token in zip(layout, got):
+                    if name not in exp:
+                        continue
+                    verdict = agrees(token, exp[name])
+                    COVERED.setdefault(stem(name), [0, 0])[isnan(exp[name])] += 1
+                    checked += 1
+                    zeros += verdict == "zero"
+                    if verdict == "differs":
+                        problems.append(f"{scen.name} replicate {r + 1}, {name} (--pwfst "
+                                        f"alone): printed {token}, recomputed {printed(exp[name])}")
+                continue
             if len(tokens) != len(header):
                 problems.append(f"{scen.name} replicate {r + 1}: {len(tokens)} values for "
                                 f"{len(header)} names")
@@ -391,17 +435,86 @@ def check_run(binary: str, scen: Scenario, cond, folder: str, options):
                 continue
             k = header.index(name)
             COVERED.setdefault(stem(name), [0, 0])[isnan(value)] += 1
-            if tokens[k] != printed(value) and value == 0.0 and abs(float(tokens[k])) < 1e-12:
-                # an exact 0 that the program's sums leave as rounding noise
-                # (a kurtosis or FST of about 1e-16): the same value
-                zeros += 1
-            elif tokens[k] != printed(value):
+            verdict = agrees(tokens[k], value)
+            zeros += verdict == "zero"
+            if verdict == "differs":
                 problems.append(f"{scen.name} replicate {r + 1}, {name}: printed {tokens[k]}, "
                                 f"recomputed {printed(value)} ({value!r})")
             checked += 1
     if g != len(gfile):
         problems.append(f"{scen.name}: {len(gfile)} genotype lines for {g} analysed replicates")
     return checked, zeros, problems
+
+
+# ------------------------------------------------- model j, from the trees
+
+SPECTRUM = Scenario(name="spectrum", seed=16, replicates=3, capacities=(300, 40), growthrate=1.0,
+                    migration=((0, 0.2), (0, 0)), propagules=(4.0,), generations=20,
+                    samplesizes=(2, 1), loci=(2, 2), recombination=(0.1, 0.3),
+                    mutationmodel="j", jsfs_mu=0.003, offspringmodel="g", retry=1)
+
+
+def trees_of_replicates(trace: str):
+    """Per replicate, per locus over all chromosomes, the (branch length,
+    copies of deme 0, copies of deme 1) of every node, from the trace of
+    --verbose ("Node k in deme d at time t with branchlength b with children
+    ..., with descendants x y")."""
+    reps = []
+    for block in trace.split("simulation number ")[1:]:
+        loci, current = [], None
+        for line in block.split("\n"):
+            if line.startswith("Genealogy for locus "):
+                current = []
+                loci.append(current)
+            elif line.startswith("Node ") and current is not None:
+                words = line.split()
+                b = int(words[words.index("branchlength") + 1])
+                desc = line.split("with descendants ")[1].split()
+                current.append((b, int(desc[0]), int(desc[1])))
+            else:
+                current = None
+        reps.append(loci)
+    return reps
+
+
+def check_spectrum(binary: str, folder: str):
+    """m_ij = mean over loci of mu * (sum of the branch lengths above nodes
+    with i copies of deme 0 and j of deme 1 below), v_ij = m_ij + the sample
+    variance over loci."""
+    scen = SPECTRUM
+    res = run_scenario(binary, scen, folder, keep_stdout=True, options=("--verbose",))
+    with open(res.stdout_path) as f:
+        reps = trees_of_replicates(f.read())
+    with open(os.path.join(folder, scen.name + "_output.txt")) as f:
+        lines = f.read().split("\n")
+    header = lines[0].split()
+    problems, checked = [], 0
+    A, B = scen.samplesizes
+    for r, (row, loci) in enumerate(zip(lines[1:-1], reps)):
+        tokens = row.split()
+        for i in range(2 * A + 1):
+            for j in range(2 * B + 1):
+                cells = []
+                for nodes in loci:
+                    e = 0.0
+                    for b, x, y in nodes:
+                        if (x, y) == (i, j):
+                            e += b * scen.jsfs_mu
+                    cells.append(e)
+                mean = sum(cells) / len(cells)
+                var = (sum((c - mean) ** 2 for c in cells) / (len(cells) - 1)
+                       if len(cells) > 1 else QUIET)
+                for name, value in ((f"m{i}{j}", mean),
+                                    (f"v{i}{j}", QUIET if isnan(var) else mean + var)):
+                    got = tokens[header.index(name)]
+                    COVERED.setdefault(name[0] + "ij", [0, 0])[isnan(value)] += 1
+                    checked += 1
+                    if got != printed(value):
+                        problems.append(f"spectrum replicate {r + 1}, {name}: printed {got}, "
+                                        f"recomputed {printed(value)}")
+    if len(reps) != len(lines) - 2:
+        problems.append(f"spectrum: {len(reps)} traced replicates for {len(lines) - 2} rows")
+    return checked, problems
 
 
 def main(argv=None) -> int:
@@ -423,6 +536,10 @@ def main(argv=None) -> int:
                 print(f"columns: {scen.name} ({' '.join(options)}): {checked} values "
                       f"recomputed, {len(found)} differ ({zeros} exact zeros printed as "
                       f"rounding noise below 1e-12)")
+        checked, found = check_spectrum(args.tarnwick, os.path.join(tmp, "spectrum"))
+        problems += found
+        print(f"columns: spectrum (--verbose, from the printed trees): {checked} values "
+              f"recomputed, {len(found)} differ")
     print("columns: recomputed per statistic (defined / nan): " +
           ", ".join(f"{k} {v[0]}/{v[1]}" for k, v in sorted(COVERED.items())))
     never = [k for k, v in COVERED.items() if v[0] == 0]

@@ -46,5 +46,29 @@ TEST(Progress, DrawsInPlaceAndErasesItself) {
   EXPECT_EQ(quiet.str(), "\rAllee set 1/1, replicate 1 of 3, 0:00 elapsed\033[K");
 }
 
+// Off a terminal: one notice a minute while the replicate has no accepted
+// attempt, none before the first minute and none on the progress stream.
+TEST(Progress, NoticesAStuckReplicateOnceAMinute) {
+  using namespace std::chrono_literals;
+  std::ostringstream log;
+  progress shown(nullptr, 2, 5, &log);
+  shown.replicate(1, 2);
+  const auto start = progress::clock::now();
+  shown.attempt(1, start + 30s);
+  EXPECT_EQ(log.str(), "");
+  shown.attempt(500, start + 61s);
+  shown.attempt(900, start + 90s);  // within the minute after the notice
+  shown.attempt(1300, start + 125s);
+  EXPECT_EQ(log.str(), progress::notice(1, 2, 2, 5, 500, 1) + "\n" +
+                           progress::notice(1, 2, 2, 5, 1300, 2) + "\n");
+  EXPECT_EQ(progress::notice(1, 2, 2, 5, 500, 1),
+            "Allee set 2/2, replicate 3 of 5: no attempt accepted yet after 1 minute and 500 "
+            "attempts; the run goes on until one is accepted or --max-attempts is reached");
+  // A new replicate starts its own minute.
+  shown.replicate(1, 3);
+  shown.attempt(1, progress::clock::now() + 59s);
+  EXPECT_EQ(log.str().find("replicate 4"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tarnwick

@@ -117,6 +117,14 @@ class ListRuleTest(unittest.TestCase):
 
 
 class SplitTest(unittest.TestCase):
+    def test_program_options_are_options_and_their_values(self):
+        self.assertEqual(chunking.program_options("--allstats  --max-attempts 100 --strict"),
+                         ["--allstats", "--max-attempts", "100", "--strict"])
+        self.assertEqual(chunking.program_options(""), [])
+        for bad in ("--genotypes other.txt", "--check", "--json", "100", "--help"):
+            with self.subTest(options=bad), self.assertRaisesRegex(chunking.SplitError, "is not an option"):
+                chunking.program_options(bad)
+
     def test_chunk_seeds_are_the_splitmix64_stream_of_the_master_seed(self):
         # Reference outputs of SplitMix64 from state 0: e220a8397b1dcdaf, 6e789e6aa1b965f4, 06c45d188009454f.
         self.assertEqual([chunking.chunk_seed(0, k) for k in range(3)], [0xE220A839, 0x6E789E6A, 0x06C45D18])

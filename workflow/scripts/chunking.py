@@ -216,15 +216,22 @@ def chunk_parameter_text(master, chunk, chunks, seed, first, count, basename):
 
 
 
+# Options of the program that take the next word as their value.
+_VALUE_OPTIONS = ("--max-attempts", "--max-generations")
+
+
 def program_options(text):
-    """The options every chunk is run with (e.g. '--allstats --genotypes'), as a list.
-    Only options: a file name or an action of its own would change what a chunk does."""
+    """The options every chunk is run with (e.g. '--allstats --genotypes --max-attempts 1000'),
+    as a list. Only options and their values: a file name or an action of its own would change
+    what a chunk does."""
     try:
         words = shlex.split(text or "")
     except ValueError as e:
         raise SplitError(f"cannot read the options {text!r}: {e}")
-    for w in words:
-        if not w.startswith("-") or w in ("-", "--", "--check", "--help", "-h", "--version"):
+    for k, w in enumerate(words):
+        if not w.startswith("-") and k > 0 and words[k - 1] in _VALUE_OPTIONS:
+            continue
+        if not w.startswith("-") or w in ("-", "--", "--check", "--json", "--help", "-h", "--version"):
             raise SplitError(f"options: {w!r} is not an option a chunk can be run with "
                              "(give switches such as --allstats or --genotypes)")
     return words
