@@ -132,6 +132,10 @@ for (b in bad) {
   err <- grep("^error: ", r$out, value = TRUE)
   check(r$status == 1 && length(err) == 1 && grepl(b[[2]], err, fixed = TRUE), paste("error:", b[[2]]))
 }
+empty <- file.path(dir, "empty.tsv")
+writeLines(c("# tarnwick-table 1", "# master-seed 3"), empty)
+r <- run("estimate", "--table", empty, "--observed", obs, "--params", "growth_rate", "--method", "rejection", "--output", fc)
+check(r$status == 1 && any(grepl("empty.tsv: no header line", r$out, fixed = TRUE)), "error: a table of comment lines only")
 broken <- file.path(dir, "broken.tsv")
 writeLines(c("# tarnwick-table 1", "sim_id\tseed\tgrowth_rate\tHet\tstatus", "1\t2\t0.5\t0.1\tok", "2\t3\tx\t0.2\tok"), broken)
 r <- run("estimate", "--table", broken, "--observed", obs, "--params", "growth_rate", "--method", "rejection", "--stats", "Het", "--output", fc)
