@@ -66,6 +66,9 @@ for (method in c("rejection", "loclinear", "rf")) {
 tr <- abc_priors_transforms(priors)
 check(tr$growth_rate$kind == "logit" && tr$mutation_rate$kind == "loglogit" && tr$mutation_rate$upper == 1e-3,
       "priors: uniform gives logit, loguniform loglogit on the prior's bounds")
+tx <- abc_parse_transforms("migration[0,1]=loglogit:0.005:0.2,growth_rate=log")
+check(identical(names(tx), c("migration[0,1]", "growth_rate")) && tx[["migration[0,1]"]]$upper == 0.2,
+      "transforms: keys with commas inside brackets")
 f <- file.path(dir, "est_bracket.tsv")
 r <- run("estimate", "--table", tab, "--observed", obs, "--params", "migration[0,1],growth_rate", "--method", "rejection",
          "--tolerance", "0.1", "--output", f)
