@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "reftable/messages.h"
 #include "reftable/parameter_writer.h"
+#include "reftable/prior_check.h"
 #include "reftable/seeds.h"
 #include "reftable/sha256.h"
 #include "run/feasibility.h"
