@@ -15,11 +15,12 @@ build:
 	cmake --build $(BUILD) -j $(JOBS) --target Tarnwick
 
 # Builds and runs the example; its result files go to results/. The link lets
-# a condition file named as examples/... be found from there too.
+# a condition file named as examples/... be found from there too. EXAMPLE may
+# be relative to the checkout or absolute.
 run: build
 	mkdir -p results
 	ln -sfn ../examples results/examples
-	cd results && ../$(BUILD)/Tarnwick ../$(EXAMPLE)
+	cd results && ../$(BUILD)/Tarnwick $(if $(filter /%,$(EXAMPLE)),$(EXAMPLE),../$(EXAMPLE))
 	@echo "result files written to results/"
 
 test:
@@ -45,7 +46,9 @@ BENCH_BUILD ?= build-bench
 .PHONY: bench
 bench:
 	@sh tools/ensure-deps.sh --bench
-	/usr/bin/python3 bench/run_benchmarks.py --build $(BENCH_BUILD)
+	@status=0; /usr/bin/python3 bench/run_benchmarks.py --build $(BENCH_BUILD) || status=1; \
+	  /usr/bin/python3 bench/table_benchmark.py --build $(BENCH_BUILD) --no-build || status=1; \
+	  exit $$status
 
 # The table samplers of demography/variate_tables.h against Boost over all
 # 2^32 generator outputs, one line per parameter with its mismatches (about
@@ -105,6 +108,21 @@ verify-quick: build
 	@sh tools/ensure-deps.sh --verify
 	/usr/bin/python3 -m unittest -q verify/test_driver.py
 	/usr/bin/python3 verify/verify.py --tarnwick $(BUILD)/Tarnwick --out $(VERIFY_OUT) --jobs $(VERIFY_JOBS) --quick
+
+# Recomputes the output columns of small runs from their genotype and
+# demography files with the formulas of docs/model.md (Python, a few seconds).
+.PHONY: test-columns
+test-columns: build
+	@sh tools/ensure-deps.sh --verify
+	/usr/bin/python3 verify/columns.py --tarnwick $(BUILD)/Tarnwick
+
+# The figures of docs/model.md, from the program's own code (growth factor of
+# the example's Allee sets) into docs/figures/.
+.PHONY: docs-figures
+docs-figures: build
+	@/usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1 || sh tools/ensure-deps.sh --plots
+	cmake --build $(BUILD) -j $(JOBS) --target growth_curve
+	/usr/bin/python3 docs/make_figures.py --growth-curve $(BUILD)/growth_curve
 
 # The chunked-run workflow on a real one-node Slurm started on this machine
 # (tools/slurm/start.sh; stopped again afterwards, also when the test fails):

@@ -267,15 +267,15 @@ tarnwick_genotypes <- function(base, run, output, analysed) {
       tarnwick_stop(name, ", line ", k, ": ", length(tokens), " allele states, expected ", L$count)
     states <- as.integer(tokens)
     n <- length(L$deme)
-    pieces[[k]] <- data.frame(allele_set = rep(output$allele_set[rows[k]], n),
-                              replicate = rep(output$replicate[rows[k]], n),
-                              deme = L$deme, individual = L$individual,
-                              chromosome = L$chromosome, locus = L$locus,
-                              copy1 = states[L$first], copy2 = states[L$second])
+    pieces[[k]] <- list(allele_set = rep(output$allele_set[rows[k]], n),
+                        replicate = rep(output$replicate[rows[k]], n),
+                        deme = L$deme, individual = L$individual,
+                        chromosome = L$chromosome, locus = L$locus,
+                        copy1 = states[L$first], copy2 = states[L$second])
   }
-  out <- do.call(rbind, pieces)
-  rownames(out) <- NULL
-  out
+  # one data frame from the columns of all replicates at once (rbind is slow)
+  as.data.frame(lapply(setNames(names(empty), names(empty)), function(column)
+    as.integer(unlist(lapply(pieces, `[[`, column), use.names = FALSE))))
 }
 
 read_tarnwick <- function(base, data.table = FALSE) {

@@ -18,8 +18,9 @@ using family_list = std::vector<int>;
 using familysizes_t = std::vector<std::vector<family_list>>;
 
 // Allele state of one gene copy: 1..K in the matrix model, a signed number of
-// repeat steps from the ancestral 0 in the stepwise models.
-using allele_state = std::int32_t;
+// repeat steps from the ancestral 0 in the stepwise models (64 bits: with a
+// small step probability a single multi-step mutation passes 2^31).
+using allele_state = std::int64_t;
 // Indexed [locus][deme][copy].
 using genotype_table = std::vector<std::vector<std::vector<allele_state>>>;
 // Expected joint site frequency spectrum, indexed [a][b][locus].

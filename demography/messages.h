@@ -59,6 +59,12 @@ inline std::string size_too_large(double total, char model) {
          "' exceeds the largest deme size 2147483647";
 }
 
+// A deme's size with the migrants arriving in it that no longer fits the records.
+inline std::string arrivals_too_large(double total) {
+  return "size " + number(total) +
+         " with the migrants arriving exceeds the largest deme size 2147483647";
+}
+
 // The binomial probability of a proportion-sized propagule out of [0, 1].
 inline std::string propagule_probability(double propagule, double n) {
   return "binomial probability propagule = " + number(propagule) +

@@ -2,6 +2,7 @@
 // the records the backward pass walks.
 #include "demography/metapopulation.h"
 
+#include <climits>
 #include <ostream>
 #include <utility>
 
@@ -48,7 +49,10 @@ metapopulation::metapopulation(int numberofdemes_, std::vector<int> initialsizes
 
 void metapopulation::next_gen(bool multiplemigrations, engine& rng) {
   const auto d = demes.size();
-  std::vector<int> arriving(d, 0);
+  // Summed in 64 bits: the sizes and migrants of many demes, or a whole
+  // source sent at once, can pass the int range of the records.
+  std::vector<long long> arriving(d, 0);
+  std::vector<long long> sizes(d, 0);
   generation_record record{std::vector<int>(d, 0)};
   // The generation being computed: record 0 is the initial state.
   const int generation = static_cast<int>(history.size());
@@ -61,7 +65,7 @@ void metapopulation::next_gen(bool multiplemigrations, engine& rng) {
       throw error(msg::stopped(generation, stop.deme_id(), stop.detail()), exit_status::stopped);
     }
     for (std::size_t j = 0; j < d; ++j) {
-      record[0][j] += outflow[j];
+      sizes[j] += outflow[j];
       if (j == i) continue;
       arriving[j] += outflow[j];
       if (outflow[j] != 0) {
@@ -70,7 +74,14 @@ void metapopulation::next_gen(bool multiplemigrations, engine& rng) {
     }
   }
 
-  immigrants = std::move(arriving);
+  for (std::size_t j = 0; j < d; ++j) {
+    if (sizes[j] > INT_MAX)
+      throw error(msg::stopped(generation, static_cast<int>(j),
+                               msg::arrivals_too_large(static_cast<double>(sizes[j]))),
+                  exit_status::stopped);
+    record[0][j] = static_cast<int>(sizes[j]);
+    immigrants[j] = static_cast<int>(arriving[j]);  // at most sizes[j]
+  }
   // Without a deme 1 there are no founders to count.
   foundersizes.push_back(d > 1 ? immigrants[1] : 0);
   history.push_back(std::move(record));

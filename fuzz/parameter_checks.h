@@ -71,6 +71,26 @@ inline std::string shape_fault(const parameters& p) {
   if (p.targetstate < 0) return "a negative target state";
   if (p.conditioned && (D != 2 || p.conditionfile.empty()))
     return "a conditioned run of the wrong shape";
+  // Probabilities, where the run reads them.
+  auto probability = [](double v) { return v >= 0 && v <= 1; };
+  if (!p.conditioned) {
+    if (!probability(p.extinctionprob)) return "an extinction probability outside [0, 1]";
+    for (const auto& row : p.migrationprobs)
+      for (double m : row)
+        if (!probability(m)) return "a migration probability outside [0, 1]";
+  }
+  for (const auto& rates : p.recombinationrates)
+    for (double r : rates)
+      if (!probability(r)) return "a recombination rate outside [0, 1]";
+  if (p.mutationmodel != 'k' && p.mutationmodel != 'j') {
+    if (!probability(p.mutationparams[0][1])) return "a multi-step probability outside [0, 1]";
+    if (p.mutationmodel == 's' && 1 - p.mutationparams[0][2] == 1)
+      return "a step probability whose complement rounds to 1";
+  }
+  bool sampled = false;
+  for (int n : p.samplesizes) sampled |= n > 0;
+  for (int L : p.lociperchromosome)
+    if (sampled && L == 0) return "a chromosome without loci under a sample";
   return "";
 }
 

@@ -1,7 +1,9 @@
-// libFuzzer target: any bytes as a parameter file. The reader must either
-// accept them with a consistent parameter set or refuse them with one error
-// line; anything else (a crash, a sanitizer report, another exception, an
-// unbounded allocation, a hang) is a fault. Built and run by fuzz/run_fuzz.sh.
+// libFuzzer target: any bytes as a parameter file, a prior file and a Genepop
+// file. Each reader must either accept them (the parameter reader with a
+// consistent parameter set, which the parameter writer writes back into the
+// same file) or refuse them with one error line; anything else (a crash, a
+// sanitizer report, another exception, an unbounded allocation, a hang) is a
+// fault. Built and run by fuzz/run_fuzz.sh.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +13,7 @@
 
 #include "core/error.h"
 #include "fuzz/parameter_checks.h"
+#include "fuzz/table_checks.h"
 #include "run/parameter_reader.h"
 
 namespace {
@@ -27,6 +30,8 @@ void read_once(const std::string& text, bool echo) {
     const tarnwick::parameters p = tarnwick::read_parameters(in, echo ? &sink : nullptr, "fuzz");
     const std::string shape = tarnwick::fuzzing::shape_fault(p);
     if (!shape.empty()) fault("accepted, but " + shape);
+    const std::string written = tarnwick::fuzzing::writer_fault(p);
+    if (!written.empty()) fault("accepted, but " + written);
   } catch (const tarnwick::error& e) {
     const std::string message = e.what();
     if (message.empty() || message.find('\n') != std::string::npos)
@@ -43,5 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data), size);
   // With and without the verbose echo, which formats every value read.
   read_once(text, (size & 1) != 0);
+  for (const std::string& f :
+       {tarnwick::fuzzing::prior_file_fault(text), tarnwick::fuzzing::genepop_fault(text)})
+    if (!f.empty()) fault(f);
   return 0;
 }

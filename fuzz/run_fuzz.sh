@@ -13,11 +13,14 @@ out=${FUZZ_BUILD:-$root/build-fuzz}
 sh "$root/tools/ensure-deps.sh" --fuzz
 
 mkdir -p "$out/corpus" "$out/artifacts"
+# The table readers analyse what they accept, so the whole library joins in
+# (not the entry point nor the build switches).
+libraries=$(ls "$root"/run/*.cpp "$root"/reftable/*.cpp "$root"/stats/*.cpp "$root"/demography/*.cpp \
+  "$root"/genealogy/*.cpp "$root"/mutation/*.cpp | grep -v -e '/main\.cpp$' -e '/built_switches\.cpp$')
 echo "building $out/parameter_reader_fuzz"
 clang++ -std=c++17 -g -O1 -fno-omit-frame-pointer \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -I"$root" "$root/fuzz/parameter_reader_fuzz.cpp" "$root/run/parameter_reader.cpp" \
-  "$root/run/parameters.cpp" -o "$out/parameter_reader_fuzz"
+  -I"$root" "$root/fuzz/parameter_reader_fuzz.cpp" $libraries -pthread -o "$out/parameter_reader_fuzz"
 
 # Seeds: every example that is a parameter file (its second line is the seed
 # entry), the hand-made seeds and the inputs of earlier faults.
@@ -25,6 +28,7 @@ for f in "$root"/examples/*.txt; do
   if sed -n 2p "$f" | grep -q '^[ntf][[:space:]]'; then cp "$f" "$out/corpus/example_$(basename "$f")"; fi
 done
 cp "$root"/fuzz/seeds/* "$out/corpus/" 2>/dev/null || true
+cp "$root"/fuzz/seeds_tables/* "$out/corpus/" 2>/dev/null || true
 cp "$root"/tests/run/fixtures/fuzz/* "$out/corpus/" 2>/dev/null || true
 
 # One worker on a shared machine; a 10 s limit per input counts as a hang and

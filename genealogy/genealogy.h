@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <iosfwd>
 #include <vector>
 
@@ -68,6 +69,13 @@ class genealogy {
   // The discrete-generation coalescent in the source deme after the records
   // end, locus by locus from time T.
   void coalesce_after_records(int T, int N0, engine& rng);
+  // One generation of that coalescent for more lineages than its waiting
+  // time can serve (pairs * phi >= 2 N0): every lineage of pool draws its
+  // parent gene copy; those sharing one join in a new node at time t + 1.
+  // Returns t + 1.
+  // pool holds the positions in trees[l] of the lineages still apart.
+  long long generation_of_parent_choice(std::size_t l, long long t, int N0, double phi,
+                                        std::vector<int>& pool, engine& rng);
 
   // Lists emptied by splits and merges, and the parents of the last split.
   copy_pool pool_;

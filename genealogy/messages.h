@@ -87,7 +87,7 @@ inline std::string no_families(int step, int deme, std::size_t placed) {
          ", which has no family to place them in";
 }
 
-inline std::string coalescence_probability(int locus, int time, long long pairs, int n0,
+inline std::string coalescence_probability(int locus, long long time, long long pairs, int n0,
                                            double probability) {
   return prefix() + "after the records, locus " + std::to_string(locus) + " at time " +
          std::to_string(time) + ": " + std::to_string(pairs) + " pairs of lineages in a source deme of " +

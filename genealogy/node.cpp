@@ -7,7 +7,7 @@
 
 namespace tarnwick {
 
-node::node(int number_, int time_, int deme_, const std::vector<int>& children_,
+node::node(int number_, std::int64_t time_, int deme_, const std::vector<int>& children_,
            const std::vector<int>& descendants_)
     : number(number_), time(time_), children(children_), deme(deme_),
       descendants(descendants_) {}

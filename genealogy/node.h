@@ -1,6 +1,7 @@
 // One node of the tree of one locus.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <vector>
 
@@ -8,17 +9,19 @@ namespace tarnwick {
 
 class node {
  public:
-  node(int number, int time, int deme, const std::vector<int>& children,
+  node(int number, std::int64_t time, int deme, const std::vector<int>& children,
        const std::vector<int>& descendants);
 
   // Adds the list entrywise into descendants, over the length of descendants.
   void add_descendants(const std::vector<int>& other);
 
   int number;
-  int time;
+  // Generations back from the sample, in 64 bits: after the records the
+  // coalescent in a source of about 10^9 individuals passes 2^31.
+  std::int64_t time;
   std::vector<int> children;
   int deme;
-  int branchlength = 0;
+  std::int64_t branchlength = 0;
   std::vector<int> descendants;
 };
 

@@ -6,6 +6,7 @@
 
 #include "core/error.h"
 #include "core/int_lists.h"
+#include "core/stop_request.h"
 #include "genealogy/genealogy.h"
 #include "genealogy/messages.h"
 
@@ -70,6 +71,7 @@ void genealogy::build(const history_t& history, const std::vector<double>& rates
 
   int T = 0;
   for (int a = 1; n > 1;) {
+    poll_stop();  // a step over many loci takes a while: a stop is honoured between steps
     const int M = largest_count(lineagesperlocus);
     if (M < 2) {
       T = a - 1;

@@ -103,7 +103,7 @@ class branch_mutation {
       : setup_(setup), params_(params), trace_(trace), stepsize_(setup.stepsuccess) {}
 
   // The allele at the bottom of a branch of length w whose top carries a.
-  allele_state run(allele_state a, int w, engine& rng) const {
+  allele_state run(allele_state a, long long w, engine& rng) const {
     if (w <= 0) return a;
     // 64 bits: with a small mutation probability (1e-9 and below) a waiting
     // time can exceed the range of int.
@@ -145,7 +145,7 @@ class branch_mutation {
     // The multi-step test reuses u1.
     if (u1 < setup_.multistep) {
       if (trace_) *trace_ << " multi-step mutation!";
-      return a + d * (stepsize_(rng) + 1);
+      return a + d * (stepsize_(rng) + 1);  // 64 bits: a step can pass 2^31
     }
     return a + d;
   }
@@ -153,7 +153,9 @@ class branch_mutation {
   const model_setup& setup_;
   const parameter_rows& params_;
   std::ostream* trace_;
-  boost::random::geometric_distribution<int, double> stepsize_;
+  // In 64 bits: with a step probability of 1e-10 a step passes 2^31; the
+  // variate of every output is the same as in 32 bits wherever that holds it.
+  boost::random::geometric_distribution<long long, double> stepsize_;
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "reftable/command.h"
 
+#include <unistd.h>
+
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include "reftable/simulation.h"
 #include "reftable/table_writer.h"
 #include "run/command_line.h"
+#include "run/memory_estimate.h"
 #include "run/parameter_reader.h"
 #include "run/stop_signal.h"
 
@@ -24,8 +27,9 @@ struct options {
   std::vector<std::string> files;  // the mode's own arguments
   switch_options switches_set;     // --allstats, --pwfst and their --no- forms
   bool strict = false;             // the templates' warnings are errors
+  bool memory_check = true;        // --no-memory-check turns it off
   std::string row;                 // --table-row I
-  std::string simulations, seed, first, threads, output, repeat_unit;
+  std::string simulations, seed, first, threads, output, repeat_unit, max_attempts, max_generations;
 };
 
 [[noreturn]] void usage(const std::string& line) { throw error(line, exit_status::usage); }
@@ -54,6 +58,10 @@ options parse(const std::vector<std::string>& a, std::size_t from,
       o.strict = true;
       continue;
     }
+    if (w == "--no-memory-check") {
+      o.memory_check = false;
+      continue;
+    }
     if (set_switch_option(w, o.switches_set)) {
       // Only the statistics switches shape a table's or an observed row's columns.
       switch_options columns;
@@ -66,12 +74,14 @@ options parse(const std::vector<std::string>& a, std::size_t from,
       for (const std::string& t : takes) known |= t == w;
       if (!known || i + 1 >= a.size()) usage(use);
       const std::string& v = a[++i];
-      std::string* slot = w == "--simulations"   ? &o.simulations
-                          : w == "--seed"        ? &o.seed
-                          : w == "--first"       ? &o.first
-                          : w == "--threads"     ? &o.threads
-                          : w == "--repeat-unit" ? &o.repeat_unit
-                                                 : &o.output;
+      std::string* slot = w == "--simulations"       ? &o.simulations
+                          : w == "--seed"            ? &o.seed
+                          : w == "--first"           ? &o.first
+                          : w == "--threads"         ? &o.threads
+                          : w == "--repeat-unit"     ? &o.repeat_unit
+                          : w == "--max-attempts"    ? &o.max_attempts
+                          : w == "--max-generations" ? &o.max_generations
+                                                     : &o.output;
       if (!slot->empty()) usage(use);
       *slot = v;
     } else {
@@ -88,8 +98,10 @@ void report_template_warnings(const table_spec& t, bool strict, std::ostream& er
 int make_table(const std::vector<std::string>& a, const switches& built, const std::string& version,
                std::ostream& out, std::ostream& err) {
   const std::string& use = messages::table_usage;
-  const options o =
-      parse(a, 1, {"--simulations", "--seed", "--first", "--threads", "--output"}, use);
+  const options o = parse(a, 1,
+                          {"--simulations", "--seed", "--first", "--threads", "--output",
+                           "--max-attempts", "--max-generations"},
+                          use);
   if (o.files.size() != 2 || o.simulations.empty() || o.seed.empty()) usage(use);
   table_range r;
   r.count = whole("--simulations", o.simulations, 1, max_simulation_id);
@@ -101,9 +113,20 @@ int make_table(const std::vector<std::string>& a, const switches& built, const s
         "a count that keeps the last simulation at most " + std::to_string(max_simulation_id),
         o.simulations));
   if (!o.threads.empty()) r.threads = static_cast<int>(whole("--threads", o.threads, 1, 256));
-  const table_spec t =
-      prepare_table(o.files[0], o.files[1], o.switches_set.over(built), master, version);
+  run_bounds bounds;
+  if (!o.max_attempts.empty())
+    bounds.max_attempts =
+        static_cast<int>(whole("--max-attempts", o.max_attempts, 1, most_attempts));
+  if (!o.max_generations.empty())
+    bounds.max_generations =
+        static_cast<int>(whole("--max-generations", o.max_generations, 1, most_generations));
+  table_spec t = prepare_table(o.files[0], o.files[1], o.switches_set.over(built), master, version);
   report_template_warnings(t, o.strict, err);
+  t.bounds = bounds;
+  // Threads run their simulations at the same time: each may take its share.
+  if (o.memory_check) t.memory_per_simulation = machine_memory() / r.threads;
+  // On a terminal only, and not over a table written to the same terminal.
+  if (isatty(STDERR_FILENO) && !(o.output.empty() && isatty(STDOUT_FILENO))) r.progress = &err;
   const stop_signals stop;
   if (o.output.empty()) {
     write_table(t, r, out, "standard output");

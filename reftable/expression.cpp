@@ -89,6 +89,7 @@ class parser {
   }
   // The right side of '^' may carry its own sign: 10^-3.
   void power_operand() {
+    const deeper d(*this);
     if (take('-')) {
       power_operand();
       emit(step::kind::unary_minus);
@@ -100,7 +101,22 @@ class parser {
       emit(step::kind::power);
     }
   }
+  // Parentheses and signs nest by recursion; a bound keeps any text from
+  // exhausting the stack.
+  struct deeper {
+    explicit deeper(parser& p) : p_(p) {
+      if (++p_.depth_ > max_depth)
+        p_.fail("it nests deeper than " + std::to_string(max_depth) + " levels");
+    }
+    ~deeper() { --p_.depth_; }
+    parser& p_;
+  };
+  void nested() {
+    const deeper d(*this);
+    sum();
+  }
   void unary() {
+    const deeper d(*this);
     if (take('-')) {
       power();
       emit(step::kind::unary_minus);
@@ -118,7 +134,7 @@ class parser {
     const char c = t_[i_];
     if (c == '(') {
       ++i_;
-      sum();
+      nested();
       if (!take(')')) fail("a '(' is not closed");
       return;
     }
@@ -149,7 +165,7 @@ class parser {
     std::string word = t_.substr(start, i_ - start);
     if (is_function(word)) {
       if (!take('(')) fail("the function " + word + " needs its argument in parentheses");
-      sum();
+      nested();
       if (!take(')')) fail("a '(' is not closed");
       out_.push_back(step{step::kind::call, 0, word});
       return;
@@ -167,8 +183,10 @@ class parser {
     out_.push_back(step{step::kind::name, 0, word});
   }
 
+  static constexpr int max_depth = 100;
   const std::string& t_;
   std::size_t i_ = 0;
+  int depth_ = 0;
   std::vector<step> out_;
 };
 

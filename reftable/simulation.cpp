@@ -12,8 +12,11 @@
 #include "core/error.h"
 #include "reftable/messages.h"
 #include "reftable/parameter_writer.h"
+#include "reftable/prior_check.h"
 #include "reftable/seeds.h"
 #include "reftable/sha256.h"
+#include "run/feasibility.h"
+#include "run/memory_estimate.h"
 #include "run/parameter_reader.h"
 #include "run/progress.h"
 #include "run/replicates.h"
@@ -76,6 +79,7 @@ table_spec prepare_table(const std::string& priorfile, const std::string& templa
                          const switches& sw, std::uint32_t master, const std::string& version) {
   table_spec t;
   t.priors = read_prior_file(priorfile);
+  t.priors_sha256 = sha256_hex(t.priors.text);
   t.sw = sw;
   t.master = master;
   t.version = version;
@@ -106,7 +110,7 @@ std::string table_header(const table_spec& t) {
   std::ostringstream out;
   out << "# tarnwick-table 1\n";
   out << "# tarnwick-version " << t.version << '\n';
-  out << "# priors-sha256 " << sha256_hex(t.priors.text) << '\n';
+  out << "# priors-sha256 " << t.priors_sha256 << '\n';
   bool own = false;
   for (const table_model& m : t.models) own |= !m.m.templatefile.empty();
   for (const table_model& m : t.models) {
@@ -117,6 +121,8 @@ std::string table_header(const table_spec& t) {
   out << "# master-seed " << t.master << '\n';
   out << "# switches printallstats " << (t.sw.printallstats ? "on" : "off") << " printpwFST "
       << (t.sw.printpwFST ? "on" : "off") << '\n';
+  out << "# bounds max-attempts " << t.bounds.max_attempts << " max-generations "
+      << t.bounds.max_generations << '\n';
   out << "sim_id\tseed";
   if (t.priors.named_models) out << "\tmodel";
   for (const std::string& k : t.key_columns) out << '\t' << k;
@@ -227,7 +233,7 @@ drawn_simulation draw_simulation(const table_spec& t, std::uint64_t id) {
   s.parameterfile = parameter_file_text(
       p, "simulation " + std::to_string(id) + " of a table with master seed " +
              std::to_string(t.master) + (m.name.empty() ? "" : ", model " + m.name) +
-             " (priors sha256 " + sha256_hex(t.priors.text) + ")");
+             " (priors sha256 " + t.priors_sha256 + ")");
   return s;
 }
 
@@ -256,14 +262,16 @@ std::string table_row(const table_spec& t, std::uint64_t id) {
     std::istringstream in(s.parameterfile);
     p = read_parameters(in, nullptr, source);
     check_condition_file(p, source);
+    refuse_impossible(p, t.sw, source);
+    refuse_beyond_memory(p, t.sw, t.memory_per_simulation, source);
   } catch (const error& e) {
     return row_text(s, missing, std::string("refused: ") + e.what());
   }
   try {
     engine rng(p.seed);
     progress silent(nullptr, 1, 1);
-    const replicate_lines lines =
-        run_replicate(p, t.sw, p.alleesets[0], 0, t.statistics_columns, rng, nullptr, silent);
+    const replicate_lines lines = run_replicate(p, t.sw, p.alleesets[0], 0, t.statistics_columns,
+                                                rng, nullptr, silent, t.bounds);
     std::vector<std::string> values = split(lines.row);
     if (values.size() != t.output_columns.size())
       throw internal_error("table_row: the row of simulation " + std::to_string(id) + " has " +
@@ -272,7 +280,11 @@ std::string table_row(const table_spec& t, std::uint64_t id) {
     return row_text(s, values, "ok");
   } catch (const error& e) {
     if (stop_signals::received() || e.status() == exit_status::internal) throw;
-    const char* kind = e.status() == exit_status::stopped ? "stopped: " : "refused: ";
+    // A reached bound names itself so in its message.
+    const std::string message = e.what();
+    const char* kind = e.status() != exit_status::stopped                 ? "refused: "
+                       : message.find("(the bound)") != std::string::npos ? "bound: "
+                                                                          : "stopped: ";
     return row_text(s, missing, kind + std::string(e.what()));
   }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "reftable/prior_file.h"
+#include "run/bounds.h"
 #include "run/parameters.h"
 #include "run/switches.h"
 
@@ -31,6 +32,9 @@ struct table_spec {
   std::vector<std::string> derived_columns;  // likewise
   std::vector<std::string> output_columns;   // the output file's header names
   int statistics_columns = 0;
+  std::string priors_sha256;         // of the prior file's bytes
+  run_bounds bounds;                 // of every simulation's attempts and generations
+  double memory_per_simulation = 0;  // bytes one simulation may take (0: not checked)
 };
 
 // Reads the prior file and the templates (a model's own, or `templatefile`)
@@ -52,9 +56,10 @@ struct drawn_simulation {
 };
 drawn_simulation draw_simulation(const table_spec& t, std::uint64_t id);
 
-// Simulation id's whole row, newline included. A refusal, a stop or a
-// reached bound is a status of the row; other errors (and a stop by a
-// signal) are thrown.
+// Simulation id's whole row, newline included. A refusal (by the reader, as
+// impossible, or beyond the memory of one simulation), a stop or a reached
+// bound is a status of the row; other errors (and a stop by a signal) are
+// thrown.
 std::string table_row(const table_spec& t, std::uint64_t id);
 
 // Draws before a [conditions] section gives up.

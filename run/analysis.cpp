@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "core/nan.h"
+#include "run/stop_signal.h"
 #include "stats/allelehist.h"
 #include "stats/differentiation.h"
 #include "stats/summaries.h"
@@ -94,6 +95,7 @@ void chromosome_statistics(const genotype_table& genotypes,
   std::vector<double> FSTs, Vartotal, skewtotal, kurttotal;
   table num_alleles, Het, Var, skew, kurt;  // [locus][deme]
   for (const auto& locus : genotypes) {
+    stop_if_signalled();  // a large replicate is stopped within its analysis
     std::vector<allelehist> histograms(D);
     for (std::size_t d = 0; d < D; ++d)
       for (allele_state a : locus[d]) {
@@ -170,6 +172,7 @@ replicate_analysis analyse_replicate(const parameters& p, const switches& sw,
   replicate_analysis result;
 
   for (int c = 0; c < p.numberofchromosomes; ++c) {
+    stop_if_signalled();
     const int L = p.lociperchromosome[c];
     const std::vector<double> rates = static_cast<std::size_t>(c) < p.recombinationrates.size()
                                           ? p.recombinationrates[c]
@@ -180,9 +183,11 @@ replicate_analysis analyse_replicate(const parameters& p, const switches& sw,
     add_founder_statistics(g.migrationrecords, L, pairs, c, acc);
     if (spectrum) {
       const jsfs_table expected = g.expectedJSFS(p.mutationparams[0][0], n);
-      for (std::size_t i = 0; i < collection.size(); ++i)
+      for (std::size_t i = 0; i < collection.size(); ++i) {
+        stop_if_signalled();
         for (std::size_t j = 0; j < collection[i].size(); ++j)
           for (int l = 0; l < L; ++l) collection[i][j].push_back(expected.at(i).at(j).at(l));
+      }
     } else {
       chromosome_statistics(g.simulate_mutations(p.mutationmodel, p.mutationparams, rng),
                             std::vector<std::vector<int>>(L, n), true, sw, result);

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "run/json_writer.h"
+#include "run/memory_estimate.h"
 #include "run/messages.h"
 #include "run/result_files.h"
 
@@ -191,6 +192,16 @@ std::string describe_parameters_json(const parameters& p, const switches& sw,
   j.key("replicates_total").value(sets * p.replicates);
   j.key("sampled_copies").array(copies);
   j.key("loci_total").value(loci);
+  const memory_estimate memory = estimate_memory(p, sw);
+  j.key("memory_estimate").begin_object();
+  j.key("records").value(memory.records);
+  j.key("genealogy").value(memory.genealogy);
+  j.key("output").value(memory.output);
+  j.key("total").value(memory.total());
+  j.key("generations_counted").value(memory.generations);
+  j.key("open_length").value(memory.open_length);
+  j.key("machine").value(machine_memory());
+  j.end_object();
   j.end_object();
 
   j.key("files").begin_object();

@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "core/error.h"
 #include "run/check_json.h"
 #include "run/command_line.h"
+#include "run/feasibility.h"
+#include "run/memory_estimate.h"
 #include "run/messages.h"
 #include "run/parameter_reader.h"
 #include "run/replicate_messages.h"
@@ -280,6 +283,22 @@ std::string wrapped(const std::string& names) {
   return out;
 }
 
+std::string memory_text(const memory_estimate& e, double machine) {
+  std::string s = "Memory: about " + bytes_text(e.total()) +
+                  " at the peak of one replicate (records of " + text(e.generations) +
+                  " generations " + bytes_text(e.records);
+  if (e.chromosome >= 0)
+    s += ", genealogy of chromosome " + text(e.chromosome) + " " + bytes_text(e.genealogy);
+  s += ", output header and row " + bytes_text(e.output) + ")";
+  if (machine > 0) s += "; this machine has " + bytes_text(machine);
+  s += "\n";
+  if (e.open_length)
+    s += "  (the run has no fixed length: counted at " + text(estimated_open_generations) +
+         " generations; each generation more adds " +
+         bytes_text(e.records / static_cast<double>(e.generations)) + ")\n";
+  return s;
+}
+
 }  // namespace
 
 bool could_create(const std::string& name) {
@@ -327,20 +346,28 @@ std::string describe_parameters(const parameters& p, const switches& sw,
   out << "Output columns: " << columns << ", of which " << header.statistics_columns
       << " statistics columns\n"
       << wrapped(header.text);
+  out << memory_text(estimate_memory(p, sw), machine_memory());
   out << "Result files:\n" << result_files_text(p, sw);
   out << "Switches in force: " << switches_text(sw) << '\n';
   return out.str();
 }
 
 int check_parameter_file(const std::string& filename, const switches& sw, std::ostream& out,
-                         std::ostream& err, bool json, bool strict) {
+                         std::ostream& err, bool json, bool strict, bool memory_check) {
   parameters p;
   try {
     p = read_parameter_file(filename, nullptr);
     report_warnings(p, strict, err);
+    refuse_impossible(p, sw, filename);
+    refuse_beyond_memory(p, sw, memory_check ? machine_memory() : 0, filename);
   } catch (const error& e) {
     err << e.what() << '\n';
     return e.status();
+  } catch (const std::bad_alloc&) {
+    err << replicate_messages::out_of_memory(replicate_messages::run_start,
+                                             replicate_messages::reading_grew)
+        << '\n';
+    return exit_status::stopped;
   } catch (const std::exception& e) {
     // As main reports it for a run.
     const error internal = internal_error(e.what());

@@ -26,6 +26,7 @@ std::string describe_parameters(const parameters& p, const switches& sw,
 // Warnings go to err as in a run (and beside their settings); under `strict`
 // the first is an error.
 int check_parameter_file(const std::string& filename, const switches& sw, std::ostream& out,
-                         std::ostream& err, bool json = false, bool strict = false);
+                         std::ostream& err, bool json = false, bool strict = false,
+                         bool memory_check = true);
 
 }  // namespace tarnwick

@@ -1,5 +1,7 @@
 #include "run/command_line.h"
 
+#include <cctype>
+
 #include "run/command_line_messages.h"
 #include "run/messages.h"
 
@@ -8,6 +10,31 @@ namespace tarnwick {
 namespace {
 
 bool is_option(const std::string& argument) { return argument.size() > 1 && argument[0] == '-'; }
+
+// A bound given as "--option N" or "--option=N"; false when `a` is not that option.
+bool bound_option(const std::string& option, int most, const std::vector<std::string>& arguments,
+                  std::size_t& i, int& bound, std::string& problem) {
+  const std::string& a = arguments[i];
+  std::string value;
+  if (a == option) {
+    if (i + 1 < arguments.size()) value = arguments[++i];
+  } else if (a.rfind(option + "=", 0) == 0) {
+    value = a.substr(option.size() + 1);
+  } else {
+    return false;
+  }
+  long long v = 0;
+  std::size_t k = 0;
+  while (k < value.size() && k < 12 && std::isdigit(static_cast<unsigned char>(value[k]))) {
+    v = 10 * v + (value[k] - '0');
+    ++k;
+  }
+  if (value.empty() || k != value.size() || v < 1 || v > most)
+    problem = command_line_messages::bad_bound(option, value, most);
+  else
+    bound = static_cast<int>(v);
+  return true;
+}
 
 const char* on_off(bool value) { return value ? "on" : "off"; }
 
@@ -70,7 +97,8 @@ command parse_command_line(const std::vector<std::string>& arguments) {
   bool check = false, json = false, strict = false, help = false, version = false,
        options_end = false;
   std::vector<std::string> files;
-  for (const std::string& a : arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
     if (options_end || !is_option(a)) {
       files.push_back(a);
     } else if (a == "--") {
@@ -81,6 +109,13 @@ command parse_command_line(const std::vector<std::string>& arguments) {
       json = true;
     } else if (a == "--strict") {
       strict = true;
+    } else if (a == "--no-memory-check") {
+      c.memory_check = false;
+    } else if (bound_option("--max-attempts", most_attempts, arguments, i, c.bounds.max_attempts,
+                            c.problem) ||
+               bound_option("--max-generations", most_generations, arguments, i,
+                            c.bounds.max_generations, c.problem)) {
+      if (!c.problem.empty()) return c;
     } else if (a == "--help" || a == "-h") {
       help = true;
     } else if (a == "--version") {
@@ -124,6 +159,14 @@ std::string help_text() {
          "                               the same as one JSON object, for scripts: every\n"
          "                               setting with its lines, derived values, the layout\n"
          "                               of every result file\n"
+         "  ./Tarnwick --table PRIORS TEMPLATE --simulations N --seed S [--first I]\n"
+         "             [--threads T] [--output FILE]\n"
+         "                               a reference table: N simulations with parameters\n"
+         "                               drawn from the prior file, one tab-separated row each\n"
+         "  ./Tarnwick --table-row I PRIORS TEMPLATE --seed S\n"
+         "                               the parameter file of simulation I of that table\n"
+         "  ./Tarnwick --observed TEMPLATE FILE.gen [--repeat-unit k] [--output FILE]\n"
+         "                               the output header and row of a Genepop file's genotypes\n"
          "  ./Tarnwick --help            this text\n"
          "  ./Tarnwick --version         the version and the build switches\n"
          "Switches, before or after the file name, for a run or a check (each also as\n"
@@ -138,6 +181,13 @@ std::string help_text() {
          "Options of a run (and of --check):\n"
          "  --strict                     every warning about the parameter file (a number\n"
          "                               after an entry's values) is an error\n"
+         "  --max-attempts N             stop (status 3) when a replicate has had N attempts\n"
+         "                               without an accepted one (default 10000000)\n"
+         "  --max-generations N          stop (status 3) when an attempt of a run to a target\n"
+         "                               state, or a conditioned chain, passes N generations\n"
+         "                               (default 1000000)\n"
+         "  --no-memory-check            run even when --check estimates more memory for one\n"
+         "                               replicate than the machine has\n"
          "\n"
          "The result files are named from the base name on line 3 of the parameter file:\n"
          "base_output.txt (a header line and one row per replicate), base_founder.txt\n"
@@ -145,7 +195,8 @@ std::string help_text() {
          "base_Gfile.txt (allele states, with --genotypes) and base_run.txt (the run record).\n"
          "\n"
          "Exit status: 0 done; 1 wrong use or a parameter file that cannot be run; 2 a file\n"
-         "cannot be opened; 3 the simulation stopped; 4 a result file cannot be written;\n"
+         "cannot be opened; 3 the simulation stopped (or reached a bound, or ran out of\n"
+         "memory); 4 a result file cannot be written;\n"
          "70 internal error; 130 or 143 interrupted by SIGINT or SIGTERM.\n"
          "\n"
          "The manual page (man Tarnwick, or man ./Tarnwick.1 in the source folder) describes\n"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "run/bounds.h"
 #include "run/switches.h"
 
 namespace tarnwick {
@@ -28,10 +29,12 @@ bool set_switch_option(const std::string& option, switch_options& set);
 struct command {
   enum class action { run, check, help, version, usage };
   action what = action::usage;
-  std::string filename;  // run and check
-  bool json = false;     // check: the machine-readable description
-  bool strict = false;   // every warning of the reader is an error
-  std::string problem;   // usage: the line to print on standard error
+  std::string filename;         // run and check
+  bool json = false;            // check: the machine-readable description
+  bool strict = false;          // every warning of the reader is an error
+  run_bounds bounds;            // run: --max-attempts, --max-generations
+  bool memory_check = true;     // refuse a run whose estimate exceeds the machine's memory
+  std::string problem;          // usage: the line to print on standard error
   switch_options switches_set;  // run and check
 };
 

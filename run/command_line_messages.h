@@ -10,6 +10,11 @@ inline const std::string check_usage = "Use: ./Tarnwick --check filename";
 inline const std::string json_needs_check =
     "--json goes with --check: Use: ./Tarnwick --check --json filename";
 
+inline std::string bad_bound(const std::string& option, const std::string& value, int most) {
+  return option + " needs a whole number from 1 to " + std::to_string(most) + ", found " +
+         (value.empty() ? std::string("nothing") : "'" + value + "'");
+}
+
 inline std::string unknown_option(const std::string& option) {
   return "Unknown option " + option +
          ". Use: ./Tarnwick filename, ./Tarnwick --check filename, ./Tarnwick --help or "

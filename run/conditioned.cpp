@@ -42,7 +42,7 @@ int conditioned_step(const std::vector<double>& row, int targetstate, double u) 
 
 forward_run conditioned_chain(const table& conditionmatrix, int targetstate, int sourcesize,
                               double propagule, const std::vector<int>& samplesizes, int replicate,
-                              engine& rng, std::ostream* trace) {
+                              engine& rng, std::ostream* trace, int max_steps) {
   forward_run run;
   run.samplesizes = samplesizes;
   run.familysizes.assign(samplesizes.size(), {});
@@ -68,8 +68,11 @@ forward_run conditioned_chain(const table& conditionmatrix, int targetstate, int
   double PIBD = 0;
   int N = f;
   int t = 1;
-  while (N < targetstate) {
+  for (int steps = 0; N < targetstate; ++steps) {
     stop_if_signalled();  // a chain that can never reach the target
+    if (steps == max_steps)
+      throw error(replicate_messages::chain_bound(replicate, max_steps, targetstate, N),
+                  exit_status::stopped);
     PIBD = 1.0 / N + PIBD * (1.0 - 1.0 / N);
     const double u = uniform(rng);
     const int k = conditioned_step(conditionmatrix[N - 1], targetstate, u);
@@ -84,10 +87,10 @@ forward_run conditioned_chain(const table& conditionmatrix, int targetstate, int
 }
 
 forward_run conditioned_run(const parameters& p, double propagule, int replicate, engine& rng,
-                            std::ostream* trace) {
+                            std::ostream* trace, const run_bounds& bounds) {
   const table matrix = read_condition_matrix(p.conditionfile, p.targetstate, trace);
   return conditioned_chain(matrix, p.targetstate, p.capacities[0], propagule, p.samplesizes,
-                           replicate, rng, trace);
+                           replicate, rng, trace, bounds.max_generations);
 }
 
 }  // namespace tarnwick

@@ -9,6 +9,7 @@
 
 #include "core/engine.h"
 #include "core/types.h"
+#include "run/bounds.h"
 #include "run/forward_run.h"
 #include "run/parameters.h"
 
@@ -24,12 +25,14 @@ int conditioned_step(const std::vector<double>& row, int targetstate, double u);
 
 // The founder draw (binomial when propagule < 1) and the chain; the working
 // sample sizes are the parsed ones. replicate (counted from 1) names a failed draw.
+// More than max_steps steps stop the run (status 3).
 forward_run conditioned_chain(const table& conditionmatrix, int targetstate, int sourcesize,
                               double propagule, const std::vector<int>& samplesizes, int replicate,
-                              engine& rng, std::ostream* trace);
+                              engine& rng, std::ostream* trace,
+                              int max_steps = run_bounds{}.max_generations);
 
 // Reads the condition file anew and runs the chain for replicate r.
 forward_run conditioned_run(const parameters& p, double propagule, int replicate, engine& rng,
-                            std::ostream* trace);
+                            std::ostream* trace, const run_bounds& bounds = {});
 
 }  // namespace tarnwick

@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,10 @@
 #include "reftable/command.h"
 #include "run/check_mode.h"
 #include "run/command_line.h"
+#include "run/feasibility.h"
+#include "run/memory_estimate.h"
 #include "run/parameter_reader.h"
+#include "run/replicate_messages.h"
 #include "run/run.h"
 #include "run/switches.h"
 
@@ -35,7 +39,8 @@ int main(int argc, char** argv) {
       std::cout << version_text(TARNWICK_VERSION_STRING, built);
       return 0;
     case command::action::check:
-      return check_parameter_file(c.filename, sw, std::cout, std::cerr, c.json, c.strict);
+      return check_parameter_file(c.filename, sw, std::cout, std::cerr, c.json, c.strict,
+                                  c.memory_check);
     case command::action::run:
       break;
   }
@@ -43,9 +48,16 @@ int main(int argc, char** argv) {
   try {
     p = read_parameter_file(c.filename, sw.verbose ? &std::cout : nullptr);
     report_warnings(p, c.strict, std::cerr);
+    refuse_impossible(p, sw, c.filename);
+    refuse_beyond_memory(p, sw, c.memory_check ? machine_memory() : 0, c.filename);
   } catch (const error& e) {
     std::cerr << e.what() << '\n';
     return e.status();
+  } catch (const std::bad_alloc&) {
+    std::cerr << replicate_messages::out_of_memory(replicate_messages::run_start,
+                                                   replicate_messages::reading_grew)
+              << '\n';
+    return exit_status::stopped;
   } catch (const std::exception& e) {
     // Not bad input the reader recognised: a bug, said as such, not an abort.
     const error internal = internal_error(e.what());
@@ -60,5 +72,9 @@ int main(int argc, char** argv) {
   setup.switch_options = c.switches_set.text();
   // Not over a verbose trace on the same terminal.
   setup.progress = isatty(STDERR_FILENO) && !(sw.verbose && isatty(STDOUT_FILENO));
+  setup.summary = isatty(STDERR_FILENO);
+  // Off a terminal a stuck replicate says so once a minute, for logs.
+  setup.notices = !isatty(STDERR_FILENO);
+  setup.bounds = c.bounds;
   return run(p, sw, rng, setup, std::cout, std::cerr);
 }

@@ -133,6 +133,49 @@ inline std::string extra_number(const std::string& word, int values) {
 inline std::string warning(const std::string& message) { return "warning: " + message; }
 inline const std::string strict_refusal = " (refused under --strict)";
 
+inline const std::string no_loci =
+    "a chromosome must hold at least 1 locus when a sample is taken, found 0; leave the "
+    "chromosome out (fewer chromosomes) instead";
+
+// Settings under which no attempt could ever be accepted.
+inline std::string deme_never_supplies(int deme, int sample, const std::string& why) {
+  return "deme " + std::to_string(deme) + " (sample " + std::to_string(sample) + ") " + why;
+}
+inline std::string source_below_sample(int size) {
+  return "has a constant size of " + std::to_string(size) + ", below its sample";
+}
+inline const std::string deme_unreachable =
+    "is reached from deme 0 by no chain of positive migration probabilities";
+inline const std::string no_generation = "is never founded: the run has 0 generations";
+inline std::string no_migrant(int replicate) {
+  return "is never founded in replicate " + std::to_string(replicate) +
+         ": its propagule value is 0, so no migrant ever leaves a deme";
+}
+inline std::string supply_impossible(int able, int retry, const std::string& reasons) {
+  return "an attempt is accepted only when more than " + std::to_string(retry) +
+         (retry == 1 ? " deme" : " demes") + " can supply the full sample, but at most " +
+         std::to_string(able) + " ever can: " + reasons +
+         "; no attempt could ever be accepted (lower retry, or change the settings named)";
+}
+inline std::string target_impossible(int target, const std::string& why) {
+  return "deme 1 must reach " + std::to_string(target) + " individuals, but it " + why +
+         "; no attempt could ever be accepted";
+}
+inline std::string too_many_columns(long long columns, long long bound, const std::string& what) {
+  return "the output row would have " + std::to_string(columns) + " columns (" + what +
+         "), but at most " + std::to_string(bound) +
+         " (the largest this program accepts) are allowed";
+}
+
+inline std::string memory_beyond_machine(const std::string& estimate, const std::string& machine,
+                                         const std::string& largest, const std::string& its) {
+  return "one replicate would need about " + estimate +
+         " of memory at its peak, more than this "
+         "machine has (" +
+         machine + "); most of it is " + largest + " (" + its +
+         "); see the estimate of --check, or run with --no-memory-check";
+}
+
 // Probabilities.
 inline std::string not_a_probability(const std::string& what, const std::string& value) {
   return what + " must lie from 0 to 1 (a probability), found " + value;

@@ -522,6 +522,8 @@ class reader {
         break;
       }
       if (v < 0) fail_value(msg::not_negative("a number of loci", last_value()));
+      // The genealogy of a sample needs a locus to trace.
+      if (v == 0 && any_sample()) fail_value(msg::no_loci);
       if (v > max_count) fail_value(msg::at_most("a number of loci", max_count, last_value()));
       linked |= v >= 2;
       read.push_back(v);

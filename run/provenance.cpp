@@ -45,6 +45,8 @@ std::string format_run_record(const run_record& record) {
   else
     out << record.exit_status;
   out << '\n';
+  if (!running)
+    out << "attempts run: " << record.attempts << '\n' << "run time: " << record.seconds << " s\n";
   if (!record.stop.empty()) out << "stopped by: " << record.stop << '\n';
   if (!record.settings.empty())
     out << "settings (as Tarnwick --check --json writes them):\n" << record.settings;

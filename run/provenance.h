@@ -19,9 +19,12 @@ struct run_record {
   std::string switch_options;   // the command-line options that made the difference
   std::string parameterfile;
   std::string parametertext;
-  int replicates_planned = 0;
-  int replicates_written = 0;
+  // Allee sets times replicates can pass the int range.
+  long long replicates_planned = 0;
+  long long replicates_written = 0;
   std::uint64_t engine_outputs = 0;  // random-stream outputs consumed so far
+  long long attempts = 0;            // attempts of the forward run, all replicates
+  double seconds = 0;                // run time, once the run has ended
   std::string start;
   std::string end;  // empty while the run goes on
   int exit_status = 0;

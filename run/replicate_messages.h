@@ -25,8 +25,61 @@ inline std::string conditioned_no_founder(int replicate) {
          "propagule value";
 }
 
+// A bound of the attempt loop was reached (exit status stopped).
+inline std::string where(int set, int replicate) {
+  return "Allee set " + std::to_string(set + 1) + ", replicate " + std::to_string(replicate + 1);
+}
+inline std::string attempts_bound(int set, int replicate, int bound, const std::string& seen) {
+  return where(set, replicate) + ": no attempt was accepted in " + std::to_string(bound) +
+         " attempts (the bound): " + seen +
+         "; raise the bound with --max-attempts N, or change the settings";
+}
+inline std::string founded_in(long long founded, int attempts) {
+  return "deme 1 was founded in " + std::to_string(founded) + " of " + std::to_string(attempts) +
+         " attempts";
+}
+inline std::string most_able(int able, int retry) {
+  return "at most " + std::to_string(able) + (able == 1 ? " deme" : " demes") +
+         " could supply the full sample, more than " + std::to_string(retry) + " are needed";
+}
+inline std::string largest_toward_target(int largest, int target) {
+  return "deme 1 ended with at most " + std::to_string(largest) + " individuals (target " +
+         std::to_string(target) + ")";
+}
+inline std::string generations_bound(int set, int replicate, int attempt, int bound, int target,
+                                     int size) {
+  return where(set, replicate) + ", attempt " + std::to_string(attempt) +
+         ": deme 1 neither reached the target state " + std::to_string(target) +
+         " nor died out in " + std::to_string(bound) + " generations (the bound); its size is " +
+         std::to_string(size) + "; raise the bound with --max-generations N";
+}
+inline std::string chain_bound(int replicate, int bound, int target, int size) {
+  return "conditioned run, replicate " + std::to_string(replicate) +
+         ": the chain did not reach the target state " + std::to_string(target) + " in " +
+         std::to_string(bound) + " steps (the bound); its size is " + std::to_string(size) +
+         "; raise the bound with --max-generations N, or check the condition file";
+}
+
+// Memory ran out (exit status stopped): where, and what was growing.
+inline std::string out_of_memory(const std::string& where, const std::string& what) {
+  return where + ": out of memory while " + what +
+         "; --check estimates what one replicate needs (see Limits in the README)";
+}
+inline std::string records_grew(int demes) {
+  return "the records of the forward run grew (one per generation, " + std::to_string(demes) +
+         " demes)";
+}
+inline std::string genealogy_grew(long long copies) {
+  return "the genealogy of the sample grew (" + std::to_string(copies) + " gene copies)";
+}
+inline std::string header_grew(long long columns) {
+  return "the output header grew (" + std::to_string(columns) + " columns)";
+}
+inline const std::string run_start = "at the start of the run";
+inline const std::string reading_grew = "the parameter file was read and checked";
+
 // Appended to a message that stops a run after the result files were created.
-inline std::string stopped_after(int written) {
+inline std::string stopped_after(long long written) {
   return " (run stopped; " + std::to_string(written) +
          " replicates are complete in the result files)";
 }

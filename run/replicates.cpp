@@ -1,7 +1,11 @@
 #include "run/replicates.h"
 
+#include <algorithm>
+#include <new>
 #include <ostream>
+#include <string>
 
+#include "core/error.h"
 #include "core/int_lists.h"
 #include "demography/metapopulation.h"
 #include "run/analysis.h"
@@ -25,33 +29,89 @@ bool accept_attempt(const std::vector<int>& finaldemesize, std::vector<int>& sam
   return samplable > retry;
 }
 
+namespace {
+
+// What the attempts of one replicate came to, for the message when none is
+// accepted within the bound.
+struct attempts_seen {
+  long long founded = 0;  // attempts in which migrants arrived in deme 1
+  int most_able = 0;      // demes able to supply their full sample, at most
+  int largest = 0;        // deme 1's final size, at most
+
+  void add(const std::vector<int>& finaldemesize, const std::vector<int>& foundersizes,
+           const std::vector<int>& samplesizes) {
+    for (int f : foundersizes)
+      if (f > 0) {
+        ++founded;
+        break;
+      }
+    int able = 0;
+    for (std::size_t d = 0; d < samplesizes.size(); ++d) able += finaldemesize[d] >= samplesizes[d];
+    most_able = std::max(most_able, able);
+    largest = std::max(largest, finaldemesize[1]);
+  }
+
+  std::string text(const parameters& p, int attempts) const {
+    namespace msg = replicate_messages;
+    std::string t = msg::founded_in(founded, attempts);
+    if (most_able <= p.retry) t += "; " + msg::most_able(most_able, p.retry);
+    if (p.targetstate >= 1 && largest < p.targetstate)
+      t += "; " + msg::largest_toward_target(largest, p.targetstate);
+    return t;
+  }
+};
+
+}  // namespace
+
 forward_run metapopulation_run(const parameters& p, const std::array<double, 3>& allee,
-                               double propagule, engine& rng, std::ostream* trace,
-                               progress& shown) {
+                               double propagule, engine& rng, std::ostream* trace, progress& shown,
+                               const run_bounds& bounds) {
   const int D = p.numberofdemes;
   std::vector<int> initialsizes(D, 0);
   initialsizes[0] = p.capacities[0];
   const bool fixed_length = p.targetstate == 0 || p.multiplemigrations;
   forward_run run;
+  attempts_seen seen;
   for (;;) {
     stop_if_signalled();
     run.numberoftries += 1;
     shown.attempt(run.numberoftries);
     run.samplesizes = p.samplesizes;
-    metapopulation m(D, initialsizes, p.capacities, p.growthrate, allee[0], allee[1], allee[2],
-                     p.extinctionprob, p.migrationprobs, propagule, p.offspringmodel);
-    if (fixed_length) {
-      for (int g = 0; g < p.generations; ++g) m.next_gen(p.multiplemigrations, rng);
-    } else {
-      // Stops when deme 1 reaches the target or is empty, after one generation at least.
-      do {
-        stop_if_signalled();
-        m.next_gen(false, rng);
-      } while (m.history.back()[0][1] > 0 && m.history.back()[0][1] < p.targetstate);
+    int generation = 0;  // reached, for the message when memory runs out
+    try {
+      metapopulation m(D, initialsizes, p.capacities, p.growthrate, allee[0], allee[1], allee[2],
+                       p.extinctionprob, p.migrationprobs, propagule, p.offspringmodel);
+      if (fixed_length) {
+        for (int g = 0; g < p.generations; ++g) {
+          stop_if_signalled();
+          m.next_gen(p.multiplemigrations, rng);
+          generation = g + 1;
+        }
+      } else {
+        // Stops when deme 1 reaches the target or is empty, after one generation at least.
+        int& g = generation;
+        do {
+          stop_if_signalled();
+          if (g == bounds.max_generations)
+            throw error(replicate_messages::generations_bound(
+                            shown.set(), shown.current_replicate(), run.numberoftries, g,
+                            p.targetstate, m.history.back()[0][1]),
+                        exit_status::stopped);
+          m.next_gen(false, rng);
+          if ((++g & 1023) == 0) shown.tick();
+        } while (m.history.back()[0][1] > 0 && m.history.back()[0][1] < p.targetstate);
+      }
+      run.history = std::move(m.history);
+      run.foundersizes = std::move(m.foundersizes);
+      run.familysizes = std::move(m).get_familysizes();
+    } catch (const std::bad_alloc&) {
+      throw error(
+          replicate_messages::out_of_memory(
+              replicate_messages::where(shown.set(), shown.current_replicate()) + ", attempt " +
+                  std::to_string(run.numberoftries) + ", generation " + std::to_string(generation),
+              replicate_messages::records_grew(D)),
+          exit_status::stopped);
     }
-    run.history = std::move(m.history);
-    run.foundersizes = std::move(m.foundersizes);
-    run.familysizes = std::move(m).get_familysizes();
     if (trace) {
       const auto& families = run.familysizes[1];
       for (std::size_t g = 0; g < families.size(); ++g) {
@@ -60,7 +120,13 @@ forward_run metapopulation_run(const parameters& p, const std::array<double, 3>&
         *trace << '\n';
       }
     }
+    seen.add(run.history.back()[0], run.foundersizes, p.samplesizes);
     if (accept_attempt(run.history.back()[0], run.samplesizes, p.targetstate, p.retry)) break;
+    if (run.numberoftries >= bounds.max_attempts)
+      throw error(
+          replicate_messages::attempts_bound(shown.set(), shown.current_replicate(),
+                                             bounds.max_attempts, seen.text(p, run.numberoftries)),
+          exit_status::stopped);
   }
   run.PIBD = 0;
   return run;
@@ -68,13 +134,14 @@ forward_run metapopulation_run(const parameters& p, const std::array<double, 3>&
 
 replicate_lines run_replicate(const parameters& p, const switches& sw,
                               const std::array<double, 3>& allee, int r, int statistics_columns,
-                              engine& rng, std::ostream* trace, progress& shown) {
+                              engine& rng, std::ostream* trace, progress& shown,
+                              const run_bounds& bounds) {
   if (trace) *trace << replicate_trace::simulation_number << r + 1 << '\n';
   const double propagule = p.propagule(r);
   if (trace) *trace << replicate_trace::founder_size << propagule << '\n';
   const forward_run run = p.conditioned
-                              ? conditioned_run(p, propagule, r + 1, rng, trace)
-                              : metapopulation_run(p, allee, propagule, rng, trace, shown);
+                              ? conditioned_run(p, propagule, r + 1, rng, trace, bounds)
+                              : metapopulation_run(p, allee, propagule, rng, trace, shown, bounds);
 
   replicate_lines lines;
   lines.founder = founder_line(run);
@@ -85,7 +152,18 @@ replicate_lines run_replicate(const parameters& p, const switches& sw,
     if (trace) *trace << replicate_trace::no_samples << '\n';
     lines.row = missing_row(start, statistics_columns, p.numberofdemes);
   } else {
-    const replicate_analysis analysis = analyse_replicate(p, sw, run, rng, trace);
+    replicate_analysis analysis;
+    try {
+      analysis = analyse_replicate(p, sw, run, rng, trace);
+    } catch (const std::bad_alloc&) {
+      long long copies = 0;
+      for (int n : run.samplesizes) copies += 2LL * n;
+      throw error(replicate_messages::out_of_memory(
+                      replicate_messages::where(shown.set(), r) + ", generation " +
+                          std::to_string(run.history.size() - 1) + " (the last record)",
+                      replicate_messages::genealogy_grew(copies)),
+                  exit_status::stopped);
+    }
     lines.row = analysed_row(start, analysis.statistics, analysis.founder, statistics_columns);
     if (sw.printgenotypes) lines.genotypes = genotype_line(analysis.genotypes);
   }
@@ -93,14 +171,15 @@ replicate_lines run_replicate(const parameters& p, const switches& sw,
 }
 
 void run_replicates(const parameters& p, const switches& sw, int statistics_columns, engine& rng,
-                    result_files& files, std::ostream* trace, progress& shown) {
+                    result_files& files, std::ostream* trace, progress& shown,
+                    const run_bounds& bounds) {
   for (std::size_t s = 0; s < p.alleesets.size(); ++s) {
     for (int r = 0; r < p.replicates; ++r) {
       // A stop leaves the files with whole replicates only.
       stop_if_signalled();
       shown.replicate(static_cast<int>(s), r);
       files.write_replicate(
-          run_replicate(p, sw, p.alleesets[s], r, statistics_columns, rng, trace, shown));
+          run_replicate(p, sw, p.alleesets[s], r, statistics_columns, rng, trace, shown, bounds));
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "run/bounds.h"
 #include "run/forward_run.h"
 #include "run/parameters.h"
 #include "run/progress.h"
@@ -22,17 +23,21 @@ namespace tarnwick {
 bool accept_attempt(const std::vector<int>& finaldemesize, std::vector<int>& samplesizes,
                     int targetstate, int retry);
 
-// Attempts until one is accepted; numberoftries counts them.
+// Attempts until one is accepted; numberoftries counts them. Reaching a bound
+// (attempts, generations of a run to a target) stops the run (status 3).
 forward_run metapopulation_run(const parameters& p, const std::array<double, 3>& allee,
-                               double propagule, engine& rng, std::ostream* trace, progress& shown);
+                               double propagule, engine& rng, std::ostream* trace, progress& shown,
+                               const run_bounds& bounds = {});
 
 // Forward run, row and side lines of replicate r (from 0) of one Allee set.
 replicate_lines run_replicate(const parameters& p, const switches& sw,
                               const std::array<double, 3>& allee, int r, int statistics_columns,
-                              engine& rng, std::ostream* trace, progress& shown);
+                              engine& rng, std::ostream* trace, progress& shown,
+                              const run_bounds& bounds = {});
 
 // All Allee sets and replicates, each written as soon as it is finished.
 void run_replicates(const parameters& p, const switches& sw, int statistics_columns, engine& rng,
-                    result_files& files, std::ostream* trace, progress& shown);
+                    result_files& files, std::ostream* trace, progress& shown,
+                    const run_bounds& bounds = {});
 
 }  // namespace tarnwick

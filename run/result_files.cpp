@@ -6,6 +6,7 @@
 #include "core/nan.h"
 #include "run/number_text.h"
 #include "run/replicate_messages.h"
+#include "run/stop_signal.h"
 
 namespace tarnwick {
 
@@ -37,6 +38,8 @@ class header_writer {
   template <typename... Parts>
   void name(const Parts&... parts) {
     (text_ << ... << parts) << ' ';
+    // A header of millions of names takes seconds: a stop is honoured inside it.
+    if ((++names_ & 0xFFFF) == 0) stop_if_signalled();
   }
   template <typename... Parts>
   void stat(const Parts&... parts) {
@@ -51,6 +54,7 @@ class header_writer {
  private:
   std::ostringstream text_;
   int count_ = 0;
+  long long names_ = 0;
 };
 
 void chromosome_names(header_writer& h, const parameters& p, const switches& sw, int c) {
@@ -105,13 +109,13 @@ output_header make_output_header(const parameters& p, const switches& sw) {
   return h.finish();
 }
 
-int lastzero(const history_t& history, int d) {
+long long lastzero(const history_t& history, int d) {
   for (std::size_t t = history.size(); t-- > 0;)
-    if (history[t][0][d] == 0) return static_cast<int>(t);
+    if (history[t][0][d] == 0) return static_cast<long long>(t);
   return 0;
 }
 
-int tau(const history_t& history) { return static_cast<int>(history.size()); }
+long long tau(const history_t& history) { return static_cast<long long>(history.size()); }
 
 row_start make_row_start(const forward_run& run, double finaldensity, double prop_occupied) {
   row_start s;
@@ -138,8 +142,9 @@ void put_value(std::string& out, Number v) {
 
 void put_start(std::string& out, const row_start& s) {
   for (int v : s.finaldemesize) put_value(out, v);
-  for (int v : s.lastzero) put_value(out, v);
-  for (int v : {s.tau, s.numberoftries}) put_value(out, v);
+  for (long long v : s.lastzero) put_value(out, v);
+  put_value(out, s.tau);
+  put_value(out, s.numberoftries);
   for (double v : {s.finaldensity, s.prop_occupied, s.PIBD}) put_value(out, v);
 }
 

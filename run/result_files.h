@@ -25,15 +25,16 @@ struct output_header {
 output_header make_output_header(const parameters& p, const switches& sw);
 
 // Largest record index at which deme d is empty; 0 when it never is.
-int lastzero(const history_t& history, int d);
+long long lastzero(const history_t& history, int d);
 // Number of records.
-int tau(const history_t& history);
+// Record counts are one more than the generations, so they can pass the int range.
+long long tau(const history_t& history);
 
 // The columns every row starts with.
 struct row_start {
   std::vector<int> finaldemesize;
-  std::vector<int> lastzero;
-  int tau = 0;
+  std::vector<long long> lastzero;
+  long long tau = 0;
   int numberoftries = 0;
   double finaldensity = 0;
   double prop_occupied = 0;
@@ -74,7 +75,7 @@ class result_files {
   // flushes and checks each stream.
   void write_replicate(const replicate_lines& lines);
 
-  int replicates_written() const { return written_; }
+  long long replicates_written() const { return written_; }
 
  private:
   struct file {
@@ -88,7 +89,7 @@ class result_files {
   file founder_;
   file demography_;
   file genotypes_;
-  int written_ = 0;
+  long long written_ = 0;
 };
 
 }  // namespace tarnwick

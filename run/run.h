@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/engine.h"
+#include "run/bounds.h"
 #include "run/parameters.h"
 #include "run/switches.h"
 
@@ -17,6 +18,9 @@ struct run_setup {
   std::string parameterfile;  // as given on the command line
   std::string version;        // program version for the run record
   bool progress = false;      // live progress line on err (a terminal)
+  bool summary = false;       // one line on err when the run ends (a terminal)
+  bool notices = false;       // once-a-minute notice of a stuck replicate on err (not a terminal)
+  run_bounds bounds;
   std::optional<switches> built;  // when the switches in force differ from the built ones
   std::string switch_options;     // the options that set them, for the run record
 };

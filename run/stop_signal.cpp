@@ -4,6 +4,7 @@
 #include <csignal>
 
 #include "core/error.h"
+#include "core/stop_request.h"
 #include "run/messages.h"
 
 namespace tarnwick {
@@ -37,9 +38,11 @@ stop_signals::stop_signals() {
   noted = 0;
   catch_signal(SIGINT, &previous_int);
   catch_signal(SIGTERM, &previous_term);
+  installed_stop_check() = stop_if_signalled;
 }
 
 stop_signals::~stop_signals() {
+  installed_stop_check() = nullptr;
   sigaction(SIGINT, &previous_int, nullptr);
   sigaction(SIGTERM, &previous_term, nullptr);
 }

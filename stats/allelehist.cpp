@@ -15,10 +15,11 @@ namespace {
 // toward zero.
 std::int32_t copies(const allele& a) { return static_cast<std::int32_t>(a.count); }
 
-// n and the value total, both summed in integer arithmetic.
+// n and the value total, both summed in integer arithmetic (the value total
+// in 64 bits, as the allele states are).
 struct totals {
   std::int32_t n = 0;
-  std::int32_t value_sum = 0;
+  std::int64_t value_sum = 0;
 };
 
 totals count_totals(const std::vector<allele>& entries) {

@@ -2,9 +2,9 @@
 # Builds two commits side by side and runs both on N random valid parameter
 # files (tools/random_parameter_files.py), comparing exit status, standard
 # output, standard error and every result file byte for byte (the run record
-# without its two clock lines). Each commit is built once in Release in a
-# temporary git worktree, then relinked for each of the 32 combinations of
-# the five build switches; file i runs with the default switches and with
+# without its clock lines and memory estimate). Each commit is built once in
+# Release in a temporary git worktree, then relinked for each of the 32
+# combinations of the five build switches; file i runs with the default switches and with
 # combination i mod 32, so every combination is covered from N = 32 on.
 #
 # Usage: tools/compare-commits.sh [-n N] [-s SEED] [-j JOBS] [-t SECONDS] [-k] BASE [HEAD]
@@ -114,7 +114,9 @@ for mask in $masks; do
     ln -s "$work/bin-$side/Tarnwick-$mask" "$dir/Tarnwick"
     (cd "$dir" && timeout "$limit" ./Tarnwick params.txt >stdout.txt 2>stderr.txt; echo $? >status.txt)
     rm "$dir/Tarnwick"
-    [ -f "$dir/run_run.txt" ] && sed -i '/^start time: /d;/^end time: /d' "$dir/run_run.txt"
+    # the clock lines and the memory estimate (it follows the data layout and
+    # the machine, not the results) are left out of the run record
+    [ -f "$dir/run_run.txt" ] && sed -i '/^start time: /d;/^end time: /d;/^run time: /d;/"memory_estimate": {/,/^ *},\{0,1\}$/d' "$dir/run_run.txt"
   done
   status=$(cat "$work/runs/$i/$mask/base/status.txt")
   if [ "$status" = 124 ] || [ "$(cat "$work/runs/$i/$mask/head/status.txt")" = 124 ]; then

@@ -295,7 +295,7 @@ def founder_group(f: float) -> Group:
 PHI_N0, PHI_G, PHI_L = 100, 4000, 20
 # deme 1 with recorded families: founded by REC_K1 individuals from a source
 # of REC_N0, then REC_G generations around its capacity (Ricker growth)
-REC = dict(N0=500, K=200, g=1.0, a=0.0, b=0.0, c=0.01, G=3000, L=10)
+REC = dict(N0=500, K=200, g=1.0, a=0.0, b=0.0, c=0.01, G=3000, L=40)
 
 
 def _departures(points, bound):
@@ -315,6 +315,7 @@ def _mark_departures(check: Check, why: str) -> Check:
 
 
 PHI_F_ODD = 101   # an odd source under 'f': floor and ceil of N0/2 differ
+PHI_L_RECORDS = 30
 
 
 def phi_group(f: float) -> Group:
@@ -322,7 +323,7 @@ def phi_group(f: float) -> Group:
     cases = [(m, PHI_N0) for m in th.MODELS] + [("f", PHI_F_ODD)]
     scen = [(Scenario(name=f"phi_{m}_records" + ("" if N0 == PHI_N0 else f"_{N0}"),
                       seed=501 + 2 * k, replicates=scale(3000, f),
-                      capacities=(N0, 10), samplesizes=(1, 0), loci=(PHI_L,),
+                      capacities=(N0, 10), samplesizes=(1, 0), loci=(PHI_L_RECORDS,),
                       recombination=(0.5,), mutationmodel="j", jsfs_mu=0.5,
                       offspringmodel=m, generations=PHI_G, read_records=False), None)
             for k, (m, N0) in enumerate(cases)]
@@ -360,7 +361,7 @@ def phi_group(f: float) -> Group:
             scenarios=[sc.name for sc, _ in scen],
             notes=[f"source deme of N0 = {PHI_N0} (and {PHI_F_ODD} under 'f', where the fixed "
                    f"family list of floor(N0/2) families leaves one offspring over), one sampled "
-                   f"individual, {PHI_L} loci (rate 0.5), records of {PHI_G} generations "
+                   f"individual, {PHI_L_RECORDS} loci (rate 0.5), records of {PHI_G} generations "
                    f"(practically every pair meets inside them; the rest is in the "
                    f"expectation); T2 read from spectrum cell m10 with mu = 0.5; SE over "
                    f"replicates, delta method"] + rows)
@@ -606,6 +607,85 @@ def conditioned_group(f: float) -> Group:
     return Group("conditioned", [(s, COND_MATRIX)], evaluate)
 
 
+# ------------------------------------------- samples beyond 2 N0 / phi copies
+
+BEYOND_N0 = 150
+# (offspring model, sampled individuals): 100 parent copies under 'g' (phi 3),
+# so 100, 200 and 300 sampled copies are 1, 2 and 3 times 2 N0 / phi; 300
+# copies under 'x' are as many as its 300 parent copies.
+BEYOND_CASES = [("g", 50), ("g", 100), ("g", 150), ("x", 150)]
+
+
+def beyond_group(f: float) -> Group:
+    N0, L = BEYOND_N0, 10
+    scen = []
+    for k, (m, n) in enumerate(BEYOND_CASES):
+        common = dict(capacities=(N0, 10), samplesizes=(n, 0), recombination=(0.5,),
+                      mutationmodel="j", jsfs_mu=1.0, offspringmodel=m, generations=0,
+                      read_records=False)
+        scen.append((Scenario(name=f"beyond_{m}_{n}", seed=901 + k, replicates=scale(2000, f),
+                              loci=(L,), **common), None))
+        scen.append((Scenario(name=f"beyond_{m}_{n}_tree", seed=951 + k,
+                              replicates=scale(400, f), loci=(5,), trace_roots=True, **common),
+                     None))
+
+    def evaluate(res):
+        t_pts, s_pts, rows = [], [], []
+        for k, (m, n) in enumerate(BEYOND_CASES):
+            phi = th.PHI[m]
+            copies = 2 * n
+            tmrca, length, external = th.source_coalescent_moments(copies, N0, phi)
+            r = res[f"beyond_{m}_{n}"]
+            roots = res[f"beyond_{m}_{n}_tree"].root_times
+            sim_t, se_t, _ = mean_se(roots)
+            t_pts.append(Point(f"'{m}' {copies}", k, sim_t, se_t, tmrca,
+                               textbook=4 * N0 / phi * (1 - 1 / copies)))
+            # with mu = 1 a spectrum cell is the branch length it collects
+            cells = np.array([jsfs_column(r.output, i, 0, 0) for i in range(1, copies + 1)])
+            sim_1, se_1, _ = mean_se(cells[0])
+            sim_l, se_l, _ = mean_se(cells.sum(axis=0))
+            s_pts.append(Point(f"xi_1 '{m}' {copies}", 2 * k, sim_1, se_1, external,
+                               textbook=4 * N0 / phi))
+            s_pts.append(Point(f"total '{m}' {copies}", 2 * k + 1, sim_l, se_l, length,
+                               textbook=4 * N0 / phi * sum(1 / i for i in range(1, copies))))
+            rows.append(f"'{m}', {copies} copies, {th.parent_copies(N0, phi)} parent copies: "
+                        f"E[TMRCA] = {tmrca:.2f} (simulated {sim_t:.2f} +- {se_t:.2f}), "
+                        f"E[xi_1] = {external:.2f} ({sim_1:.2f} +- {se_1:.2f}), "
+                        f"E[length] = {length:.2f} ({sim_l:.2f} +- {se_l:.2f})")
+        names = [s.name for s, _ in scen]
+        source = ("first-step analysis of the discrete-generation coalescent: the occupancy "
+                  "distribution of m lineages over C parent copies (Feller, An Introduction to "
+                  "Probability Theory, vol. 1, II.11); the waiting-time step of the program below "
+                  "it; textbook: Kingman's coalescent with pair rate phi / (2 N0)")
+        form = ("while C(m,2) phi / (2 N0) >= 1 each of m lineages draws its parent among "
+                "C = floor(2 N0 / phi) copies and those sharing one join; below, a geometric "
+                "waiting time of mean 2 N0 / (C(m,2) phi) and a uniform pair")
+        tm = Check(
+            id="beyond_tmrca",
+            title="Samples beyond 2 N0 / phi copies: mean time to the most recent common ancestor",
+            formula="E[T] from the first-step analysis: " + form,
+            source=source, points=t_pts, xlabel="model and sampled copies",
+            ylabel="mean TMRCA (generations)",
+            scenarios=[x for x in names if x.endswith("_tree")],
+            notes=[f"source of N0 = {N0}, generations = 0, root times read from the tree lines of "
+                   f"the verbose trace (--verbose), 5 loci per replicate; the textbook value "
+                   f"4 N0 / phi (1 - 1/n) is shown beside"] + rows)
+        sf = Check(
+            id="beyond_sfs",
+            title="Samples beyond 2 N0 / phi copies: singletons and total of the spectrum",
+            formula="E[xi_1] = mu x expected external length, E[sum xi_i] = mu x expected tree "
+                    "length, both from the first-step analysis (mu = 1): " + form,
+            source=source, points=s_pts, xlabel="model and sampled copies",
+            ylabel="expected spectrum (mu = 1)",
+            scenarios=[x for x in names if not x.endswith("_tree")], logy=True,
+            notes=[f"model 'j', source of N0 = {N0}, generations = 0, {L} loci per replicate (the "
+                   f"mean over loci, SE over replicates); textbook values theta and theta "
+                   f"a_n beside"])
+        return [tm.decide(), sf.decide()]
+    return Group("beyond", scen, evaluate)
+
+
 def all_groups(factor: float) -> List[Group]:
     return [sfs_group(factor), diversity_group(factor), forward_group(factor), founder_group(factor),
-            phi_group(factor), phi_after_group(factor), phi_recorded_group(factor), linkage_group(factor), conditioned_group(factor)]
+            phi_group(factor), phi_after_group(factor), phi_recorded_group(factor), linkage_group(factor), conditioned_group(factor),
+            beyond_group(factor)]

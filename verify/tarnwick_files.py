@@ -4,6 +4,7 @@ files back (output table, founder file, demography file)."""
 
 import math
 import os
+import re
 import subprocess
 from dataclasses import dataclass
 from typing import List, Optional, Sequence, Tuple
@@ -47,6 +48,7 @@ class Scenario:
     conditionfile: Optional[str] = None
     comment: str = ""
     read_records: bool = True   # read the founder and demography files back
+    trace_roots: bool = False   # run with --verbose and read the root times of its trees
 
     def text(self) -> str:
         """The parameter file, one entry per line, each line ending in a comment
@@ -180,6 +182,24 @@ class RunResult:
     demography: List[np.ndarray]
     stdout_path: str
     seconds: float = 0.0
+    root_times: Optional[List[int]] = None   # per tree, from the verbose trace
+
+
+ROOT_LINE = re.compile(r"^Node \d+ in deme \d+ at time (\d+) with branchlength 0 with children \d")
+
+
+def read_root_times(path: str) -> List[int]:
+    """The times of the roots in the tree lines of a verbose trace: the only
+    nodes with children and a branch length of 0 when nothing coalesces
+    inside the records (every branch after them lasts a generation or more)."""
+    times = []
+    with open(path) as f:
+        for line in f:
+            if line.startswith("Node "):
+                m = ROOT_LINE.match(line)
+                if m:
+                    times.append(int(m.group(1)))
+    return times
 
 
 class RunFailed(RuntimeError):
@@ -188,7 +208,7 @@ class RunFailed(RuntimeError):
 
 def run_scenario(binary: str, scenario: Scenario, folder: str,
                  condition: Optional[Sequence[Sequence[float]]] = None,
-                 keep_stdout: bool = False) -> RunResult:
+                 keep_stdout: bool = False, options: Sequence[str] = ()) -> RunResult:
     """Writes the scenario's files into folder, runs the program there and reads
     the results. A non-zero exit status is a failure of the run."""
     import time
@@ -202,7 +222,7 @@ def run_scenario(binary: str, scenario: Scenario, folder: str,
     out_path = os.path.join(folder, "stdout.txt")
     start = time.monotonic()
     with open(out_path, "w") as out, open(os.path.join(folder, "stderr.txt"), "w") as err:
-        rc = subprocess.call([os.path.abspath(binary), "params.txt"], cwd=folder,
+        rc = subprocess.call([os.path.abspath(binary), *options, "params.txt"], cwd=folder,
                              stdout=out if keep_stdout else subprocess.DEVNULL, stderr=err)
     seconds = time.monotonic() - start
     if rc != 0:
@@ -211,6 +231,11 @@ def run_scenario(binary: str, scenario: Scenario, folder: str,
         raise RunFailed(f"{scenario.name}: exit status {rc}: {msg}")
     base = os.path.join(folder, scenario.name)
     records = scenario.read_records
+    roots = None
+    if keep_stdout and scenario.trace_roots:
+        roots = read_root_times(out_path)
+        os.remove(out_path)   # tens of megabytes; the parameter file gives it again
     return RunResult(scenario, folder, read_output(base + "_output.txt"),
                      read_int_lines(base + "_founder.txt") if records else [],
-                     read_int_lines(base + "_Dfile.txt") if records else [], out_path, seconds)
+                     read_int_lines(base + "_Dfile.txt") if records else [], out_path, seconds,
+                     roots)

@@ -405,3 +405,70 @@ def mean_T2_recorded(model: str, sizes: np.ndarray, K: int, g: float, a: float, 
         mean += t * (pS * a1 + pD * a2)
         pS, pD = pS * b1 + pD * b2, pS * (1 - a1 - b1) + pD * (1 - a2 - b2)
     return mean + (pS + pD) * (G + 2 * N0 / phi)
+
+
+# ------------------------------------- the source coalescent beyond 2 N0 / phi
+
+def coalescent_success(m: int, N0: int, phi: float) -> float:
+    """The success probability of the waiting time with m lineages, in the
+    program's own floating-point order: 1 - (1 - C(m,2) phi / (2 N0))."""
+    pairs = m * (m - 1) // 2
+    p = 1 - pairs * phi / (2 * N0)
+    return 1 - p
+
+
+def parent_copies(N0: int, phi: float) -> int:
+    """The gene copies a lineage draws its parent among in a generation step."""
+    exact = float(2 * N0) / phi
+    return int(exact) if exact >= 1.0 else 1
+
+
+def occupancy(balls: int, boxes: int) -> np.ndarray:
+    """P[j][k]: j balls thrown uniformly into `boxes` boxes occupy exactly k of
+    them, j = 0..balls (the classical occupancy distribution)."""
+    P = np.zeros((balls + 1, balls + 1))
+    P[0, 0] = 1.0
+    k = np.arange(balls + 1, dtype=float)
+    for j in range(balls):
+        stay = P[j] * np.minimum(k, boxes) / boxes
+        new = np.zeros(balls + 1)
+        new[1:] = P[j, :-1] * np.maximum(boxes - k[:-1], 0.0) / boxes
+        P[j + 1] = stay + new
+    return P
+
+
+def source_coalescent_moments(n: int, N0: int, phi: float) -> Tuple[float, float, float]:
+    """Exact E[TMRCA], E[total branch length] and E[total length of external
+    branches] of n lineages in the source after the records: the waiting-time
+    step (mean 1/s, a uniform pair joins) while s = C(m,2) phi / (2 N0) < 1,
+    else a generation in which every lineage draws its parent among
+    C = floor(2 N0 / phi) copies and those sharing one join. A first-step
+    analysis over the number m of lineages (the occupancy distribution gives
+    the number of distinct parents; a tagged lineage stays external when no
+    other lineage draws its parent)."""
+    C = parent_copies(N0, phi)
+    occ = occupancy(n, C)
+    occ_rest = occupancy(n, C - 1) if C > 1 else None
+    T = np.zeros(n + 1)
+    L = np.zeros(n + 1)
+    X = np.zeros(n + 1)   # external length of one tagged external lineage
+    for m in range(2, n + 1):
+        s = coalescent_success(m, N0, phi)
+        if s < 1.0:
+            T[m] = 1 / s + T[m - 1]
+            L[m] = m / s + L[m - 1]
+            X[m] = 1 / s + (1 - 2 / m) * X[m - 1]
+            continue
+        q = occ[m, :m + 1]
+        T[m] = (1 + np.dot(q[:m], T[:m])) / (1 - q[m])
+        L[m] = (m + np.dot(q[:m], L[:m])) / (1 - q[m])
+        if occ_rest is None:
+            X[m] = 1.0   # one copy: everyone joins in the first generation
+            continue
+        alone = ((C - 1) / C) ** (m - 1)
+        # k lineages after the step with the tagged one still alone: the other
+        # m - 1 occupy k - 1 of the remaining C - 1 copies
+        r = np.zeros(m + 1)
+        r[1:] = alone * occ_rest[m - 1, :m]
+        X[m] = (1 + np.dot(r[:m], X[:m])) / (1 - r[m])
+    return float(T[n]), float(L[n]), float(n * X[n])

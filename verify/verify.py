@@ -27,7 +27,7 @@ from tarnwick_files import RunFailed, run_scenario  # noqa: E402
 LARGE_FILE = 2_000_000
 # The quick subset for CI: every group but the long records of the phi checks
 # inside the records (a minute or two on two cores).
-QUICK = ("sfs", "diversity", "forward", "founders", "phiafter", "linkage", "conditioned")
+QUICK = ("sfs", "diversity", "forward", "founders", "phiafter", "linkage", "conditioned", "beyond")
 
 
 def main(argv=None) -> int:
@@ -38,7 +38,8 @@ def main(argv=None) -> int:
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--scale", type=float, default=1.0, help="factor on every replicate count")
     ap.add_argument("--only", nargs="*", help="run only the check groups named "
-                    "(sfs diversity forward founders phi phiafter phirec linkage conditioned)")
+                    "(sfs diversity forward founders phi phiafter phirec linkage conditioned "
+                    "beyond)")
     ap.add_argument("--quick", action="store_true",
                     help="only the quick subset: " + " ".join(QUICK))
     args = ap.parse_args(argv)
@@ -62,7 +63,8 @@ def main(argv=None) -> int:
     def one(job):
         group, scen, cond = job
         folder = os.path.join(runs_dir, scen.name)
-        res = run_scenario(args.tarnwick, scen, folder, cond)
+        res = run_scenario(args.tarnwick, scen, folder, cond, keep_stdout=scen.trace_roots,
+                           options=["--verbose"] if scen.trace_roots else [])
         # long records make result files of tens of megabytes; once read they
         # are dropped (the parameter file, seed included, gives them again)
         dropped = [n for n in sorted(os.listdir(folder)) if n.startswith(scen.name + "_")

@@ -60,8 +60,9 @@ abc_fig_true_estimated <- function(estimates, path) {
   for (m in methods) for (p in params) {
     e <- estimates[estimates$method == m & estimates$param == p, ]
     lim <- range(e$truth)
+    lg <- all(e$truth > 0) && lim[2] / lim[1] > 20
     plot(e$truth, e$median, xlab = paste("true", p), ylab = "posterior median", main = m, pch = 16, cex = 0.4,
-         col = grDevices::adjustcolor(method_colours[[m]], 0.5), xlim = lim, ylim = lim)
+         col = grDevices::adjustcolor(method_colours[[m]], 0.5), xlim = lim, ylim = lim, log = if (lg) "xy" else "")
     graphics::abline(0, 1)
   }
   graphics::par(op); grDevices::dev.off()
@@ -165,7 +166,7 @@ abc_study_index <- function(res, tab, pods, stats, times, figs, out, opt) {
          sprintf("Statistics (%d): %s.", length(stats), paste0("`", stats, "`", collapse = ", ")),
          sprintf("Trees %d, threads %d, seed %d, tolerance (fraction of the table accepted) %s.", res$trees, res$threads, res$seed,
                  paste(names(res$tolerance), res$tolerance, sep = " ", collapse = ", ")),
-         sprintf("Table file sizes: %.1f MB and %.1f MB.", file.size(tab$path) / 1e6, file.size(pods$path) / 1e6),
+         sprintf("Table file sizes: %.0f kB and %.0f kB.", file.size(tab$path) / 1e3, file.size(pods$path) / 1e3),
          "", "## Times (seconds, this machine)", "",
          md_table(data.frame(step = names(times), seconds = round(as.numeric(times), 1))), "")
   if (!is.null(res$estimation)) {

@@ -20,9 +20,10 @@ tol <- c(rejection = as.numeric(opt$tolerance), loclinear = as.numeric(opt$`locl
 out <- opt$out
 dir.create(file.path(out, "figures"), recursive = TRUE, showWarnings = FALSE)
 
-# Statistics a real data set also gives: the columns that only a simulation
-# knows (sizes, founders, times, tries) are left out.
-simulation_only <- "^(finaldemesize_|lastzero_|tau$|numberoftries$|finaldensity$|prop_occupied$|PIBD$|P_samefound)"
+# Statistics a real data set also gives (those Tarnwick --observed fills):
+# the columns that only a simulation knows (sizes, founders, times, tries)
+# and the haplotype count, which needs phased data, are left out.
+simulation_only <- "^(finaldemesize_|lastzero_|tau$|numberoftries$|finaldensity$|prop_occupied$|PIBD$|P_samefound|numhap)"
 
 t0 <- proc.time()[["elapsed"]]
 tab <- abc_read_table(opt$table)

@@ -111,6 +111,10 @@ check(r$status == 0 && all(file.exists(file.path(vd, c("estimation.tsv", "estima
       "validate: writes its measures")
 ev <- read_out(file.path(vd, "estimation.tsv"))
 check(nrow(ev) == 2 && all(ev$n == 100) && all(ev$nmse_mean < 0.5), "validate: growth rate recovered from Het")
+r <- run("validate", "--table", tab, "--npods", "50", "--params", "growth_rate", "--methods", "rejection,loclinear",
+         "--tolerance", "rejection=0.02,loclinear=0.2", "--output", vd)
+check(r$status == 0 && grepl("rejection=0.02,loclinear=0.2", meta_of(file.path(vd, "estimation.tsv"))$tolerance),
+      "validate: a tolerance per method")
 
 # Errors: one line, status 1.
 bad <- list(

@@ -119,6 +119,9 @@ def export(base, format, replicate, outfile, allele_set=1, map_distances=False):
     `base` as Genepop ("genepop") or STRUCTURE ("structure") to outfile."""
     base = str(base)
     run = read_run(base)
+    if run.first.model == "j":
+        raise TarnwickError(f"{base}: the spectrum model 'j' draws no allele states; there are no "
+                            "genotypes to export")
     tables = load(base)
     if format == "genepop":
         text = genepop_text(tables, run.first.model, allele_set, replicate,

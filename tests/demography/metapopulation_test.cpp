@@ -187,6 +187,32 @@ TEST(MetapopulationTest, DomainViolationNamesTheGeneration) {
   }
 }
 
+// A deme whose size with the migrants arriving passes the int range of the
+// records stops the run instead of wrapping to a negative size.
+TEST(MetapopulationTest, ASizeWithArrivingMigrantsBeyondTheIntRangeStops) {
+  engine rng(1u);
+  // The source of 2e9 sends a fixed propagule of 2e9 to deme 1 of 1e9 and to deme 2.
+  metapopulation meta = build({2000000000, 1000000000, 0}, {2000000000, 1000000000, 1000},
+                              {{0, 1, 1}, {0, 0, 0}, {0, 0, 0}}, 2e9, 'x', 0, 1.0);
+  try {
+    meta.next_gen(true, rng);
+    ADD_FAILURE() << "no stop";
+  } catch (const error& e) {
+    EXPECT_EQ(e.status(), exit_status::stopped);
+    const std::string m = e.what();
+    EXPECT_EQ(m.rfind("stopped in generation 1, deme 1: size ", 0), 0u) << m;
+    EXPECT_NE(m.find(" with the migrants arriving exceeds the largest deme size 2147483647"),
+              std::string::npos)
+        << m;
+  }
+  // Just within the range: recorded as is.
+  metapopulation fits = build({2000000000, 100000000, 0}, {2000000000, 100000000, 1000},
+                              {{0, 1, 0}, {0, 0, 0}, {0, 0, 0}}, 2e9, 'x', 0, 1.0);
+  fits.next_gen(true, rng);
+  EXPECT_GT(fits.history.back()[0][1], 2000000000);
+  EXPECT_EQ(fits.immigrants[1], 2000000000);
+}
+
 TEST(MetapopulationTest, ListsShorterThanTheDemesAreAnInternalError) {
   auto status = [](auto make) {
     try {

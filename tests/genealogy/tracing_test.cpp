@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <sstream>
 
 #include "core/error.h"
@@ -123,13 +124,86 @@ TEST(Tracing, MeanTimeToTheCommonAncestorInTheSource) {
   }
 }
 
+TEST(Tracing, HugeSourcesGiveTimesBeyondTheIntRange) {
+  // No generation recorded, so the whole tree comes from the coalescent in
+  // the source: with 2 N = 4e9 the expected time to the common ancestor of
+  // ten copies is about 7e9 generations. 2 N, the times and the branch
+  // lengths must not wrap (verify checks that each branch spans the times of
+  // its two ends).
+  for (const int n0 : {1000000000, 2000000000}) {
+    genealogy g({5, 0}, 1, 'p');
+    engine rng(11);
+    g.build(source_only(1, n0), {}, {}, rng);
+    EXPECT_EQ(testing::verify(g, {5, 0}), "") << n0;
+    const std::vector<node>& tree = g.trees[0];
+    EXPECT_GT(tree.back().time, std::int64_t{1} << 31) << n0;
+  }
+}
+
+TEST(Tracing, MoreLineagesThanTheWaitingTimeServesTakeGenerationSteps) {
+  // 4 copies in a source of 2: 6 pairs give 1 - 6/4 < 0, no waiting time;
+  // each lineage draws its parent among 2 N / phi = 4 copies instead.
+  std::ostringstream trace;
+  genealogy g({2, 0}, 1, 'p', &trace);
+  engine rng(5);
+  g.build(source_only(1, 2), {}, {}, rng);
+  EXPECT_EQ(testing::verify(g, {2, 0}), "");
+  const std::string text = trace.str();
+  EXPECT_NE(text.find("number of pairs: 6\np: -0.5\ngeneration step: 4 lineages draw their "
+                      "parents among 4 gene copies\nt= 1\n"),
+            std::string::npos)
+      << text;
+
+  // 200 copies in a source of 50 under 'g' (phi 3: 33 parent copies): the
+  // first generations join many lineages at once, several ancestors a
+  // generation, until few enough remain for the waiting time.
+  for (const std::uint32_t seed : {1u, 2u, 3u}) {
+    std::ostringstream big_trace;
+    genealogy big({100, 0}, 2, 'g', &big_trace);
+    engine big_rng(seed);
+    big.build(source_only(1, 50), {0.5}, {}, big_rng);
+    EXPECT_EQ(testing::verify(big, {100, 0}), "") << seed;
+    for (const auto& tree : big.trees) {
+      // Every lineage of the first step has drawn a parent among 33: at
+      // most 33 ancestors are left at time 1, each with two or more children.
+      std::size_t at_one = 0, wide = 0;
+      for (const node& n : tree) {
+        at_one += n.time == 1;
+        wide += n.children.size() > 2;
+      }
+      EXPECT_GE(at_one, 1u);
+      EXPECT_LE(at_one, 33u);
+      EXPECT_GE(wide, 1u);
+    }
+    const std::string steps = big_trace.str();
+    EXPECT_NE(steps.find("generation step: 200 lineages draw their parents among 33 gene copies\n"
+                         "t= 1\njoined: "),
+              std::string::npos);
+    // A generation step exactly while C(m, 2) * 3 >= 100, else the waiting
+    // time: the line after "p: " tells which.
+    std::istringstream lines(steps);
+    std::string line, p_line, next;
+    int waits = 0;
+    while (std::getline(lines, line)) {
+      if (line.rfind("number of pairs: ", 0) != 0) continue;
+      const long long pairs = std::stoll(line.substr(17));
+      std::getline(lines, p_line);
+      std::getline(lines, next);
+      const bool generation = next.rfind("generation step: ", 0) == 0;
+      EXPECT_EQ(generation, pairs * 3 >= 100) << line << " / " << next;
+      waits += !generation;
+    }
+    EXPECT_GE(waits, 2);  // at least the last pair of each locus
+  }
+}
+
 // The factor phi of every offspring model after the records: with m lineages
 // in a source of N0 the waiting time W to the next coalescence is geometric
 // with mean 2 N0 / (C(m, 2) phi), so X = C(m, 2) W / (2 N0) has mean 1/phi
 // exactly and a standard deviation of about 1/phi. 40 copies at 25 loci in 20
 // genealogies give 19,500 intervals per letter, a relative standard error of
-// 0.72 %: a factor 5 % off lies 6.7 standard errors away and passes the bound
-// of 4 with probability below 0.004.
+// 0.72 %: a factor 5 % off (either way) moves the estimate by about 7 of its
+// standard errors and passes the bound of 4 with probability about 0.0014.
 TEST(Tracing, FactorAfterTheRecordsOfEveryModel) {
   const struct {
     char model;
@@ -148,10 +222,10 @@ TEST(Tracing, FactorAfterTheRecordsOfEveryModel) {
       g.build(source_only(1, n0), std::vector<double>(loci - 1, 0.5), {}, rng);
       for (const auto& tree : g.trees) {
         ASSERT_EQ(tree.size(), static_cast<std::size_t>(2 * copies - 1));
-        int before = 0;
+        long long before = 0;
         for (int i = 0; i < copies - 1; ++i) {
           const int m = copies - i;  // lineages during the interval
-          const int time = tree[static_cast<std::size_t>(copies + i)].time;
+          const long long time = tree[static_cast<std::size_t>(copies + i)].time;
           const double x = m * (m - 1) / 2.0 * (time - before) / (2.0 * n0);
           before = time;
           sum += x;
@@ -209,8 +283,6 @@ TEST(Tracing, ConditionsTheWalkCannotGoOnFrom) {
        "record 1: migration event 0 is not"},
       {"packages", {3, 0}, 1, 'p', source_only(3, 2), {}, {}, exit_status::stopped,
        "step 1: deme 0 holds 3 lineage packages but only 2 individuals"},
-      {"pairs", {2, 0}, 1, 'p', source_only(1, 2), {}, {}, exit_status::stopped,
-       "6 pairs of lineages in a source deme of 2 individuals"},
       {"absent families", {1, 1}, 1, 'g', {{{10, 0}}, {{10, 4}, {0, 1, 4}}, {{10, 4}}}, {}, {},
        exit_status::usage, "needs the recorded families of deme 1 in generation 2"},
       {"outnumbered", {0, 3}, 1, 'b', {{{10, 2}}, {{10, 3}}}, {}, {{}, {{1}}}, exit_status::stopped,

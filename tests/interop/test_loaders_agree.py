@@ -81,6 +81,24 @@ class LoadersAgreeTest(unittest.TestCase):
                             self.assertEqual(len(theirs), len(ours), table)
                             self.assertEqual([normal(x) for x in theirs[2:]], [normal(x) for x in ours[2:]], table)
 
+    def test_both_loaders_refuse_a_file_that_does_not_fit(self):
+        base = fixtures.Runs.base("colonisation")
+        with tempfile.TemporaryDirectory() as d:
+            broken = os.path.join(d, "test")
+            for suffix in ("_output.txt", "_founder.txt", "_Dfile.txt", "_Gfile.txt", "_run.txt"):
+                with open(base + suffix) as f:
+                    text = f.read()
+                if suffix == "_Gfile.txt":
+                    text = text.replace("\n", " 7 \n", 1)
+                with open(broken + suffix, "w") as f:
+                    f.write(text)
+            with self.assertRaisesRegex(tarnwick.TarnwickError, r"_Gfile.txt, line 1: \d+ allele states, expected"):
+                tarnwick.load(broken)
+            p = subprocess.run(["Rscript", "-e", f'source("{os.path.join(REPO, "R", "tarnwick.R")}"); '
+                                f'read_tarnwick("{broken}")'], capture_output=True, text=True, timeout=120)
+            self.assertNotEqual(p.returncode, 0)
+            self.assertRegex(p.stderr, r"_Gfile.txt, line 1: \d+ allele states, expected")
+
 
 def tearDownModule():
     fixtures.tearDownModule()

@@ -1,6 +1,7 @@
 // The expected joint site frequency spectrum on hand-built trees.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,8 @@ using test::with_trees;
 
 // One individual per deme: copies 0, 1 in deme 0, copies 2, 3 in deme 1.
 //   node 4 = (0, 2) at time 3, node 5 = (1, 4) at time 5, root 6 = (3, 5) at 8.
-std::vector<node> two_deme_tree(int stretch) {
-  const int s = stretch;
+std::vector<node> two_deme_tree(std::int64_t stretch) {
+  const std::int64_t s = stretch;
   return {leaf(0, 0, 2, 3 * s),
           leaf(1, 0, 2, 5 * s),
           leaf(2, 1, 2, 3 * s),
@@ -48,6 +49,16 @@ TEST(ExpectedJSFS, CellsOfAHandTree) {
   for (const auto& row : e)
     for (const auto& cell : row) total += cell[0];
   EXPECT_DOUBLE_EQ(total, 24 * mu);
+}
+
+TEST(ExpectedJSFS, BranchesBeyondTheIntRange) {
+  // Stretched by 1e9 the branches reach 8e9 generations.
+  const std::int64_t s = 1000000000;
+  const genealogy g = with_trees({1, 1}, {two_deme_tree(s)});
+  const jsfs_table e = g.expectedJSFS(1e-9, {1, 1});
+  EXPECT_EQ(e[0][1][0], static_cast<double>((3 + 8) * s) * 1e-9);
+  EXPECT_EQ(e[1][0][0], static_cast<double>(3 * s) * 1e-9 + static_cast<double>(5 * s) * 1e-9);
+  EXPECT_EQ(e[1][1][0], static_cast<double>(2 * s) * 1e-9);
 }
 
 TEST(ExpectedJSFS, ScalesWithMu) {

@@ -70,7 +70,7 @@ run_result run(const std::vector<std::vector<node>>& trees, char model, const ro
 // Every branch's cycles follow the cycle rule: increasing times, every cycle
 // but the last applied before the end, the last one beyond the end (not
 // applied) or exactly at it (applied).
-void expect_cycle_rule(const std::vector<test::node_line>& lines, int w) {
+void expect_cycle_rule(const std::vector<test::node_line>& lines, long long w) {
   for (const auto& line : lines) {
     ASSERT_FALSE(line.cycles.empty()) << "node " << line.node;
     long long previous = 0;
@@ -156,7 +156,7 @@ class replay {
   }
   int smallint(int k) { return static_cast<int>(rng_() % static_cast<std::uint32_t>(k)) + 1; }
 
-  int branch(int a, int w, char model, const rows& params) {
+  long long branch(long long a, long long w, char model, const rows& params) {
     long long t = 0;
     for (;;) {
       const double m = 1.0 - (model == 'k' ? params[a - 1][a - 1] : 1.0 - params[0][0]);
@@ -177,7 +177,7 @@ class replay {
       } else {
         const int d = uniform() > 0.5 ? 1 : -1;
         const double p = model == 's' ? 1.0 - (1.0 - params[0][2]) : 0.5;
-        a += u1 < params[0][1] ? d * static_cast<int>(geometric(p) + 1) : d;
+        a += u1 < params[0][1] ? d * (geometric(p) + 1) : d;
       }
       if (t >= w) return a;
     }
@@ -217,12 +217,12 @@ TEST(SimulateMutations, ReplaysTheDrawOrderFromRawOutputs) {
 TEST(SimulateMutations, NeverMutatingAllelesKeepTheAncestralState) {
   const run_result stepwise = run(repeated(cherry(500), 4), 's', {{0.0, 0.5, 0.5}});
   for (const auto& locus : stepwise.genotypes)
-    EXPECT_EQ(locus, (std::vector<std::vector<int>>{{0, 0}}));
+    EXPECT_EQ(locus, (std::vector<std::vector<allele_state>>{{0, 0}}));
   // The matrix model's allele 2 never mutates, allele 1 always does: every
   // locus ends with allele 2 on both copies.
   const run_result matrix = run(repeated(cherry(500), 20), 'k', two_alleles(0.5, 0.0));
   for (const auto& locus : matrix.genotypes)
-    EXPECT_EQ(locus, (std::vector<std::vector<int>>{{2, 2}}));
+    EXPECT_EQ(locus, (std::vector<std::vector<allele_state>>{{2, 2}}));
 }
 
 // With a rate of 1e-9 about one waiting time in eight exceeds the range of
@@ -231,7 +231,7 @@ TEST(SimulateMutations, TinyRateWaitsBeyondTheBranch) {
   const int loci = 500;
   const run_result r = run(repeated(single_branch(1000), loci), 'z', {{1e-9, 0.0}});
   EXPECT_EQ(r.draws, 2u * loci);
-  for (const auto& locus : r.genotypes) EXPECT_EQ(locus[0], std::vector<int>{0});
+  for (const auto& locus : r.genotypes) EXPECT_EQ(locus[0], std::vector<allele_state>{0});
 }
 
 TEST(SimulateMutations, CopiesInDecreasingNodeIndexAndEmptyDemes) {
@@ -281,7 +281,7 @@ TEST(SimulateMutations, TwoAllelesFlipAtEveryMutation) {
       a = c.to;
       ++mutations;
     }
-    EXPECT_EQ(r.genotypes[i][0], std::vector<int>{a});
+    EXPECT_EQ(r.genotypes[i][0], std::vector<allele_state>{a});
   }
   EXPECT_GT(mutations, 200);
 }
@@ -360,13 +360,46 @@ TEST(SimulateMutations, BoundaryMessageAndLastPositiveColumn) {
       ++mutations;
       EXPECT_EQ(c.to, c.from == 3 ? 2 : 3);
     }
-    EXPECT_EQ(r.genotypes[i][0], std::vector<int>{lines[i].end()});
+    EXPECT_EQ(r.genotypes[i][0], std::vector<allele_state>{lines[i].end()});
   }
   ASSERT_GT(mutations, 0u);
   std::string expected;
   for (std::size_t m = 0; m < mutations; ++m)
     expected += std::string(mutation_messages::boundary()) + "\n";
   EXPECT_EQ(captured.str(), expected);
+}
+
+// A step probability of 1e-10 gives multi-step sizes beyond 2^31 most of the
+// time, and a branch of 3e9 generations carries mutations beyond 2^31
+// generations: states, sizes and the clock in 64 bits, the draws as ever.
+TEST(SimulateMutations, StatesAndTimesBeyondTheIntRange) {
+  constexpr long long int_range = 0x7fffffffLL;
+  const int loci = 20;
+  const rows huge_steps = {{sure, 1.0, 1e-10}};
+  const run_result big = run(repeated(single_branch(1), loci), 's', huge_steps, 5);
+  replay oracle(5);
+  int beyond = 0;
+  for (int i = 0; i < loci; ++i) {
+    const long long expected = oracle.branch(0, 1, 's', huge_steps);
+    EXPECT_EQ(big.genotypes[i][0][0], expected) << i;
+    beyond += std::abs(expected) > int_range;
+  }
+  EXPECT_GT(beyond, loci / 2);
+
+  const long long w = 3000000000LL;
+  const rows slow = {{1e-9, 0.0}};
+  const run_result along = run(repeated(single_branch(w), loci), 'z', slow, 6);
+  const auto lines = test::parse_node_lines(along.trace);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(loci));
+  expect_cycle_rule(lines, w);
+  replay clock(6);
+  int late = 0;
+  for (int i = 0; i < loci; ++i) {
+    EXPECT_EQ(along.genotypes[i][0][0], clock.branch(0, w, 'z', slow)) << i;
+    EXPECT_EQ(along.genotypes[i][0][0], lines[i].end()) << i;
+    for (const auto& cycle : lines[i].cycles) late += cycle.applied && cycle.time > int_range;
+  }
+  EXPECT_GT(late, 0);
 }
 
 TEST(SimulateMutations, SingleAndMultiStepSizes) {
@@ -405,7 +438,7 @@ TEST(SimulateMutations, SingleAndMultiStepSizes) {
       const auto& cycle = lines[i].cycles[0];
       EXPECT_TRUE(cycle.applied);
       EXPECT_EQ(cycle.multistep, c.multistep) << c.name;
-      const int a = r.genotypes[i][0][0];
+      const long long a = r.genotypes[i][0][0];
       EXPECT_EQ(a, cycle.to);
       EXPECT_EQ(a > 0 ? 1 : -1, cycle.direction) << c.name;  // the sign is the direction
       EXPECT_NE(a, 0);
@@ -509,7 +542,7 @@ TEST(SimulateMutations, TableShapeWithoutSampledCopies) {
   // No nodes at a locus: the table still has its D lists, and the matrix
   // model still draws the locus's ancestral allele.
   const run_result r = run({{}, {}}, 'k', two_alleles(0.5, 0.5), 1, {0, 0, 0});
-  EXPECT_EQ(r.genotypes, genotype_table(2, std::vector<std::vector<int>>(3)));
+  EXPECT_EQ(r.genotypes, genotype_table(2, std::vector<std::vector<allele_state>>(3)));
   EXPECT_EQ(r.draws, 2u);
 }
 

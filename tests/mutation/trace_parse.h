@@ -11,20 +11,20 @@ namespace tarnwick::test {
 
 struct mutation_cycle {
   long long time = 0;  // generations from the top of the branch
-  int from = 0;
+  long long from = 0;
   bool applied = false;  // the mutation fell on the branch
-  int to = 0;
+  long long to = 0;
   int direction = 0;  // stepwise models only
   bool multistep = false;
 };
 
 struct node_line {
   int node = 0;
-  int start = 0;
+  long long start = 0;
   std::vector<mutation_cycle> cycles;
   // The allele at the bottom of the branch.
-  int end() const {
-    int a = start;
+  long long end() const {
+    long long a = start;
     for (const mutation_cycle& c : cycles)
       if (c.applied) a = c.to;
     return a;
@@ -43,17 +43,17 @@ inline std::vector<node_line> parse_node_lines(const std::string& trace) {
     if (!std::regex_match(text, m, head)) continue;
     node_line line;
     line.node = std::stoi(m[1]);
-    line.start = std::stoi(m[2]);
+    line.start = std::stoll(m[2]);
     const std::string rest = m[3];
     for (std::sregex_iterator it(rest.begin(), rest.end(), cycle), end; it != end; ++it) {
       const std::smatch& c = *it;
       mutation_cycle mc;
       mc.time = std::stoll(c[1]);
-      mc.from = std::stoi(c[2]);
+      mc.from = std::stoll(c[2]);
       if (c[3].matched) mc.direction = std::stoi(c[3]);
       mc.multistep = c[4].matched;
       mc.applied = c[5].matched;
-      if (mc.applied) mc.to = std::stoi(c[5]);
+      if (mc.applied) mc.to = std::stoll(c[5]);
       line.cycles.push_back(mc);
     }
     lines.push_back(line);

@@ -330,6 +330,8 @@ class ExportTest(unittest.TestCase):
         values = [str(v) for p in zip(one["copy1"], one["copy2"]) for v in p]
         self.assertIn(" ".join([f"deme{mine['deme'].min()}_1", str(mine["deme"].min() + 1)] + values), text)
         self.assertEqual(exports.map_distance(0.5), -1)
+        with self.assertRaisesRegex(tarnwick.TarnwickError, "model 'j' draws no allele states"):
+            tarnwick.export(Runs.base("spectrum"), "structure", 1, os.path.join(Runs.scratch(), "j.str"))
 
 
 def main():

@@ -23,8 +23,7 @@ TEST(Models, InTurnWithTheirOwnTemplatesAndKeys) {
              "[model poisson]\ngrowth_rate uniform 1.2 2\n"
              "[model geometric]\ntemplate g.txt\nmigration[0,1] uniform 0.01 0.1\n"
              "[derived]\nm2 = 2 * migration[0,1]\n");
-  const program_result r =
-      run_program(dir.path(), "--table priors.txt t.txt --simulations 6 --seed 4");
+  const run_result r = tarnwick_in(dir.path(), "--table priors.txt t.txt --simulations 6 --seed 4");
   ASSERT_EQ(r.status, 0) << r.err;
   const table_text t = parse_table(r.out);
   EXPECT_EQ(t.header[2], "model");
@@ -46,7 +45,7 @@ TEST(Models, InTurnWithTheirOwnTemplatesAndKeys) {
     }
   }
   // A geometric row's file is made from its own template.
-  const program_result row = run_program(dir.path(), "--table-row 2 priors.txt t.txt --seed 4");
+  const run_result row = tarnwick_in(dir.path(), "--table-row 2 priors.txt t.txt --seed 4");
   EXPECT_NE(row.out.find("300 40 carrying capacities\n"), std::string::npos);
   EXPECT_NE(row.out.find("g offspring distribution\n"), std::string::npos);
 }
@@ -79,8 +78,7 @@ TEST(Models, TemplatesWithOtherOutputColumnsAreRefused) {
   write_text(dir / "priors.txt",
              "[model one]\ngrowth_rate uniform 1.2 2\n[model two]\ntemplate two.txt\n"
              "growth_rate uniform 1.2 2\n");
-  const program_result r =
-      run_program(dir.path(), "--table priors.txt t.txt --simulations 2 --seed 4");
+  const run_result r = tarnwick_in(dir.path(), "--table priors.txt t.txt --simulations 2 --seed 4");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "the templates of models one and two give different output columns; the models of "

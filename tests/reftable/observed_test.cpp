@@ -262,16 +262,16 @@ TEST(Observed, MalformedFilesAreRefusedWithTheirLine) {
   for (char ch : head + "\n" + pop0 + pop1)
     crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
   write_text(dir / "x.gen", crlf);
-  const program_result r = run_program(dir.path(), "--observed t.txt x.gen");
+  const run_result r = tarnwick_in(dir.path(), "--observed t.txt x.gen");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             reftable::observed_statistics(p, reftable::parse_genepop(head + pop0 + pop1, "x.gen"),
                                           "x.gen", 0, switches{}));
   EXPECT_EQ(
-      run_program(dir.path(), "--observed t.txt").err,
+      tarnwick_in(dir.path(), "--observed t.txt").err,
       "Use: ./Tarnwick --observed TEMPLATE FILE.gen [--repeat-unit k] [--output FILE] [--allstats] "
       "[--pwfst] [--strict]\n");
-  EXPECT_EQ(run_program(dir.path(), "--observed t.txt none.gen").status, 2);
+  EXPECT_EQ(tarnwick_in(dir.path(), "--observed t.txt none.gen").status, 2);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "reftable/parameter_writer.h"
+#include "tests/run/binary_support.h"
 #include "tests/run/run_support.h"
 
 namespace tarnwick::testing {
@@ -20,25 +21,6 @@ inline std::string small_template() {
   parameters p = small_parameters("tt");
   p.replicates = 1;
   return reftable::parameter_file_text(p, "small table template");
-}
-
-struct program_result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the program with `arguments` (shell words) in `folder`.
-inline program_result run_program(const std::filesystem::path& folder,
-                                  const std::string& arguments) {
-  const std::string command = "cd '" + folder.string() + "' && '" + TARNWICK_BINARY + "' " +
-                              arguments + " > stdout.txt 2> stderr.txt";
-  const int raw = std::system(command.c_str());
-  program_result r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = read_file(folder / "stdout.txt");
-  r.err = read_file(folder / "stderr.txt");
-  return r;
 }
 
 inline void write_text(const std::filesystem::path& file, const std::string& text) {

@@ -3,6 +3,7 @@
 // file alone, refused settings become row statuses, conditions always hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "core/error.h"
@@ -29,7 +30,7 @@ const std::string all_distributions =
     "theta = 4 * capacity[1] * mutation_rate\n";
 
 std::string table_of(const std::filesystem::path& folder, const std::string& options) {
-  const program_result r = run_program(folder, "--table priors.txt t.txt " + options);
+  const run_result r = tarnwick_in(folder, "--table priors.txt t.txt " + options);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   return r.out;
@@ -86,11 +87,11 @@ TEST(Table, EveryRowIsReproducedByItsParameterFileAlone) {
     const int first_output = t.column("finaldemesize_0");
     std::set<std::string> models;
     for (int i = 1; i <= 6; ++i) {
-      const program_result file = run_program(
+      const run_result file = tarnwick_in(
           dir.path(), "--table-row " + std::to_string(i) + " priors.txt t.txt --seed 5");
       ASSERT_EQ(file.status, 0) << file.err;
       write_text(dir / "row.txt", file.out);
-      const program_result run = run_program(dir.path(), "row.txt" + switches_given);
+      const run_result run = tarnwick_in(dir.path(), "row.txt" + switches_given);
       ASSERT_EQ(run.status, 0) << run.err;
       const std::string output = read_file(dir / ("tt_sim" + std::to_string(i) + "_output.txt"));
       const std::string row = output.substr(output.find('\n') + 1);
@@ -135,6 +136,34 @@ TEST(Table, RefusedSettingsAreRowStatusesNotStops) {
   EXPECT_LT(refused, 20);
 }
 
+TEST(Table, BoundsReachedAreRowStatusesWithTheBoundsInTheHeader) {
+  scratch dir;
+  write_text(dir / "t.txt", small_template());
+  // Deme 1 (capacity 30) never reaches 100000: each such simulation ends at a bound.
+  write_text(dir / "priors.txt", "target_state choice 3 100000\n");
+  const run_result r = tarnwick_in(dir.path(),
+                                   "--table priors.txt t.txt --simulations 8 --seed 2 "
+                                   "--max-attempts 3 --max-generations 200");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const table_text t = parse_table(r.out);
+  EXPECT_NE(std::find(t.comments.begin(), t.comments.end(),
+                      "# bounds max-attempts 3 max-generations 200"),
+            t.comments.end());
+  int bound = 0;
+  for (const auto& row : t.rows) {
+    const std::string& status = row.back();
+    if (row[t.column("target_state")] == "100000") {
+      ++bound;
+      EXPECT_EQ(status.rfind("bound: Allee set 1, replicate 1", 0), 0u) << status;
+      EXPECT_NE(status.find("(the bound)"), std::string::npos) << status;
+      EXPECT_EQ(row[t.column("FST")], "nan");
+    } else {
+      EXPECT_TRUE(status == "ok" || status.rfind("bound: ", 0) == 0) << status;
+    }
+  }
+  EXPECT_GT(bound, 0);
+}
+
 TEST(Table, ConditionsAlwaysHoldAndAnImpossibleOneIsAnError) {
   scratch dir;
   write_text(dir / "t.txt", small_template());
@@ -150,8 +179,7 @@ TEST(Table, ConditionsAlwaysHoldAndAnImpossibleOneIsAnError) {
     ASSERT_GT(std::stod(s.cells[2]), 0) << id;
   }
   write_text(dir / "priors.txt", "growth_rate uniform 1 2\n[conditions]\ngrowth_rate > 3\n");
-  const program_result r =
-      run_program(dir.path(), "--table priors.txt t.txt --simulations 3 --seed 1");
+  const run_result r = tarnwick_in(dir.path(), "--table priors.txt t.txt --simulations 3 --seed 1");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "simulation 1: the conditions were not met in 10000 draws of the priors (last failed: "
@@ -185,8 +213,10 @@ TEST(Table, CommandLineAndInputErrors) {
   const c cases[] = {
       {"--table priors.txt t.txt --seed 1", 1,
        "Use: ./Tarnwick --table PRIORS TEMPLATE --simulations N --seed S [--first I] [--threads T] "
-       "[--output FILE] "
-       "[--allstats] [--pwfst] [--strict]\n"},
+       "[--output FILE] [--max-attempts N] [--max-generations N] [--allstats] [--pwfst] [--strict] "
+       "[--no-memory-check]\n"},
+      {"--table priors.txt t.txt --simulations 2 --seed 1 --max-attempts 0", 1,
+       "--max-attempts needs a whole number from 1 to 2147483647, found '0'\n"},
       {"--table priors.txt t.txt --simulations 2 --seed 1 --genotypes", 1,
        "--genotypes has no effect here: a table and an observed row write no result file; only "
        "--allstats, "
@@ -208,7 +238,7 @@ TEST(Table, CommandLineAndInputErrors) {
        "[--strict]\n"},
   };
   for (const c& k : cases) {
-    const program_result r = run_program(dir.path(), k.arguments);
+    const run_result r = tarnwick_in(dir.path(), k.arguments);
     EXPECT_EQ(r.status, k.status) << k.arguments;
     EXPECT_EQ(r.err, k.err) << k.arguments;
     EXPECT_EQ(r.out, "") << k.arguments;
@@ -217,8 +247,8 @@ TEST(Table, CommandLineAndInputErrors) {
   parameters p = small_parameters("tt");
   p.alleesets.push_back({0.2, 0.5, 0});
   write_text(dir / "two.txt", reftable::parameter_file_text(p, "two sets"));
-  const program_result r =
-      run_program(dir.path(), "--table priors.txt two.txt --simulations 2 --seed 1");
+  const run_result r =
+      tarnwick_in(dir.path(), "--table priors.txt two.txt --simulations 2 --seed 1");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "the template two.txt cannot make table simulations: it holds 2 Allee sets; a table "

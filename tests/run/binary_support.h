@@ -22,12 +22,14 @@ struct run_result {
 
 // Runs the program in `folder` with `arguments` (shell words) and standard
 // input closed; its standard output and error are caught beside the folder,
-// so the folder holds only what the program made.
-inline run_result tarnwick_in(const std::filesystem::path& folder, const std::string& arguments) {
+// so the folder holds only what the program made. `before`: shell commands run
+// first in the same shell (a resource limit, say), ending in "&& ".
+inline run_result tarnwick_in(const std::filesystem::path& folder, const std::string& arguments,
+                              const std::string& before = "") {
   const std::string out = folder.string() + ".stdout";
   const std::string err = folder.string() + ".stderr";
-  const std::string command = "cd '" + folder.string() + "' && '" + TARNWICK_BINARY + "' " +
-                              arguments + " >'" + out + "' 2>'" + err + "' </dev/null";
+  const std::string command = "cd '" + folder.string() + "' && " + before + "'" + TARNWICK_BINARY +
+                              "' " + arguments + " >'" + out + "' 2>'" + err + "' </dev/null";
   const int raw = std::system(command.c_str());
   run_result r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -29,6 +29,21 @@ TEST(ConditionedStep, SmallestSizeWhoseCumulativeProbabilityReachesTheDraw) {
 // From size 2 straight to 3, from 3 to 4.
 const table climbing = {{1, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {0, 0, 0, 1}};
 
+TEST(ConditionedChain, StopsAtTheStepBound) {
+  const table stuck = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // size 1 stays 1
+  engine rng(7);
+  try {
+    conditioned_chain(stuck, 3, 500, 1.0, {1, 1}, 4, rng, nullptr, 1000);
+    ADD_FAILURE() << "no stop";
+  } catch (const error& e) {
+    EXPECT_EQ(e.status(), exit_status::stopped);
+    EXPECT_EQ(std::string(e.what()),
+              "conditioned run, replicate 4: the chain did not reach the target state 3 in 1000 "
+              "steps (the bound); its size is 1; raise the bound with --max-generations N, or "
+              "check the condition file");
+  }
+}
+
 TEST(ConditionedChain, FixedFounderClimbsToTheTarget) {
   engine rng(7);
   std::ostringstream trace;

@@ -169,6 +169,45 @@ std::vector<entry_case> program_cases() {
        "read (the rest of the line is a comment); remove it, or check the values before it "
        "(refused under --strict)",
        1},
+      // Settings no run could ever finish.
+      {"chromosome without loci",
+       file_with({{15, "2 chromosomes"}, {16, "1 0 loci"}}),
+       {},
+       "p.txt",
+       "p.txt, line 16 (numbers of loci): a chromosome must hold at least 1 locus when a sample "
+       "is taken, found 0; leave the chromosome out (fewer chromosomes) instead",
+       1},
+      {"no attempt could be accepted",
+       file_with({{10, "- 0 / 0 - / migration"}, {22, "1 retry"}}),
+       {},
+       "p.txt",
+       "p.txt, line 22 (retry): an attempt is accepted only when more than 1 deme can supply the "
+       "full sample, but at most 1 ever can: deme 1 (sample 2) is reached from deme 0 by no chain "
+       "of positive migration probabilities; no attempt could ever be accepted (lower retry, or "
+       "change the settings named)",
+       1},
+      {"target never reached",
+       file_with({{11, "0 x propagules"}, {14, "2 0 samples"}, {23, "5 # target"}}),
+       {},
+       "p.txt",
+       "p.txt, line 23 (target state): deme 1 must reach 5 individuals, but it is never founded "
+       "in replicate 1: its propagule value is 0, so no migrant ever leaves a deme; no attempt "
+       "could ever be accepted",
+       1},
+      {"row too wide",
+       file_with({{14, "2000 2000 samples"},
+                  {6, "5000 20 capacities"},
+                  {17, "j mutation model\n0.001 JSFS value"},
+                  {18, "", true},
+                  {19, "", true},
+                  {20, "", true},
+                  {22, "1 retry"}}),
+       {},
+       "p.txt",
+       "p.txt: the output row would have 32016015 columns (model 'j' has 2 (2 n0 + 1) (2 n1 + 1) "
+       "spectrum columns for the samples n0, n1), but at most 10000000 (the largest this program "
+       "accepts) are allowed",
+       1},
       // Probabilities.
       {"not a probability",
        file_with({{9, "1.5 extinction probability"}}),
@@ -393,6 +432,41 @@ std::vector<entry_case> program_cases() {
        "p.txt",
        "Writing the result file full_output.txt failed (disk full or file not writable)" + stopped0,
        4},
+      {"attempt bound",
+       file_with({{11, "10 & 0.0000001 x propagules"}, {22, "1 retry"}}),
+       {},
+       "--max-attempts 20 p.txt",
+       "Allee set 1, replicate 2: no attempt was accepted in 20 attempts (the bound): deme 1 was "
+       "founded in 0 of 20 attempts; at most 1 deme could supply the full sample, more than 1 are "
+       "needed; raise the bound with --max-attempts N, or change the settings (run stopped; 1 "
+       "replicates are complete in the result files)",
+       3},
+      {"generation bound",
+       file_with({{23, "500 # target state"}}),
+       {},
+       "--max-generations 40 p.txt",
+       "Allee set 1, replicate 1, attempt 1: deme 1 neither reached the target state 500 nor "
+       "died out in 40 generations (the bound); its size is 12; raise the bound with "
+       "--max-generations N" +
+           stopped0,
+       3},
+      {"bad bound option",
+       file_with({}),
+       {},
+       "--max-attempts 0 p.txt",
+       "--max-attempts needs a whole number from 1 to 2147483647, found '0'",
+       1},
+      {"chain bound",
+       file_with({{11, "1 x propagules"}, {23, cond}}),
+       [](const std::filesystem::path& folder) {
+         std::ofstream(folder / "cond.txt") << "1 0\n0 1\n";  // size 1 stays 1
+       },
+       "--max-generations 50 p.txt",
+       "conditioned run, replicate 1: the chain did not reach the target state 2 in 50 steps (the "
+       "bound); its size is 1; raise the bound with --max-generations N, or check the condition "
+       "file" +
+           stopped0,
+       3},
       {"conditioned without founder", file_with({{11, "0.0001 x"}, {23, cond}}), condition_file,
        "p.txt",
        "conditioned run, replicate 1: the founder size of deme 1 is 0, so its growth chain cannot "
@@ -406,14 +480,6 @@ std::vector<entry_case> program_cases() {
        "stopped in generation 2, deme 1: growth factor lambda = inf of offspring model 'p' is not "
        "a "
        "finite number at N = 13, K = 20, lambda = inf" +
-           stopped0,
-       3},
-      {"genealogy stopped",
-       file_with({{6, "2 20 capacities"}, {13, "0 generations"}}),
-       {},
-       "p.txt",
-       "genealogy: after the records, locus 0 at time 0: 6 pairs of lineages in a source deme of 2 "
-       "individuals give a coalescence probability of 1.500000, not strictly between 0 and 1" +
            stopped0,
        3},
   };

@@ -269,7 +269,7 @@ TEST(ParameterReader, RecombinationLinesOnlyWhenALocusCountOfTwoOrMoreWasRead) {
   const std::vector<row> rows = {
       {"1 chromosome", "1 locus", "", {{}}},
       {"2 chromosomes", "1 1 loci", "", {{}, {}}},
-      {"2 chromosomes", "0 -1 loci", "", {{}, {}}},
+      {"2 chromosomes", "1 -1 loci", "", {{}, {}}},
       {"2 chromosomes", "1 3 loci", "nothing is read here\n0.1 0.2 x", {{}, {0.1, 0.2}}},
       {"0 chromosomes", "no loci", "", {}},
   };
@@ -488,6 +488,9 @@ TEST(ParameterReader, BadInputGivesOneLineNamingFileLineAndEntry) {
        "line 15 (number of chromosomes): the number of chromosomes must not be negative"},
       {16, "-1 loci", "line 16 (numbers of loci): -1 repeats the first value of the line"},
       {16, "-2 loci", "a number of loci must not be negative, found -2"},
+      {16, "0 loci",
+       "line 16 (numbers of loci): a chromosome must hold at least 1 locus when a sample is "
+       "taken, found 0"},
       {17, "-1 0.01 x",
        "line 17 (recombination rates on chromosome 0): -1 repeats the first value"},
       {17, "0.01 -0.5 x", "a recombination rate must not be negative"},

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
+#include "core/error.h"
 #include "tests/run/run_support.h"
 
 namespace tarnwick {
@@ -59,6 +61,60 @@ TEST(MetapopulationRun, RetriesUntilBothDemesHoldTheirSample) {
     retried += run.numberoftries > 1;
   }
   EXPECT_GT(retried, 0);  // the rule was exercised, not only passed at the first attempt
+}
+
+// A replicate that is never accepted, and an attempt that never ends, stop
+// at their bounds with status 3, naming the replicate, the bound and what was
+// seen; low bounds keep each case short.
+TEST(MetapopulationRun, StopsAtItsBounds) {
+  struct row {
+    const char* what;
+    std::function<void(parameters&)> change;
+    run_bounds bounds;
+    std::vector<std::string> fragments;
+  };
+  const std::vector<row> rows = {
+      {"a sample deme 1 never holds",
+       [](parameters& p) {
+         p.samplesizes = {3, 100};  // capacity 30
+         p.retry = 1;
+       },
+       {200, 1000},
+       {"Allee set 1, replicate 3: no attempt was accepted in 200 attempts (the bound): deme 1 "
+        "was founded in ",
+        " of 200 attempts; at most 1 deme could supply the full sample, more than 1 are needed; "
+        "raise the bound with --max-attempts N, or change the settings"}},
+      {"a target deme 1 never reaches and stays below",
+       [](parameters& p) { p.targetstate = 500; },
+       {1000, 300},
+       {"Allee set 1, replicate 3, attempt ",
+        ": deme 1 neither reached the target state 500 nor died out in 300 generations (the "
+        "bound); its size is ",
+        "; raise the bound with --max-generations N"}},
+      {"a target of a deme that dies out",
+       [](parameters& p) {
+         p.targetstate = 500;
+         p.extinctionprob = 0.5;
+       },
+       {50, 100000},
+       {"no attempt was accepted in 50 attempts (the bound): deme 1 was founded in ",
+        "; deme 1 ended with at most ", " individuals (target 500)"}},
+  };
+  for (const row& r : rows) {
+    parameters p = small_parameters("x");
+    r.change(p);
+    engine rng(7);
+    progress shown(nullptr, 1, 5);
+    shown.replicate(0, 2);
+    try {
+      metapopulation_run(p, p.alleesets[0], 0.1, rng, nullptr, shown, r.bounds);
+      ADD_FAILURE() << r.what << ": no stop";
+    } catch (const error& e) {
+      EXPECT_EQ(e.status(), exit_status::stopped) << r.what;
+      for (const std::string& f : r.fragments)
+        EXPECT_NE(std::string(e.what()).find(f), std::string::npos) << r.what << "\n" << e.what();
+    }
+  }
 }
 
 TEST(MetapopulationRun, RunToTargetStopsAtTheTarget) {

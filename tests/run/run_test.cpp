@@ -228,6 +228,29 @@ TEST(WholeRun, AnErrorStopsTheRunWithWholeReplicatesWritten) {
   EXPECT_NE(record.find("stopped by: conditioned run, replicate 2"), std::string::npos) << record;
 }
 
+// Replicates per Allee set times the sets pass the int range: the run record
+// counts them in 64 bits. The second replicate never supplies its sample and
+// stops at a low attempt bound.
+TEST(WholeRun, ReplicateCountsBeyondTheIntRange) {
+  const testing::scratch folder;
+  parameters p = small_parameters((folder / "many").string());
+  p.replicates = 2147483647;
+  p.alleesets = {{0.1, 0.5, 0}, {0.2, 0.5, 0}};
+  p.propagules = {10, 1e-9};
+  p.retry = 1;
+  engine rng(p.seed);
+  std::ostringstream out, err;
+  run_setup setup;
+  setup.version = "test";
+  setup.bounds.max_attempts = 5;
+  EXPECT_EQ(run(p, switches{}, rng, setup, out, err), exit_status::stopped);
+  EXPECT_NE(err.str().find("Allee set 1, replicate 2: no attempt was accepted in 5 attempts"),
+            std::string::npos)
+      << err.str();
+  const std::string record = read_file(p.basename + "_run.txt");
+  EXPECT_NE(record.find("replicates written: 1 of 4294967294\n"), std::string::npos) << record;
+}
+
 TEST(WholeRun, AFullDiskIsReportedNotSwallowed) {
   const testing::scratch folder;
   for (const char* suffix : {"_output.txt", "_Dfile.txt"}) {
@@ -263,6 +286,32 @@ std::string example_file(const std::string& seedline, const std::string& base) {
   replace_line(2, base + " file base");
   replace_line(3, "3 replicates");
   return text;
+}
+
+// The end of a run: attempts and time in the record; on a terminal one line
+// with the same figures and the files written.
+TEST(RunRecord, EndOfRunFigures) {
+  const testing::scratch folder;
+  parameters p = small_parameters((folder / "end").string());
+  p.retry = 1;  // a replicate may take several attempts
+  p.replicates = 4;
+  engine rng(p.seed);
+  std::ostringstream out, err;
+  run_setup setup;
+  setup.summary = true;
+  switches sw;
+  sw.printdemography = false;
+  ASSERT_EQ(run(p, sw, rng, setup, out, err), 0) << err.str();
+  long long tries = 0;
+  const auto rows = lines_of(read_file(p.basename + "_output.txt"));
+  for (std::size_t r = 1; r < rows.size(); ++r) tries += std::stoll(fields(rows[r]).at(5));
+  const std::string record = read_file(p.basename + "_run.txt");
+  EXPECT_NE(record.find("\nattempts run: " + std::to_string(tries) + "\nrun time: "),
+            std::string::npos)
+      << record;
+  EXPECT_EQ(err.str(), "Tarnwick: 4 of 4 replicates written, " + std::to_string(tries) +
+                           " attempts in 0:00; result files " + p.basename + "_output.txt, " +
+                           p.basename + "_founder.txt, " + p.basename + "_run.txt\n");
 }
 
 TEST(RunRecord, ClockSeedIsRecordedAndRepeatsTheRun) {

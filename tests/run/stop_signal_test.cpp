@@ -11,8 +11,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <thread>
 
+#include "core/error.h"
+#include "run/analysis.h"
+#include "run/replicates.h"
+#include "run/result_files.h"
 #include "tests/run/run_support.h"
 
 namespace tarnwick {
@@ -42,6 +47,33 @@ TEST(StopSignals, NoteTheSignalWhileTheyLiveAndRestoreTheHandlersAfter) {
   EXPECT_EQ(interrupted_status(SIGTERM), 143);
   EXPECT_EQ(signal_name(SIGINT), "SIGINT");
   EXPECT_EQ(signal_name(SIGTERM), "SIGTERM");
+}
+
+// A noted signal is honoured inside the long phases of a replicate too: the
+// generations of a fixed-length attempt, the analysis and the header.
+TEST(StopSignals, AreHonouredInsideTheLongPhases) {
+  parameters p = testing::small_parameters("x");
+  const stop_signals stop;
+  std::raise(SIGTERM);
+  auto stops = [](const std::function<void()>& phase) {
+    try {
+      phase();
+    } catch (const error& e) {
+      return e.status();
+    }
+    return 0;
+  };
+  engine rng(3);
+  progress silent(nullptr, 1, 1);
+  EXPECT_EQ(stops([&] { metapopulation_run(p, p.alleesets[0], 0.1, rng, nullptr, silent); }), 143);
+  forward_run run;
+  run.history = {{{200, 30}}};
+  run.samplesizes = p.samplesizes;
+  run.familysizes.assign(2, {});
+  EXPECT_EQ(stops([&] { analyse_replicate(p, switches{}, run, rng, nullptr); }), 143);
+  p.lociperchromosome = {20000};  // a header of more than 65536 names
+  p.recombinationrates = {std::vector<double>(19999, 0.1)};
+  EXPECT_EQ(stops([&] { make_output_header(p, switches{false, true, true, false, false}); }), 143);
 }
 
 TEST(StopSignals, ASecondSignalEndsTheProgramAtOnce) {

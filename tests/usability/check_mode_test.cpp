@@ -179,9 +179,17 @@ TEST(CheckMode, ListsTheSpectrumColumns) {
 TEST(CheckMode, TheExampleInFull) {
   const testing::scratch folder;
   std::ofstream(folder / "p.txt") << example("colonisation.txt");
-  const run_result r = tarnwick_in(folder.path(), "--check p.txt");
+  run_result r = tarnwick_in(folder.path(), "--check p.txt");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
+  // The memory line names this machine's memory: checked up to it.
+  const std::size_t memory = r.out.find("\nMemory: about ");
+  ASSERT_NE(memory, std::string::npos);
+  const std::size_t end = r.out.find('\n', memory + 1);
+  EXPECT_NE(r.out.substr(memory, end - memory)
+                .find(" at the peak of one replicate (records of 51 generations "),
+            std::string::npos);
+  r.out.replace(memory + 1, end - memory, "Memory: ...\n");
   EXPECT_EQ(r.out, R"(p.txt reads without errors; nothing was run and no file was written.
 
 line 2  seed: 12345
@@ -216,6 +224,7 @@ Output columns: 29, of which 16 statistics columns
   PIBD FST Vartotal skewtotal kurttotal num_alleles num_alleles_vardeme num_alleles_varloci
   num_alleles_skew Het Het_vardeme Het_varloci Het_skew Var skew kurt numhap P_samefounder_0
   P_samefoundevent_0 P_samefounder_1 P_samefoundevent_1
+Memory: ...
 Result files:
   test_output.txt
   test_founder.txt

@@ -30,6 +30,16 @@ sed 's/^50 replicates/2 replicates/' "$source/examples/spectrum.txt" >"$tmp/work
 (cd "$tmp/work" && "$prefix/bin/Tarnwick" p.txt) || fail "the installed program did not run"
 [ "$(wc -l <"$tmp/work/spectrum_output.txt")" -eq 3 ] || fail "the run wrote no rows"
 
+# The loaders beside it, the Python package importable from there.
+for f in python/tarnwick/__init__.py python/tarnwick/__main__.py python/tarnwick/tables.py R/tarnwick.R; do
+  cmp -s "$prefix/share/tarnwick/$f" "$source/$f" || fail "$prefix/share/tarnwick/$f is not the checkout's"
+done
+if /usr/bin/python3 -c 'import pandas' >/dev/null 2>&1; then
+  (cd "$tmp/work" && PYTHONPATH="$prefix/share/tarnwick/python" PYTHONDONTWRITEBYTECODE=1 \
+    /usr/bin/python3 -c 'import tarnwick; assert len(tarnwick.load("spectrum")["output"]) == 2') \
+    || fail "the installed Python loader did not load the run"
+fi
+
 # A staged install (packaging) puts the same files under DESTDIR.
 DESTDIR="$tmp/stage" cmake --install "$build" --prefix /usr/local >/dev/null
 [ -x "$tmp/stage/usr/local/bin/Tarnwick" ] || fail "DESTDIR was not honoured"

@@ -96,7 +96,7 @@ class ClusterWorkflowTest(unittest.TestCase):
         self.assertNotEqual(p.returncode, 0)
         self.assertIn("Error in rule run_chunk", p.stdout)
         self.assertIn("chunk_002.log", p.stdout)
-        self.assertIn("chunk 2 (replicates 6 to 7) failed: Tarnwick exited with status 1",
+        self.assertIn("chunk 3 (replicates 7 to 8) failed: Tarnwick exited with status 1",
                       tw.read(os.path.join(work, "results", "small", "chunks", "chunk_002.log")))
         self.assertFalse(os.path.exists(os.path.join(work, "results", "small", "small_output.txt")))
 

@@ -100,6 +100,16 @@ class ListRuleTest(unittest.TestCase):
                 with self.subTest(text=text):
                     self.assertEqual(self.read_list(d, text, grouped), expected)
 
+    def test_the_programs_warnings_come_with_the_master(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "m.txt")
+            write(path, small_with(13, "20 5 generations"))
+            master = chunking.read_master(path, tarnwick_binary())
+            self.assertEqual(len(master.warnings), 1)
+            self.assertIn(path + ", line 13 (number of generations): warning: the number '5'",
+                          master.warnings[0])
+            self.assertEqual(chunking.read_master(SMALL, tarnwick_binary()).warnings, [])
+
     def test_lists_that_would_run_into_the_next_line_are_refused(self):
         with tempfile.TemporaryDirectory() as d:
             for text, fragment in [("0.3 & 5 & 10", "the line ends right after the last value"),
@@ -117,6 +127,14 @@ class ListRuleTest(unittest.TestCase):
 
 
 class SplitTest(unittest.TestCase):
+    def test_program_options_are_options_and_their_values(self):
+        self.assertEqual(chunking.program_options("--allstats  --max-attempts 100 --strict"),
+                         ["--allstats", "--max-attempts", "100", "--strict"])
+        self.assertEqual(chunking.program_options(""), [])
+        for bad in ("--genotypes other.txt", "--check", "--json", "100", "--help"):
+            with self.subTest(options=bad), self.assertRaisesRegex(chunking.SplitError, "is not an option"):
+                chunking.program_options(bad)
+
     def test_chunk_seeds_are_the_splitmix64_stream_of_the_master_seed(self):
         # Reference outputs of SplitMix64 from state 0: e220a8397b1dcdaf, 6e789e6aa1b965f4, 06c45d188009454f.
         self.assertEqual([chunking.chunk_seed(0, k) for k in range(3)], [0xE220A839, 0x6E789E6A, 0x06C45D18])
@@ -245,7 +263,7 @@ class MergeTest(unittest.TestCase):
                          ["ga0c0r0 ", "ga0c1r0 ", "ga1c0r0 ", "ga1c0r1 "])
         record = merged["_run.txt"]
         self.assertIn("master seed: 1 (seed mode n", record)
-        self.assertIn("=== chunk 1: replicates 2 to 2, seed 101", record)
+        self.assertIn("=== chunk 2: replicates 3 to 3, seed 101", record)
         self.assertLess(record.index("seed: 100"), record.index("seed: 101"))
 
     def test_switched_off_files_stay_empty(self):
@@ -274,12 +292,12 @@ class MergeTest(unittest.TestCase):
             files["_Dfile.txt"] = []
 
         cases = [
-            ("3", None, "chunk 1 (replicates 2 to 2) failed: its run record", "exit status 3 (something broke)"),
-            ("0", (1, drop_row), "chunk 1 (replicates 2 to 2): 1 output rows, expected 2", "rerun it alone with: Tarnwick "),
-            ("0", (1, other_header), "chunk 1 (replicates 2 to 2): its output header differs", "same program"),
-            ("0", (0, other_header), "chunk 0 (replicates 0 to 1): its output header differs", "same program"),
-            ("0", (0, extra_genotype), "chunk 0 (replicates 0 to 1): 4 genotype lines for 3", "rerun"),
-            ("0", (1, no_demography), "chunk 1 (replicates 2 to 2): no demography lines while other chunks", "build"),
+            ("3", None, "chunk 2 (replicates 3 to 3) failed: its run record", "exit status 3 (something broke)"),
+            ("0", (1, drop_row), "chunk 2 (replicates 3 to 3): 1 output rows, expected 2", "rerun it alone with: Tarnwick "),
+            ("0", (1, other_header), "chunk 2 (replicates 3 to 3): its output header differs", "same program"),
+            ("0", (0, other_header), "chunk 1 (replicates 1 to 2): its output header differs", "same program"),
+            ("0", (0, extra_genotype), "chunk 1 (replicates 1 to 2): 4 genotype lines for 3", "rerun"),
+            ("0", (1, no_demography), "chunk 2 (replicates 3 to 3): no demography lines while other chunks", "build"),
         ]
         for status, tamper, fragment, fragment2 in cases:
             with self.subTest(fragment=fragment), tempfile.TemporaryDirectory() as d:
@@ -297,8 +315,8 @@ class MergeTest(unittest.TestCase):
         def cut(path):
             write(path, read(path)[:-3])
 
-        for index, action, fragments in [(4, remove, ["run record of chunk 0", "did not run"]),
-                                         (1, cut, ["founder file of chunk 0", "middle of a line"])]:
+        for index, action, fragments in [(4, remove, ["run record of chunk 1", "did not run"]),
+                                         (1, cut, ["founder file of chunk 1", "middle of a line"])]:
             with self.subTest(fragments=fragments), tempfile.TemporaryDirectory() as d:
                 m = self.make(d)
                 action(m["chunks"][0]["result_files"][index])
@@ -515,9 +533,9 @@ class LocalWorkflowTest(unittest.TestCase):
         write(params, "".join(text))
         p = run_workflow(work, SMALL, 3, ["-c", "3"])
         self.assertNotEqual(p.returncode, 0)
-        self.assertIn("chunk 1 (replicates 3 to 5) failed: Tarnwick exited with status 1: ", p.stdout)
+        self.assertIn("chunk 2 (replicates 4 to 6) failed: Tarnwick exited with status 1: ", p.stdout)
         self.assertIn("chunk_001_params.txt, line 4", p.stdout)
-        self.assertIn("chunk 1 (replicates 3 to 5) failed",
+        self.assertIn("chunk 2 (replicates 4 to 6) failed",
                       read(os.path.join(work, "results", "small", "chunks", "chunk_001.log")))
         self.assertFalse(os.path.exists(os.path.join(work, "results", "small", "small_output.txt")))
 
@@ -535,7 +553,7 @@ class LocalWorkflowTest(unittest.TestCase):
                             "--manifest", os.path.join(out, "manifest.json")],
                            cwd=work, capture_output=True, text=True, timeout=60)
         self.assertEqual(p.returncode, 1)
-        self.assertIn("merge stopped: chunk 2 (replicates 6 to 7) failed: its run record", p.stderr)
+        self.assertIn("merge stopped: chunk 3 (replicates 7 to 8) failed: its run record", p.stderr)
         self.assertIn("exit status 3 (signal); rerun it alone with: cd ", p.stderr)
         self.assertFalse(os.path.exists(os.path.join(out, "small_output.txt")))
 

@@ -104,6 +104,8 @@ class Master:
         self.alleesets = settings["allee_sets"]["value"]          # groups of numbers
         self.propagules = settings["propagules"]["written"]      # values as written
         self.header = "".join(name + " " for name in described["files"]["output"]["columns"])
+        # The program's warnings about the master (a number after an entry's values).
+        self.warnings = [w["message"] for w in described.get("warnings", [])]
 
 
 def read_master(path, tarnwick=None, options=()):
@@ -203,25 +205,35 @@ def _replace_entries(master, texts):
 
 
 def chunk_parameter_text(master, chunk, chunks, seed, first, count, basename):
-    last = first + count - 1
+    # The comments count chunks and replicates from 1, as a user does; the
+    # arguments, the manifest and the file names count from 0.
+    shown, last = first + 1, first + count
     return _replace_entries(master, {
-        "seed": f"n {seed} chunk seed (chunk {chunk} of {chunks}, master seed {master.seed})",
-        "basename": f"{basename} file name base of chunk {chunk}",
-        "replicates": f"{count} replicates: {first} to {last} of the master run's {master.replicates}",
+        "seed": f"n {seed} chunk seed (chunk {chunk + 1} of {chunks}, master seed {master.seed})",
+        "basename": f"{basename} file name base of chunk {chunk + 1}",
+        "replicates": f"{count} replicates: {shown} to {last} of the master run's {master.replicates}",
         "propagules": " & ".join(chunk_propagules(master.propagules, first, count))
-        + f" # propagules of replicates {first} to {last}",
+        + f" # propagules of replicates {shown} to {last}",
     })
 
 
+
+# Options of the program that take the next word as their value.
+_VALUE_OPTIONS = ("--max-attempts", "--max-generations")
+
+
 def program_options(text):
-    """The options every chunk is run with (e.g. '--allstats --genotypes'), as a list.
-    Only options: a file name or an action of its own would change what a chunk does."""
+    """The options every chunk is run with (e.g. '--allstats --genotypes --max-attempts 1000'),
+    as a list. Only options and their values: a file name or an action of its own would change
+    what a chunk does."""
     try:
         words = shlex.split(text or "")
     except ValueError as e:
         raise SplitError(f"cannot read the options {text!r}: {e}")
-    for w in words:
-        if not w.startswith("-") or w in ("-", "--", "--check", "--help", "-h", "--version"):
+    for k, w in enumerate(words):
+        if not w.startswith("-") and k > 0 and words[k - 1] in _VALUE_OPTIONS:
+            continue
+        if not w.startswith("-") or w in ("-", "--", "--check", "--json", "--help", "-h", "--version"):
             raise SplitError(f"options: {w!r} is not an option a chunk can be run with "
                              "(give switches such as --allstats or --genotypes)")
     return words

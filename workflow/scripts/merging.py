@@ -45,6 +45,12 @@ def run_record_fields(lines):
     return fields
 
 
+def chunk_label(entry):
+    """How messages name a chunk: numbers from 1 (manifest entries count from 0)."""
+    return (f"chunk {entry['chunk'] + 1} (replicates {entry['first_replicate'] + 1} to "
+            f"{entry['last_replicate'] + 1})")
+
+
 def analysed(row):
     """False for the row of missing values of a replicate without samples: every value of a
     row is followed by a blank, except in that row, which ends on its last nan."""
@@ -56,10 +62,9 @@ class ChunkResult:
 
     def __init__(self, entry, allee_sets):
         self.entry = entry
-        k = entry["chunk"]
         files = entry["result_files"]
         expected = entry["replicates"] * allee_sets
-        self.label = f"chunk {k} (replicates {entry['first_replicate']} to {entry['last_replicate']})"
+        self.label = chunk_label(entry)
         hint = f"rerun it alone with: {entry['command']}"
 
         record = read_lines(files[4], f"run record of {self.label}")
@@ -158,7 +163,7 @@ def merged_record(manifest, chunks, manifest_path, now):
     ]
     for c in chunks:
         e = c.entry
-        out.append(f"=== chunk {e['chunk']}: replicates {e['first_replicate']} to {e['last_replicate']}, "
+        out.append(f"=== chunk {e['chunk'] + 1}: replicates {e['first_replicate'] + 1} to {e['last_replicate'] + 1}, "
                    f"seed {e['seed']}, parameter file {e['parameter_file']} ===")
         out += c.record
     return join_lines(out)

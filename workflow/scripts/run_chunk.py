@@ -33,7 +33,7 @@ def main(argv=None):
         print(f"run_chunk: {args.manifest} has no chunk {args.chunk}", file=sys.stderr)
         return 1
     program = args.tarnwick or manifest["tarnwick"]
-    label = f"chunk {entry['chunk']} (replicates {entry['first_replicate']} to {entry['last_replicate']})"
+    label = merging.chunk_label(entry)
     with open(entry["log"], "w") as log:
         try:
             status = subprocess.call([program, *manifest.get("options", []), entry["parameter_file"]],

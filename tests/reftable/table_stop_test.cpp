@@ -1,0 +1,64 @@
+// A table stopped by SIGINT or SIGTERM, on one thread or several: the rows
+// written are whole, in id order, the rows of the same table made to the
+// end; the program says how many and exits with 128 + the signal.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/reftable/table_support.h"
+
+namespace tarnwick::testing {
+namespace {
+
+pid_t start_table(const std::filesystem::path& folder, const char* threads) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    if (!std::freopen("stderr.txt", "w", stderr)) _exit(126);
+    execl(TARNWICK_BINARY, TARNWICK_BINARY, "--table", "priors.txt", "t.txt", "--simulations",
+          "1000000", "--seed", "3", "--threads", threads, "--output", "table.tsv",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return child;
+}
+
+std::size_t line_count(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(TableStop, AStoppedTableKeepsWholeRowsInIdOrder) {
+  for (const auto& [signal, threads] : {std::pair<int, const char*>{SIGINT, "1"}, {SIGTERM, "3"}}) {
+    scratch dir;
+    write_text(dir / "t.txt", small_template());
+    write_text(dir / "priors.txt", "growth_rate uniform 1.2 2\n");
+    const pid_t child = start_table(dir.path(), threads);
+    ASSERT_GT(child, 0);
+    // Until some rows are out past the header.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (line_count(read_file(dir / "table.tsv")) < 40 &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(child, signal);
+    int raw = 0;
+    waitpid(child, &raw, 0);
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 128 + signal);
+    const std::string table = read_file(dir / "table.tsv");
+    const std::size_t rows = parse_table(table).rows.size();
+    EXPECT_GE(rows, 33u);
+    EXPECT_EQ(read_file(dir / "stderr.txt"),
+              std::string("interrupted by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                  " (table stopped; " + std::to_string(rows) + " rows are complete)\n");
+    const run_result whole = tarnwick_in(
+        dir.path(), "--table priors.txt t.txt --seed 3 --simulations " + std::to_string(rows));
+    EXPECT_EQ(table, whole.out);
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick::testing
