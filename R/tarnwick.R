@@ -202,10 +202,17 @@ tarnwick_output <- function(base, run) {
   table <- as.data.frame(values, stringsAsFactors = FALSE)
   names(table) <- columns
   for (c in rc$forward)
-    if (grepl("^(finaldemesize_|lastzero_|tau$|numberoftries$)", c)) table[[c]] <- as.integer(table[[c]])
+    if (grepl("^(finaldemesize_|lastzero_|tau$|numberoftries$)", c)) table[[c]] <- tarnwick_whole(table[[c]])
   table <- cbind(ids[seq_along(rows), , drop = FALSE], table)
   rownames(table) <- NULL
   list(table = table, analysed = analysed)
+}
+
+# Whole numbers as R integers while they fit; beyond R's 32-bit integers
+# (64-bit allele states, tau, lastzero) as doubles, exact up to 2^53.
+tarnwick_whole <- function(x) {
+  v <- suppressWarnings(as.numeric(x))
+  if (all(is.na(v) | abs(v) <= .Machine$integer.max)) as.integer(v) else v
 }
 
 # Per-replicate lines of whole numbers: their values and their lengths.
@@ -265,7 +272,7 @@ tarnwick_genotypes <- function(base, run, output, analysed) {
     tokens <- tarnwick_tokens(lines[k])
     if (length(tokens) != L$count)
       tarnwick_stop(name, ", line ", k, ": ", length(tokens), " allele states, expected ", L$count)
-    states <- as.integer(tokens)
+    states <- tarnwick_whole(tokens)
     n <- length(L$deme)
     pieces[[k]] <- list(allele_set = rep(output$allele_set[rows[k]], n),
                         replicate = rep(output$replicate[rows[k]], n),
@@ -275,7 +282,7 @@ tarnwick_genotypes <- function(base, run, output, analysed) {
   }
   # one data frame from the columns of all replicates at once (rbind is slow)
   as.data.frame(lapply(setNames(names(empty), names(empty)), function(column)
-    as.integer(unlist(lapply(pieces, `[[`, column), use.names = FALSE))))
+    tarnwick_whole(unlist(lapply(pieces, `[[`, column), use.names = FALSE))))
 }
 
 read_tarnwick <- function(base, data.table = FALSE) {

@@ -242,7 +242,12 @@ run_validate <- function(opt) {
   seed <- abc_check_seed(num_opt(opt, "seed", 1, TRUE))
   threads <- num_opt(opt, "threads", 1, TRUE, 1)
   trees <- num_opt(opt, "trees", 500, TRUE, 1)
-  tol <- num_opt(opt, "tolerance", 0.01)
+  tol <- if (!is.null(opt$tolerance) && grepl("=", opt$tolerance, fixed = TRUE)) NULL else num_opt(opt, "tolerance", 0.01)
+  if (!is.null(opt$tolerance) && grepl("=", opt$tolerance, fixed = TRUE)) {
+    tol <- named_numbers(opt$tolerance, "--tolerance")
+    bad <- setdiff(names(tol), c("rejection", "loclinear"))
+    if (length(bad)) fail(paste0("--tolerance: '", bad[1], "' is not rejection or loclinear"))
+  }
   outdir <- need(opt, "output")
   params <- list_opt(opt, "params")
   methods <- if (is.null(opt$methods)) abc_methods else list_opt(opt, "methods")

@@ -13,6 +13,7 @@
 #include "reftable/genepop.h"
 #include "reftable/observed.h"
 #include "reftable/parameter_writer.h"
+#include "reftable/prior_check.h"
 #include "reftable/prior_file.h"
 #include "run/parameter_reader.h"
 

@@ -9,7 +9,7 @@ namespace tarnwick {
 
 node::node(int number_, std::int64_t time_, int deme_, const std::vector<int>& children_,
            const std::vector<int>& descendants_)
-    : number(number_), time(time_), children(children_), deme(deme_),
+    : number(number_), deme(deme_), time(time_), children(children_),
       descendants(descendants_) {}
 
 void node::add_descendants(const std::vector<int>& other) {

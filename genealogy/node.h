@@ -15,13 +15,15 @@ class node {
   // Adds the list entrywise into descendants, over the length of descendants.
   void add_descendants(const std::vector<int>& other);
 
+  // The two ints first, then the 64-bit values: no padding (72 bytes, not
+  // 80), which counts with a tree of 4S - 1 nodes at every locus.
   int number;
+  int deme;
   // Generations back from the sample, in 64 bits: after the records the
   // coalescent in a source of about 10^9 individuals passes 2^31.
   std::int64_t time;
-  std::vector<int> children;
-  int deme;
   std::int64_t branchlength = 0;
+  std::vector<int> children;
   std::vector<int> descendants;
 };
 

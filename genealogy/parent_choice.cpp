@@ -112,7 +112,12 @@ class family_picker {
   family_picker(family_list& families, bool scan, std::vector<long long>& tree)
       : w_(families), searched_(families.empty() ? 0 : families.size() - 1), scan_(scan),
         tree_(tree) {
-    if (scan_) return;
+    if (scan_) {
+      int lowest = 0;
+      for (std::size_t f = 0; f < searched_; ++f) lowest = std::min(lowest, w_[f]);
+      clean_ = lowest >= 0;
+      return;
+    }
     for (top_ = 1; top_ * 2 <= searched_;) top_ *= 2;
     // Entries past searched_ hold a sum no remainder reaches, so the search
     // needs no bounds test and its steps no branch.
@@ -139,17 +144,17 @@ class family_picker {
       std::size_t q = 0;
       // Whole blocks are passed over while their sum keeps the running sum
       // at most floor(x); without negative counts in a block, no running sum
-      // inside it exceeds the one at its end.
+      // inside it exceeds the one at its end. Before the last family no
+      // count goes below 0 during a call (a family found has a positive
+      // count), so a list clean at the start stays clean there.
       constexpr std::size_t block = 16;
-      for (; q + block <= w_.size(); q += block) {
-        long long sum = 0;
-        int lowest = 0;
-        for (std::size_t k = q; k < q + block; ++k) {
-          sum += w_[k];
-          lowest = std::min(lowest, w_[k]);
+      if (clean_) {
+        for (; q + block <= searched_; q += block) {
+          long long sum = 0;
+          for (std::size_t k = q; k < q + block; ++k) sum += w_[k];
+          if (cumulative + sum > below) break;
+          cumulative += sum;
         }
-        if (lowest < 0 || cumulative + sum > below) break;
-        cumulative += sum;
       }
       for (; q < w_.size(); ++q) {
         cumulative += w_[q];
@@ -183,6 +188,7 @@ class family_picker {
   bool scan_;
   std::vector<long long>& tree_;
   std::size_t top_ = 0;
+  bool clean_ = false;  // scanning: no count below 0 before the last family
 };
 
 // Up to this many children in one call are placed with short lists.

@@ -1,5 +1,7 @@
 #include "reftable/command.h"
 
+#include <unistd.h>
+
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -123,6 +125,8 @@ int make_table(const std::vector<std::string>& a, const switches& built, const s
   t.bounds = bounds;
   // Threads run their simulations at the same time: each may take its share.
   if (o.memory_check) t.memory_per_simulation = machine_memory() / r.threads;
+  // On a terminal only, and not over a table written to the same terminal.
+  if (isatty(STDERR_FILENO) && !(o.output.empty() && isatty(STDOUT_FILENO))) r.progress = &err;
   // Rows go through iostreams, which have no EINTR path.
   const stop_signals stop(stop_signals::calls::restarted);
   if (o.output.empty()) {

@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <set>
 #include <sstream>
 
 #include "core/error.h"
@@ -314,61 +312,6 @@ prior_file read_prior_file(const std::string& filename) {
   if (in.bad())
     throw error(messages::cannot_open("prior file", filename), exit_status::cannot_open);
   return parse_prior_file(text, filename);
-}
-
-void check_against_template(const prior_file& f, const model& m, const parameters& templ) {
-  auto fail = [&f](int line, const std::string& detail) {
-    throw error(messages::at_line(f.source, line, detail), exit_status::usage);
-  };
-  std::map<std::string, int> drawn_on;  // key name -> line
-  for (const prior& p : m.priors) drawn_on[p.k.name] = p.line;
-  // A name in an expression: a key (drawn above, or undrawn: the template's
-  // value) or, where allowed, a derived value declared above.
-  std::set<std::string> derived_above;
-  auto check_name = [&](const std::string& name, int line, bool derived_allowed, int order_line) {
-    if (derived_allowed && derived_above.count(name)) return;
-    key k;
-    try {
-      k = parse_key(name);
-    } catch (const expression_error& e) {
-      fail(line, std::string(e.what()) +
-                     (derived_allowed ? " (nor a derived value declared above)" : ""));
-    }
-    if (k.kind() == key_kind::letter)
-      fail(line, "the key " + k.name + " holds a letter and cannot stand in an expression");
-    try {
-      check_key(k, templ);
-    } catch (const expression_error& e) {
-      fail(line, e.what());
-    }
-    const auto d = drawn_on.find(k.name);
-    if (d != drawn_on.end() && d->second >= order_line)
-      fail(line, "the key " + k.name + " is drawn on line " + std::to_string(d->second) +
-                     "; an argument may name only keys drawn on earlier lines");
-    // recombination[c] drawn whole: an element named alone is drawn with it.
-    for (const prior& p : m.priors)
-      if (p.k.name != k.name && overlap(p.k, k) && p.line >= order_line)
-        fail(line, "the key " + k.name + " is drawn with " + p.k.name + " on line " +
-                       std::to_string(p.line) +
-                       "; an argument may name only keys drawn on earlier lines");
-  };
-  for (const prior& p : m.priors) {
-    try {
-      check_key(p.k, templ);
-    } catch (const expression_error& e) {
-      fail(p.line, e.what());
-    }
-    for (const expression& a : p.d.arguments)
-      for (const std::string& name : a.names()) check_name(name, p.line, false, p.line);
-  }
-  for (const derived_value& d : m.derived) {
-    for (const std::string& name : d.value.names()) check_name(name, d.line, true, 1 << 30);
-    derived_above.insert(d.name);
-  }
-  for (const condition& c : m.conditions) {
-    for (const expression* e : {&c.left, &c.right})
-      for (const std::string& name : e->names()) check_name(name, c.line, true, 1 << 30);
-  }
 }
 
 bool holds(const condition& c, double left, double right) {

@@ -55,14 +55,6 @@ prior_file parse_prior_file(const std::string& text, const std::string& source);
 // Opens and parses; a file that cannot be opened is status 2.
 prior_file read_prior_file(const std::string& filename);
 
-// Checks every model against its template (parameters read from it): keys
-// name elements the template has, integer keys take integer distributions,
-// the letter key takes letters, names in arguments are keys drawn on an
-// earlier line or undrawn keys (their template value), names in conditions
-// and derived values are keys or derived values declared above. Throws
-// tarnwick::error naming the line.
-void check_against_template(const prior_file& f, const model& m, const parameters& templ);
-
 // The conditions' comparison.
 bool holds(const condition& c, double left, double right);
 

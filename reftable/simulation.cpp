@@ -3,8 +3,6 @@
 #include <boost/random/uniform_real_distribution.hpp>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -13,7 +11,6 @@
 #include "reftable/messages.h"
 #include "reftable/parameter_writer.h"
 #include "reftable/seeds.h"
-#include "reftable/sha256.h"
 #include "run/feasibility.h"
 #include "run/memory_estimate.h"
 #include "run/parameter_reader.h"
@@ -24,11 +21,6 @@
 
 namespace tarnwick::reftable {
 namespace {
-
-std::string file_bytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::string> split(const std::string& line) {
   std::istringstream in(line);
@@ -50,86 +42,9 @@ std::string cell(key_kind kind, double v) {
   return real_text(v);
 }
 
-// A template holds what one table simulation runs: one Allee set, one propagule value.
-void check_template(const std::string& name, const parameters& p) {
-  if (p.alleesets.size() != 1)
-    throw error(messages::template_refused(name, "it holds " + std::to_string(p.alleesets.size()) +
-                                                     " Allee sets; a table simulation runs one"),
-                exit_status::usage);
-  if (p.propagules.size() != 1)
-    throw error(
-        messages::template_refused(
-            name, "it holds " + std::to_string(p.propagules.size()) +
-                      " propagule values; a table simulation is one replicate, which uses one"),
-        exit_status::usage);
-}
-
-void add_once(std::vector<std::string>& list, const std::string& name) {
-  for (const std::string& s : list)
-    if (s == name) return;
-  list.push_back(name);
-}
-
 const std::string& model_label(const table_spec& t, int m) { return t.models[m].m.name; }
 
 }  // namespace
-
-table_spec prepare_table(const std::string& priorfile, const std::string& templatefile,
-                         const switches& sw, std::uint32_t master, const std::string& version) {
-  table_spec t;
-  t.priors = read_prior_file(priorfile);
-  t.priors_sha256 = sha256_hex(t.priors.text);
-  t.sw = sw;
-  t.master = master;
-  t.version = version;
-  std::string header_text;
-  for (const model& m : t.priors.models) {
-    table_model tm;
-    tm.m = m;
-    tm.templatefile = m.templatefile.empty() ? templatefile : m.templatefile;
-    tm.templ = read_parameter_file(tm.templatefile, nullptr);
-    check_template(tm.templatefile, tm.templ);
-    check_against_template(t.priors, m, tm.templ);
-    const output_header h = make_output_header(tm.templ, sw);
-    if (t.models.empty()) {
-      header_text = h.text;
-      t.output_columns = split(h.text);
-      t.statistics_columns = h.statistics_columns;
-    } else if (h.text != header_text) {
-      throw error(messages::headers_differ(t.models.front().m.name, m.name), exit_status::usage);
-    }
-    for (const prior& p : m.priors) add_once(t.key_columns, p.k.name);
-    for (const derived_value& d : m.derived) add_once(t.derived_columns, d.name);
-    t.models.push_back(std::move(tm));
-  }
-  return t;
-}
-
-std::string table_header(const table_spec& t) {
-  std::ostringstream out;
-  out << "# tarnwick-table 1\n";
-  out << "# tarnwick-version " << t.version << '\n';
-  out << "# priors-sha256 " << t.priors_sha256 << '\n';
-  bool own = false;
-  for (const table_model& m : t.models) own |= !m.m.templatefile.empty();
-  for (const table_model& m : t.models) {
-    out << "# template-sha256 " << (own ? m.m.name + " " : "")
-        << sha256_hex(file_bytes(m.templatefile)) << '\n';
-    if (!own) break;
-  }
-  out << "# master-seed " << t.master << '\n';
-  out << "# switches printallstats " << (t.sw.printallstats ? "on" : "off") << " printpwFST "
-      << (t.sw.printpwFST ? "on" : "off") << '\n';
-  out << "# bounds max-attempts " << t.bounds.max_attempts << " max-generations "
-      << t.bounds.max_generations << '\n';
-  out << "sim_id\tseed";
-  if (t.priors.named_models) out << "\tmodel";
-  for (const std::string& k : t.key_columns) out << '\t' << k;
-  for (const std::string& d : t.derived_columns) out << '\t' << d;
-  for (const std::string& c : t.output_columns) out << '\t' << c;
-  out << "\tstatus\n";
-  return out.str();
-}
 
 drawn_simulation draw_simulation(const table_spec& t, std::uint64_t id) {
   drawn_simulation s;

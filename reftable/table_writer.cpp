@@ -12,6 +12,7 @@
 
 #include "core/error.h"
 #include "reftable/messages.h"
+#include "reftable/table_progress.h"
 #include "run/stop_signal.h"
 
 namespace tarnwick::reftable {
@@ -65,6 +66,7 @@ constexpr std::uint64_t window_per_thread = 64;
 std::uint64_t write_table(const table_spec& t, const table_range& r, std::ostream& out,
                           const std::string& outname) {
   rows_out rows(out, outname);
+  table_progress shown(r.progress, r.count);
   rows.put(table_header(t));
   rows.flush();
   std::uint64_t written = 0;
@@ -74,16 +76,22 @@ std::uint64_t write_table(const table_spec& t, const table_range& r, std::ostrea
         try {
           stop_if_signalled();
         } catch (const error& e) {
+          shown.finish(outname);
           stop_table(e, written);
         }
       }
       const slot s = run_one(t, r.first + k);
-      if (s.failure) stop_table(*s.failure, written);
+      if (s.failure) {
+        shown.finish(outname);
+        stop_table(*s.failure, written);
+      }
       rows.put(s.row);
+      shown.written(s.row);
       ++written;
       if (written % 64 == 0) rows.flush();
     }
     rows.flush();
+    shown.finish(outname);
     return written;
   }
 
@@ -136,6 +144,7 @@ std::uint64_t write_table(const table_spec& t, const table_range& r, std::ostrea
         break;
       }
       rows.put(s.row);
+      shown.written(s.row);
       {
         std::lock_guard<std::mutex> hold(lock);
         ++written;
@@ -164,9 +173,11 @@ std::uint64_t write_table(const table_spec& t, const table_range& r, std::ostrea
       rows.flush();
     } catch (const error&) {
     }
+    shown.finish(outname);
     stop_table(*failure, written);
   }
   rows.flush();
+  shown.finish(outname);
   return written;
 }
 

@@ -16,6 +16,7 @@ struct table_range {
   std::uint64_t first = 1;
   std::uint64_t count = 0;
   int threads = 1;
+  std::ostream* progress = nullptr;  // a terminal for the live line, or none
 };
 
 // Writes to out (named `outname` in messages). A stop by a signal or an

@@ -13,8 +13,9 @@ namespace tarnwick {
 
 // Bounds far above any real run, so that a slip in a small file (an extra
 // digit, a -1 repeating a huge first value) is refused at once instead of
-// allocating without bound. Replicates and generations cost time, not memory,
-// and are not bounded.
+// allocating without bound. Replicates cost time only and are not bounded;
+// what generations cost in memory is checked against the machine before a run
+// (run/memory_estimate.h).
 // Demes and alleles: their matrices stand on one line of D x D (K x K) entries.
 constexpr int max_demes = 10000;
 constexpr int max_alleles = 10000;

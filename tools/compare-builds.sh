@@ -3,7 +3,8 @@
 # files byte for byte: the optimiser must never change a result. Each example
 # runs as it is and under all 32 combinations of the switch options
 # (--verbose, --demography, --allstats, --pwfst, --genotypes and their --no-
-# forms); the trace on standard output is compared too.
+# forms); the trace on standard output is compared too. The example reference
+# table is compared as well.
 # Usage: tools/compare-builds.sh RELEASE_BINARY DEBUG_BINARY (any two builds)
 set -eu
 release=$(realpath "$1")
@@ -72,6 +73,24 @@ for example in "$root"/examples/*.txt; do
       echo "$name: $base as built differs from the run with the built switches given as options"; status=1; }
   done
   echo "$name: $(ls "$work/release/$name/built" | grep -vc '^examples$') files compared, as built and under 32 switch combinations"
+done
+# The example reference table, with and without the per-locus columns, on
+# three threads: the same bytes from both builds.
+for opts in "" "--allstats --pwfst"; do
+  for build in release debug; do
+    binary=$release
+    [ "$build" = debug ] && binary=$debug
+    # shellcheck disable=SC2086 (the options are separate words)
+    "$binary" --table "$root/examples/table/priors.txt" "$root/examples/table/template.txt" \
+      --simulations 200 --seed 11 --threads 3 $opts --output "$work/table_$build.tsv" || {
+      echo "table$opts: the $build build failed"; status=1; }
+  done
+  if ! cmp -s "$work/table_release.tsv" "$work/table_debug.tsv"; then
+    echo "table$opts: the reference table differs between the Release and the Debug build"; status=1
+  else
+    echo "table$opts: 200 rows compared"
+  fi
+  runs=$((runs + 1))
 done
 [ "$status" = 0 ] && echo "Release and Debug builds wrote identical files in $runs runs of each"
 exit "$status"

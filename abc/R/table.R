@@ -37,9 +37,9 @@ abc_read_delimited <- function(path, sep) {
   if (!file.exists(path)) abc_stop("cannot open ", path)
   lines <- readLines(path, warn = FALSE)
   com <- abc_read_comments(lines)
-  body <- lines[(com$n + 1):length(lines)]
+  body <- lines[seq_along(lines) > com$n]
   body <- body[nzchar(trimws(body))]
-  if (com$n >= length(lines) || length(body) == 0) abc_stop(path, ": no header line")
+  if (length(body) == 0) abc_stop(path, ": no header line")
   split_line <- function(l) {
     f <- if (sep == "\t") strsplit(l, "\t", fixed = TRUE)[[1]] else strsplit(trimws(l), "[ \t]+")[[1]]
     if (sep == "\t" && endsWith(l, "\t")) f <- c(f, "")

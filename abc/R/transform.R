@@ -45,10 +45,10 @@ abc_backward <- function(tr, y) {
 
 # "k1=log,k2=logit:0:1,k3=loglogit:1e-4:1e-2,k4=none" -> named list of
 # transforms (loglogit: log, then logit between the logs of the bounds).
-abc_parse_transforms <- function(spec) {
+abc_parse_transforms <- function(text) {
   out <- list()
-  if (is.null(spec) || !nzchar(spec)) return(out)
-  for (item in strsplit(spec, ",", fixed = TRUE)[[1]]) {
+  if (is.null(text) || !nzchar(text)) return(out)
+  for (item in abc_split_names(text)) {
     kv <- strsplit(item, "=", fixed = TRUE)[[1]]
     if (length(kv) != 2) abc_stop("transform '", item, "' is not of the form key=log, key=logit:a:b or key=none")
     parts <- strsplit(kv[2], ":", fixed = TRUE)[[1]]

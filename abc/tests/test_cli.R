@@ -66,6 +66,9 @@ for (method in c("rejection", "loclinear", "rf")) {
 tr <- abc_priors_transforms(priors)
 check(tr$growth_rate$kind == "logit" && tr$mutation_rate$kind == "loglogit" && tr$mutation_rate$upper == 1e-3,
       "priors: uniform gives logit, loguniform loglogit on the prior's bounds")
+tx <- abc_parse_transforms("migration[0,1]=loglogit:0.005:0.2,growth_rate=log")
+check(identical(names(tx), c("migration[0,1]", "growth_rate")) && tx[["migration[0,1]"]]$upper == 0.2,
+      "transforms: keys with commas inside brackets")
 f <- file.path(dir, "est_bracket.tsv")
 r <- run("estimate", "--table", tab, "--observed", obs, "--params", "migration[0,1],growth_rate", "--method", "rejection",
          "--tolerance", "0.1", "--output", f)
@@ -111,6 +114,10 @@ check(r$status == 0 && all(file.exists(file.path(vd, c("estimation.tsv", "estima
       "validate: writes its measures")
 ev <- read_out(file.path(vd, "estimation.tsv"))
 check(nrow(ev) == 2 && all(ev$n == 100) && all(ev$nmse_mean < 0.5), "validate: growth rate recovered from Het")
+r <- run("validate", "--table", tab, "--npods", "50", "--params", "growth_rate", "--methods", "rejection,loclinear",
+         "--tolerance", "rejection=0.02,loclinear=0.2", "--output", vd)
+check(r$status == 0 && grepl("rejection=0.02,loclinear=0.2", meta_of(file.path(vd, "estimation.tsv"))$tolerance),
+      "validate: a tolerance per method")
 
 # Errors: one line, status 1.
 bad <- list(
@@ -128,6 +135,10 @@ for (b in bad) {
   err <- grep("^error: ", r$out, value = TRUE)
   check(r$status == 1 && length(err) == 1 && grepl(b[[2]], err, fixed = TRUE), paste("error:", b[[2]]))
 }
+empty <- file.path(dir, "empty.tsv")
+writeLines(c("# tarnwick-table 1", "# master-seed 3"), empty)
+r <- run("estimate", "--table", empty, "--observed", obs, "--params", "growth_rate", "--method", "rejection", "--output", fc)
+check(r$status == 1 && any(grepl("empty.tsv: no header line", r$out, fixed = TRUE)), "error: a table of comment lines only")
 broken <- file.path(dir, "broken.tsv")
 writeLines(c("# tarnwick-table 1", "sim_id\tseed\tgrowth_rate\tHet\tstatus", "1\t2\t0.5\t0.1\tok", "2\t3\tx\t0.2\tok"), broken)
 r <- run("estimate", "--table", broken, "--observed", obs, "--params", "growth_rate", "--method", "rejection", "--stats", "Het", "--output", fc)

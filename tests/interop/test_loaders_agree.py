@@ -32,8 +32,10 @@ options(tarnwick.builtin_json = args[4] == "builtin")
 t <- read_tarnwick(args[2])
 for (name in names(t)) {
   x <- t[[name]]
-  types <- vapply(x, function(v) if (is.integer(v)) "int" else if (is.double(v)) "float" else class(v)[1], "")
-  cells <- lapply(x, function(v) if (is.double(v)) sprintf("%.15g", v) else ifelse(is.na(v), "NA", as.character(v)))
+  # whole numbers beyond R's integers come as doubles: they count as whole numbers here
+  wide <- function(v) name == "genotypes" && is.double(v) && any(abs(v) > .Machine$integer.max, na.rm = TRUE) && all(v == round(v), na.rm = TRUE)
+  types <- vapply(x, function(v) if (is.integer(v) || wide(v)) "int" else if (is.double(v)) "float" else class(v)[1], "")
+  cells <- lapply(x, function(v) if (wide(v)) sprintf("%.0f", v) else if (is.double(v)) sprintf("%.15g", v) else ifelse(is.na(v), "NA", as.character(v)))
   body <- if (nrow(x)) do.call(paste, c(cells, sep = "\t")) else character(0)
   writeLines(c(paste(names(x), collapse = "\t"), paste(types, collapse = "\t"), body),
              file.path(args[3], paste0(name, ".tsv")))

@@ -73,6 +73,9 @@ FIXTURES = {
     "target": ("target.txt", {}),
     "conditioned": ("conditioned.txt", {}),
     "spectrum": ("spectrum.txt", {}),
+    # stepwise states beyond 2^31: every mutation a multi-step of geometric size about 1e10
+    "huge_states": ("colonisation.txt", {4: "3 replicates", 19: "0.01 mutation rate",
+                                         20: "1 multi-step probability", 21: "1e-10 step probability"}),
 }
 
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/error.h"
+#include "reftable/prior_check.h"
 #include "tests/run/run_support.h"
 
 namespace tarnwick::reftable {

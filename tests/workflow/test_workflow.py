@@ -102,6 +102,16 @@ class ListRuleTest(unittest.TestCase):
                 with self.subTest(text=text):
                     self.assertEqual(self.read_list(d, text, grouped), expected)
 
+    def test_the_programs_warnings_come_with_the_master(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "m.txt")
+            write(path, small_with(13, "20 5 generations"))
+            master = chunking.read_master(path, tarnwick_binary())
+            self.assertEqual(len(master.warnings), 1)
+            self.assertIn(path + ", line 13 (number of generations): warning: the number '5'",
+                          master.warnings[0])
+            self.assertEqual(chunking.read_master(SMALL, tarnwick_binary()).warnings, [])
+
     def test_lists_that_would_run_into_the_next_line_are_refused(self):
         with tempfile.TemporaryDirectory() as d:
             for text, fragment in [("0.3 & 5 & 10", "the line ends right after the last value"),

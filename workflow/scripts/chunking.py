@@ -104,6 +104,8 @@ class Master:
         self.alleesets = settings["allee_sets"]["value"]          # groups of numbers
         self.propagules = settings["propagules"]["written"]      # values as written
         self.header = "".join(name + " " for name in described["files"]["output"]["columns"])
+        # The program's warnings about the master (a number after an entry's values).
+        self.warnings = [w["message"] for w in described.get("warnings", [])]
 
 
 def read_master(path, tarnwick=None, options=()):

@@ -27,6 +27,8 @@ def main(argv=None):
     try:
         options = chunking.program_options(args.options)
         master = chunking.read_master(args.params, args.tarnwick, options)
+        for warning in master.warnings:
+            print(f"split: {warning}", file=sys.stderr)
         chunking.resolve_seed(master, args.master_seed)
         manifest = chunking.split(master, args.chunks, args.outdir, args.tarnwick, os.getcwd(),
                                   options)

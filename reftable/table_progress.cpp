@@ -1,0 +1,72 @@
+#include "reftable/table_progress.h"
+
+#include <cstdio>
+#include <ostream>
+
+namespace tarnwick::reftable {
+namespace {
+
+using steady = std::chrono::steady_clock;
+constexpr auto redraw_interval = std::chrono::milliseconds(200);
+
+std::string duration(double seconds) {
+  const long s = static_cast<long>(seconds + 0.5);
+  char text[32];
+  if (s >= 3600)
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+  else
+    std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+  return text;
+}
+
+double seconds_since(steady::time_point t) {
+  return std::chrono::duration<double>(steady::now() - t).count();
+}
+
+}  // namespace
+
+table_progress::table_progress(std::ostream* out, std::uint64_t rows)
+    : out_(out), rows_(rows), start_(steady::now()), last_(start_) {}
+
+std::string table_progress::line(std::uint64_t done, std::uint64_t rows, double elapsed) {
+  std::string text = "table: " + std::to_string(done) + " of " + std::to_string(rows) + " rows, " +
+                     duration(elapsed) + " elapsed";
+  if (done > 0 && done < rows)
+    text += ", about " +
+            duration(elapsed / static_cast<double>(done) * static_cast<double>(rows - done)) +
+            " left";
+  return text;
+}
+
+std::string table_progress::summary(std::uint64_t done,
+                                    const std::map<std::string, std::uint64_t>& kinds,
+                                    double elapsed, const std::string& where) {
+  std::string text = "table: " + std::to_string(done) + (done == 1 ? " row" : " rows");
+  std::string parts;
+  for (const auto& [kind, n] : kinds)
+    parts += (parts.empty() ? "" : ", ") + std::to_string(n) + " " + kind;
+  if (!parts.empty()) text += " (" + parts + ")";
+  return text + " in " + duration(elapsed) + ", written to " + where;
+}
+
+void table_progress::written(const std::string& row) {
+  ++done_;
+  const std::size_t tab = row.rfind('\t');
+  std::string status = tab == std::string::npos ? row : row.substr(tab + 1);
+  const std::size_t end = status.find_first_of(":\n");
+  kinds_[status.substr(0, end)] += 1;
+  if (!out_) return;
+  const auto now = steady::now();
+  if (drawn_ && now - last_ < redraw_interval) return;
+  last_ = now;
+  drawn_ = true;
+  *out_ << '\r' << line(done_, rows_, seconds_since(start_)) << "\033[K" << std::flush;
+}
+
+void table_progress::finish(const std::string& where) {
+  if (!out_) return;
+  if (drawn_) *out_ << "\r\033[K";
+  *out_ << summary(done_, kinds_, seconds_since(start_), where) << '\n' << std::flush;
+}
+
+}  // namespace tarnwick::reftable
