@@ -291,6 +291,21 @@ TEST(WholeRun, AFullDiskBeforeTheFirstReplicateLeavesTheEarlierFilesAsTheyWere) 
   }
 }
 
+TEST(WholeRun, ARunOfNoReplicatesPutsItsFilesInPlaceAtTheEnd) {
+  const testing::scratch folder;
+  parameters p = small_parameters((folder / "z").string());
+  p.replicates = 0;
+  ASSERT_EQ(run_with(p, switches{}).status, 0);
+  expect_only(folder.path(),
+              {"z_output.txt", "z_founder.txt", "z_Gfile.txt", "z_Dfile.txt", "z_run.txt"});
+  EXPECT_EQ(lines_of(read_file(p.basename + "_output.txt")).size(), 1u);  // the header
+  EXPECT_NE(read_file(p.basename + "_run.txt")
+                .find("replicates written: 0 of 0\nengine outputs: 0\n"
+                      "exit status: 0\n"),
+            std::string::npos)
+      << read_file(p.basename + "_run.txt");
+}
+
 TEST(WholeRun, ErrorsBeforeTheFilesLeaveNoRunRecord) {
   const testing::scratch folder;
   const parameters p = small_parameters((folder / "missing" / "x").string());
