@@ -19,6 +19,7 @@
 #include "run/parameter_reader.h"
 #include "run/replicate_messages.h"
 #include "run/run.h"
+#include "run/standard_streams.h"
 #include "run/stop_signal.h"
 #include "run/switches.h"
 
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
   // read counts too, and a repeated SIGTERM while the program exits after an
   // orderly stop does not end it by the default action after all.
   catch_stop_signals_for_good();
+  // Writes to standard output and error go on through EINTR, as the result files' do.
+  const standard_streams streams;
   const command c = parse_command_line(arguments);
   const switches sw = c.switches_set.over(built);
   switch (c.what) {
