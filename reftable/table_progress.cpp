@@ -3,21 +3,13 @@
 #include <cstdio>
 #include <ostream>
 
+#include "run/progress.h"
+
 namespace tarnwick::reftable {
 namespace {
 
 using steady = std::chrono::steady_clock;
 constexpr auto redraw_interval = std::chrono::milliseconds(200);
-
-std::string duration(double seconds) {
-  const long s = static_cast<long>(seconds + 0.5);
-  char text[32];
-  if (s >= 3600)
-    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-  else
-    std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
-  return text;
-}
 
 double seconds_since(steady::time_point t) {
   return std::chrono::duration<double>(steady::now() - t).count();

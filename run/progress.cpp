@@ -12,6 +12,8 @@ using steady = std::chrono::steady_clock;
 // Redrawing more often than this only costs time.
 constexpr auto redraw_interval = std::chrono::milliseconds(200);
 
+}  // namespace
+
 std::string duration(double seconds) {
   const long s = static_cast<long>(seconds + 0.5);
   char text[32];
@@ -21,8 +23,6 @@ std::string duration(double seconds) {
     std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
   return text;
 }
-
-}  // namespace
 
 constexpr auto notice_interval = std::chrono::minutes(1);
 

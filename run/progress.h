@@ -12,6 +12,9 @@
 
 namespace tarnwick {
 
+// Seconds as m:ss, or h:mm:ss from an hour on, rounded to the second.
+std::string duration(double seconds);
+
 class progress {
  public:
   using clock = std::chrono::steady_clock;
