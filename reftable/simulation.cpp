@@ -42,11 +42,11 @@ std::string cell(key_kind kind, double v) {
   return real_text(v);
 }
 
-const std::string& model_label(const table_spec& t, int m) { return t.models[m].m.name; }
+const std::string& model_label(const table_plan& t, int m) { return t.models[m].m.name; }
 
 }  // namespace
 
-drawn_simulation draw_simulation(const table_spec& t, std::uint64_t id) {
+drawn_simulation draw_simulation(const table_plan& t, std::uint64_t id) {
   drawn_simulation s;
   s.id = id;
   s.seed = run_seed(t.master, id);
@@ -166,7 +166,7 @@ std::string row_text(const drawn_simulation& s, const std::vector<std::string>& 
 
 }  // namespace
 
-std::string table_row(const table_spec& t, std::uint64_t id) {
+std::string table_row(const table_plan& t, std::uint64_t id) {
   const drawn_simulation s = draw_simulation(t, id);
   const std::vector<std::string> missing(t.output_columns.size(), "nan");
   if (!s.refusal.empty()) return row_text(s, missing, "refused: " + s.refusal);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "reftable/table_spec.h"
+#include "reftable/table_plan.h"
 
 namespace tarnwick::reftable {
 
@@ -21,13 +21,13 @@ struct drawn_simulation {
   std::string refusal;             // a drawn value no parameter file can hold
   std::string parameterfile;       // the text
 };
-drawn_simulation draw_simulation(const table_spec& t, std::uint64_t id);
+drawn_simulation draw_simulation(const table_plan& t, std::uint64_t id);
 
 // Simulation id's whole row, newline included. A refusal (by the reader, as
 // impossible, or beyond the memory of one simulation), a stop or a reached
 // bound is a status of the row; other errors (and a stop by a signal) are
 // thrown.
-std::string table_row(const table_spec& t, std::uint64_t id);
+std::string table_row(const table_plan& t, std::uint64_t id);
 
 // Draws before a [conditions] section gives up.
 constexpr int max_condition_draws = 10000;

@@ -24,7 +24,7 @@ struct slot {
   std::optional<error> failure;
 };
 
-slot run_one(const table_spec& t, std::uint64_t id) {
+slot run_one(const table_plan& t, std::uint64_t id) {
   slot s;
   try {
     s.row = table_row(t, id);
@@ -63,7 +63,7 @@ constexpr std::uint64_t window_per_thread = 64;
 
 }  // namespace
 
-std::uint64_t write_table(const table_spec& t, const table_range& r, std::ostream& out,
+std::uint64_t write_table(const table_plan& t, const table_range& r, std::ostream& out,
                           const std::string& outname) {
   rows_out rows(out, outname);
   table_progress shown(r.progress, r.count);

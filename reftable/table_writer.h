@@ -22,7 +22,7 @@ struct table_range {
 // Writes to out (named `outname` in messages). A stop by a signal or an
 // error in a simulation ends the table after the rows before it; the error
 // is thrown with the number of rows complete. Returns the rows written.
-std::uint64_t write_table(const table_spec& t, const table_range& r, std::ostream& out,
+std::uint64_t write_table(const table_plan& t, const table_range& r, std::ostream& out,
                           const std::string& outname);
 
 }  // namespace tarnwick::reftable

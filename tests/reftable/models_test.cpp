@@ -56,11 +56,11 @@ TEST(Models, DrawnByTheirProbabilities) {
   write_text(dir / "priors.txt",
              "[model a]\nprobability 0.2\ngrowth_rate uniform 1.2 2\n"
              "[model b]\nprobability 0.8\ngrowth_rate uniform 1.2 2\n");
-  const reftable::table_spec spec = reftable::prepare_table(
+  const reftable::table_plan plan = reftable::prepare_table(
       (dir / "priors.txt").string(), (dir / "t.txt").string(), switches{}, 8, "test");
   std::map<std::string, int> count;
   const int n = 4000;
-  for (int id = 1; id <= n; ++id) count[reftable::draw_simulation(spec, id).cells[0]] += 1;
+  for (int id = 1; id <= n; ++id) count[reftable::draw_simulation(plan, id).cells[0]] += 1;
   // Binomial(4000, 0.2): sd 25.3; 5 sd either side.
   EXPECT_NEAR(count["a"], 800, 127);
   EXPECT_EQ(count["a"] + count["b"], n);

@@ -171,10 +171,10 @@ TEST(Table, ConditionsAlwaysHoldAndAnImpossibleOneIsAnError) {
       dir / "priors.txt",
       "allee_a[1] uniform 0 1\nallee_b[1] uniform 0 1\n[conditions]\nallee_a[1] < allee_b[1]\n"
       "[derived]\nd = allee_b[1] - allee_a[1]\n");
-  const reftable::table_spec spec = reftable::prepare_table(
+  const reftable::table_plan plan = reftable::prepare_table(
       (dir / "priors.txt").string(), (dir / "t.txt").string(), switches{}, 11, "test");
   for (std::uint64_t id = 1; id <= 2000; ++id) {
-    const reftable::drawn_simulation s = reftable::draw_simulation(spec, id);
+    const reftable::drawn_simulation s = reftable::draw_simulation(plan, id);
     ASSERT_LT(std::stod(s.cells[0]), std::stod(s.cells[1])) << id;
     ASSERT_GT(std::stod(s.cells[2]), 0) << id;
   }

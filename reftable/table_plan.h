@@ -21,7 +21,7 @@ struct table_model {
 };
 
 // Everything fixed for the whole table, read and checked before any row.
-struct table_spec {
+struct table_plan {
   prior_file priors;
   std::vector<table_model> models;
   switches sw;
@@ -38,10 +38,10 @@ struct table_spec {
 
 // Reads the prior file and the templates (a model's own, or `templatefile`)
 // and checks them together; throws tarnwick::error.
-table_spec prepare_table(const std::string& priorfile, const std::string& templatefile,
+table_plan prepare_table(const std::string& priorfile, const std::string& templatefile,
                          const switches& sw, std::uint32_t master, const std::string& version);
 
 // The table's comment lines and its header line.
-std::string table_header(const table_spec& t);
+std::string table_header(const table_plan& t);
 
 }  // namespace tarnwick::reftable

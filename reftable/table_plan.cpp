@@ -1,4 +1,4 @@
-#include "reftable/table_spec.h"
+#include "reftable/table_plan.h"
 
 #include <fstream>
 #include <iterator>
@@ -48,9 +48,9 @@ void add_once(std::vector<std::string>& list, const std::string& name) {
 
 }  // namespace
 
-table_spec prepare_table(const std::string& priorfile, const std::string& templatefile,
+table_plan prepare_table(const std::string& priorfile, const std::string& templatefile,
                          const switches& sw, std::uint32_t master, const std::string& version) {
-  table_spec t;
+  table_plan t;
   t.priors = read_prior_file(priorfile);
   t.priors_sha256 = sha256_hex(t.priors.text);
   t.sw = sw;
@@ -79,7 +79,7 @@ table_spec prepare_table(const std::string& priorfile, const std::string& templa
   return t;
 }
 
-std::string table_header(const table_spec& t) {
+std::string table_header(const table_plan& t) {
   std::ostringstream out;
   out << "# tarnwick-table 1\n";
   out << "# tarnwick-version " << t.version << '\n';
