@@ -46,14 +46,24 @@ parameters fixture_parameters(char model, const std::string& base) {
   return p;
 }
 
-TEST(Regression, OneFixedSeedRunPerMutationModel) {
-  const testing::scratch folder;
-  const std::string fixtures = std::string(TARNWICK_SOURCE_DIR) + "/tests/run/fixtures/regression/";
-  const bool update = std::getenv("TARNWICK_UPDATE_FIXTURES") != nullptr;
+std::string fixture_folder() {
+  return std::string(TARNWICK_SOURCE_DIR) + "/tests/run/fixtures/regression/";
+}
+
+// Every column and file the fixtures hold.
+switches every_output() {
   switches sw;
   sw.printallstats = true;
   sw.printpwFST = true;
   sw.printgenotypes = true;
+  return sw;
+}
+
+TEST(Regression, OneFixedSeedRunPerMutationModel) {
+  const testing::scratch folder;
+  const std::string fixtures = fixture_folder();
+  const bool update = std::getenv("TARNWICK_UPDATE_FIXTURES") != nullptr;
+  const switches sw = every_output();
   for (char model : {'s', 'a', 'k', 'j'}) {
     const parameters p = fixture_parameters(model, (folder / std::string(1, model)).string());
     engine rng(p.seed);
@@ -93,12 +103,9 @@ parameters three_deme_parameters(char offspring, const std::string& base) {
 
 TEST(Regression, EveryOffspringModelWithThreeDemesAndUnequalSamples) {
   const testing::scratch folder;
-  const std::string fixtures = std::string(TARNWICK_SOURCE_DIR) + "/tests/run/fixtures/regression/";
+  const std::string fixtures = fixture_folder();
   const bool update = std::getenv("TARNWICK_UPDATE_FIXTURES") != nullptr;
-  switches sw;
-  sw.printallstats = true;
-  sw.printpwFST = true;
-  sw.printgenotypes = true;
+  const switches sw = every_output();
   // One fixture per result file; a section per model, headed by its letter.
   std::string actual[4];
   for (char model : std::string("xpgqteifbcdhnm")) {

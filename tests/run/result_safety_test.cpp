@@ -29,6 +29,7 @@ namespace tarnwick {
 namespace {
 
 using testing::fields;
+using testing::first_lines;
 using testing::lines_of;
 using testing::read_file;
 namespace fs = std::filesystem;
@@ -180,15 +181,6 @@ std::size_t whole_replicates(const fs::path& folder, const std::string& base = "
       EXPECT_EQ(fields(lines[i]).size(), fields(lines[0]).size()) << "row " << i;
   }
   return written;
-}
-
-std::string first_lines(const std::string& text, std::size_t n) {
-  std::string out;
-  for (const auto& line : lines_of(text)) {
-    if (n-- == 0) break;
-    out += line + "\n";
-  }
-  return out;
 }
 
 // The files hold exactly the replicates of an uninterrupted run of the

@@ -87,6 +87,16 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+// The first n lines of text, each with its newline.
+inline std::string first_lines(const std::string& text, std::size_t n) {
+  std::string out;
+  for (const auto& line : lines_of(text)) {
+    if (n-- == 0) break;
+    out += line + "\n";
+  }
+  return out;
+}
+
 // Blank-separated fields of a line.
 inline std::vector<std::string> fields(const std::string& line) {
   std::vector<std::string> out;

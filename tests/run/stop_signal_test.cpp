@@ -25,6 +25,7 @@
 namespace tarnwick {
 namespace {
 
+using testing::first_lines;
 using testing::lines_of;
 using testing::read_file;
 
@@ -141,15 +142,6 @@ int wait_status(pid_t child) {
     return -1;
   }
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -100 - WTERMSIG(raw);
-}
-
-std::string first_lines(const std::string& text, std::size_t n) {
-  std::string out;
-  for (const auto& line : lines_of(text)) {
-    if (n-- == 0) break;
-    out += line + "\n";
-  }
-  return out;
 }
 
 TEST(StopSignals, AnInterruptedRunKeepsWholeReplicatesAndSaysHowMany) {
