@@ -136,7 +136,7 @@ tarnwick_read_run <- function(base) {
   list(parts = parts, merged = merged, first = parts[[1]])
 }
 
-# (allele_set, replicate, propagule) of every row in file order, numbers from 1.
+# (allee_set, replicate, propagule) of every row in file order, numbers from 1.
 tarnwick_ids <- function(run) {
   sets <- integer(0); reps <- integer(0); props <- numeric(0)
   for (a in seq_len(run$first$allee_sets)) {
@@ -149,7 +149,7 @@ tarnwick_ids <- function(run) {
       offset <- offset + p$replicates
     }
   }
-  data.frame(allele_set = as.integer(sets), replicate = as.integer(reps), propagule = props)
+  data.frame(allee_set = as.integer(sets), replicate = as.integer(reps), propagule = props)
 }
 
 # Model j writes m, i and j back to back (m110 may be cell (1, 10) or (11, 0));
@@ -234,7 +234,7 @@ tarnwick_genotypes <- function(base, run, output, analysed) {
   name <- paste0(base, "_Gfile.txt")
   lines <- tarnwick_lines(name, required = FALSE)
   p <- run$first
-  empty <- data.frame(allele_set = integer(0), replicate = integer(0), deme = integer(0),
+  empty <- data.frame(allee_set = integer(0), replicate = integer(0), deme = integer(0),
                       individual = integer(0), chromosome = integer(0), locus = integer(0),
                       copy1 = integer(0), copy2 = integer(0))
   if (length(lines) == 0) return(empty)
@@ -274,7 +274,7 @@ tarnwick_genotypes <- function(base, run, output, analysed) {
       tarnwick_stop(name, ", line ", k, ": ", length(tokens), " allele states, expected ", L$count)
     states <- tarnwick_whole(tokens)
     n <- length(L$deme)
-    pieces[[k]] <- list(allele_set = rep(output$allele_set[rows[k]], n),
+    pieces[[k]] <- list(allee_set = rep(output$allee_set[rows[k]], n),
                         replicate = rep(output$replicate[rows[k]], n),
                         deme = L$deme, individual = L$individual,
                         chromosome = L$chromosome, locus = L$locus,
@@ -294,7 +294,7 @@ read_tarnwick <- function(base, data.table = FALSE) {
 
   dname <- paste0(base, "_Dfile.txt")
   d <- tarnwick_long(dname, tarnwick_lines(dname, FALSE), n, "size")
-  demography <- data.frame(allele_set = rep(out$allele_set, d$lengths)[seq_along(d$values)],
+  demography <- data.frame(allee_set = rep(out$allee_set, d$lengths)[seq_along(d$values)],
                            replicate = rep(out$replicate, d$lengths)[seq_along(d$values)],
                            generation = as.integer(sequence(d$lengths) - 1L),
                            deme = rep(1L, length(d$values)), size = d$values)
@@ -302,7 +302,7 @@ read_tarnwick <- function(base, data.table = FALSE) {
 
   fname <- paste0(base, "_founder.txt")
   f <- tarnwick_long(fname, tarnwick_lines(fname, FALSE), n, "founder size")
-  founders <- data.frame(allele_set = rep(out$allele_set, f$lengths)[seq_along(f$values)],
+  founders <- data.frame(allee_set = rep(out$allee_set, f$lengths)[seq_along(f$values)],
                          replicate = rep(out$replicate, f$lengths)[seq_along(f$values)],
                          generation = if (run$first$conditioned) rep(NA_integer_, length(f$values))
                                       else as.integer(sequence(f$lengths)),

@@ -11,7 +11,7 @@ import pandas as pd
 
 from .records import TarnwickError, read_run
 
-ID_COLUMNS = ["allele_set", "replicate"]
+ID_COLUMNS = ["allee_set", "replicate"]
 FORWARD_INTEGERS = ("finaldemesize_", "lastzero_", "tau", "numberoftries")
 
 
@@ -85,13 +85,13 @@ def _output(base, run):
         if c.startswith(FORWARD_INTEGERS):
             table[c] = table[c].astype("int64")
     set_ids = pd.DataFrame(ids[:len(rows)], columns=ID_COLUMNS + ["propagule"])
-    table = pd.concat([set_ids.astype({"allele_set": "int64", "replicate": "int64",
+    table = pd.concat([set_ids.astype({"allee_set": "int64", "replicate": "int64",
                                        "propagule": "float64"}), table], axis=1)
     return table, analysed
 
 
 def _long_lines(name, lines, ids, what):
-    """(allele_set, replicate, position from 0, value) of per-replicate lines of integers."""
+    """(allee_set, replicate, position from 0, value) of per-replicate lines of integers."""
     if lines and len(lines) != len(ids):
         raise TarnwickError(f"{name}: {len(lines)} lines for {len(ids)} replicates")
     sets, reps, positions, values = [], [], [], []
@@ -110,7 +110,7 @@ def _long_lines(name, lines, ids, what):
 def _demography(base, ids):
     name = base + "_Dfile.txt"
     s, r, t, v = _long_lines(name, _lines(name, required=False), ids, "size")
-    return pd.DataFrame({"allele_set": s, "replicate": r, "generation": t,
+    return pd.DataFrame({"allee_set": s, "replicate": r, "generation": t,
                          "deme": np.ones(len(v), np.int64), "size": v})
 
 
@@ -119,11 +119,11 @@ def _founders(base, ids, conditioned):
     s, r, t, v = _long_lines(name, _lines(name, required=False), ids, "founder size")
     # The conditioned run writes one founder size and no generations.
     generation = pd.array([pd.NA] * len(v) if conditioned else t + 1, dtype="Int64")
-    return pd.DataFrame({"allele_set": s, "replicate": r, "generation": generation,
+    return pd.DataFrame({"allee_set": s, "replicate": r, "generation": generation,
                          "immigrants": v})
 
 
-GENOTYPE_COLUMNS = ["allele_set", "replicate", "deme", "individual", "chromosome", "locus",
+GENOTYPE_COLUMNS = ["allee_set", "replicate", "deme", "individual", "chromosome", "locus",
                     "copy1", "copy2"]
 
 
@@ -190,7 +190,7 @@ def _genotypes(base, run, output, analysed):
             raise TarnwickError(f"{name}, line {k + 1}: an allele state that is not a whole number") from None
         n = len(deme)
         pieces.append(pd.DataFrame({
-            "allele_set": np.full(n, output["allele_set"].iat[row], np.int64),
+            "allee_set": np.full(n, output["allee_set"].iat[row], np.int64),
             "replicate": np.full(n, output["replicate"].iat[row], np.int64),
             "deme": deme, "individual": individual, "chromosome": chromosome, "locus": locus,
             "copy1": states[first], "copy2": states[second]}))
@@ -209,7 +209,7 @@ def load(base):
             base = base[:-len(suffix)]
     run = read_run(base)
     output, analysed = _output(base, run)
-    ids = list(zip(output["allele_set"], output["replicate"]))
+    ids = list(zip(output["allee_set"], output["replicate"]))
     return {
         "output": output,
         "demography": _demography(base, ids),
