@@ -144,6 +144,7 @@ test-cluster:
 test-interop: build
 	@sh tools/ensure-deps.sh --interop
 	TARNWICK_BINARY=$(BUILD)/Tarnwick /usr/bin/python3 tests/interop/test_loaders_agree.py
+	TARNWICK_BINARY=$(BUILD)/Tarnwick /usr/bin/python3 tests/interop/test_loader_faults.py
 	TARNWICK_BINARY=$(BUILD)/Tarnwick /usr/bin/python3 tests/interop/test_adegenet.py
 
 # The same result files from a Release and a Debug build of every example, as
