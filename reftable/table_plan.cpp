@@ -6,6 +6,7 @@
 
 #include "core/error.h"
 #include "reftable/messages.h"
+#include "reftable/observed.h"
 #include "reftable/prior_check.h"
 #include "reftable/sha256.h"
 #include "run/parameter_reader.h"
@@ -81,7 +82,7 @@ table_plan prepare_table(const std::string& priorfile, const std::string& templa
 
 std::string table_header(const table_plan& t) {
   std::ostringstream out;
-  out << "# tarnwick-table 1\n";
+  out << "# tarnwick-table 2\n";
   out << "# tarnwick-version " << t.version << '\n';
   out << "# priors-sha256 " << t.priors_sha256 << '\n';
   bool own = false;
@@ -96,6 +97,18 @@ std::string table_header(const table_plan& t) {
       << (t.sw.printpwFST ? "on" : "off") << '\n';
   out << "# bounds max-attempts " << t.bounds.max_attempts << " max-generations "
       << t.bounds.max_generations << '\n';
+  // What observed data cannot give, so the ABC tools leave these columns out
+  // of the statistics; the same for every model (their headers are equal).
+  out << "# simulation-only";
+  for (const std::string& c : simulation_only_columns(t.models.front().templ, t.output_columns))
+    out << ' ' << c;
+  out << '\n';
+  // The prior file line by line, so its ranges travel with the table.
+  std::istringstream priors(t.priors.text);
+  for (std::string line; std::getline(priors, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out << "# prior" << (line.empty() ? "" : " ") << line << '\n';
+  }
   out << "sim_id\tseed";
   if (t.priors.named_models) out << "\tmodel";
   for (const std::string& k : t.key_columns) out << '\t' << k;

@@ -49,8 +49,20 @@ TEST(Table, OneSeedOneTableWhateverTheChunksAndThreads) {
 
   const table_text t = parse_table(whole);
   ASSERT_EQ(t.rows.size(), 12u);
-  EXPECT_EQ(t.comments[0], "# tarnwick-table 1");
+  EXPECT_EQ(t.comments[0], "# tarnwick-table 2");
   EXPECT_EQ(t.comments[4], "# master-seed 99");
+  // The columns observed data cannot give, and the prior file line by line.
+  std::vector<std::string> only, priors;
+  for (const std::string& c : t.comments) {
+    if (c.rfind("# simulation-only ", 0) == 0) only = split_on(c.substr(18), ' ');
+    if (c == "# prior" || c.rfind("# prior ", 0) == 0) priors.push_back(c.size() > 7 ? c.substr(8) : "");
+  }
+  EXPECT_EQ(std::count(only.begin(), only.end(), "tau"), 1);
+  EXPECT_EQ(std::count(only.begin(), only.end(), "P_samefoundevent_1"), 1);
+  EXPECT_EQ(std::count(only.begin(), only.end(), "Het"), 0);
+  for (const std::string& c : only)
+    EXPECT_NE(std::find(t.header.begin(), t.header.end(), c), t.header.end()) << c;
+  EXPECT_EQ(priors, split_on(all_distributions.substr(0, all_distributions.size() - 1), '\n'));
   const std::vector<std::string> start = {
       "sim_id",        "seed",        "growth_rate",    "migration[0,1]", "allee_a[1]",
       "mutation_rate", "capacity[1]", "generations",    "propagule[1]",   "offspring_model",
