@@ -6,8 +6,17 @@
 # enter as case weights (prior_m / N_m), so the forests see the models in the
 # proportions of their prior.
 
+# Fewest simulations (with every statistic defined) a model needs to take part
+# in a model choice: fewer say nothing about how often it gives such data.
+abc_min_per_model <- 10
+
 abc_model_weights <- function(models, prior = NULL) {
   lv <- sort(unique(models))
+  few <- table(models)[lv] < abc_min_per_model
+  if (any(few))
+    abc_stop("model ", lv[few][1], " has ", as.numeric(table(models)[lv[few][1]]),
+             " simulation(s) with every statistic defined; a model choice needs at least ",
+             abc_min_per_model, " per model")
   if (is.null(prior)) prior <- setNames(rep(1 / length(lv), length(lv)), lv)
   miss <- setdiff(lv, names(prior))
   if (length(miss)) abc_stop("no prior probability given for model ", miss[1])
