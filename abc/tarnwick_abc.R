@@ -90,21 +90,37 @@ restrict_model <- function(tab, opt) {
   tab
 }
 
-transforms_of <- function(opt) {
-  tr <- if (is.null(opt$priors)) list() else abc_priors_transforms(opt$priors)
+# Transforms for the regression: from --priors, else from the priors the table
+# carries (format 2), then the --transform items over them.
+transforms_of <- function(opt, tab) {
+  tr <- if (!is.null(opt$priors)) abc_priors_transforms(opt$priors)
+        else if (!is.null(tab$meta[["prior"]]))
+          structure(abc_priors_transforms_text(tab$meta[["prior"]]), from_table = TRUE)
+        else list()
   ex <- abc_parse_transforms(opt$transform)
   tr[names(ex)] <- ex
   tr
 }
 
 common_meta <- function(cmd, prep, opt, seed, threads) {
-  list(`tarnwick-abc` = 1, command = cmd, table = prep$path,
-       `table-master-seed` = if (is.null(prep$meta[["master-seed"]])) "unknown" else prep$meta[["master-seed"]],
-       seed = seed, threads = threads,
+  c(list(`tarnwick-abc` = 1, command = cmd, table = prep$path,
+       `table-master-seed` = if (is.null(prep$meta[["master-seed"]])) "unknown" else prep$meta[["master-seed"]][1]),
+    abc_versions(prep$meta),
+    list(seed = seed, threads = threads,
        `rows-used` = nrow(prep$table), `rows-not-ok` = prep$n_not_ok,
        `rows-undefined-statistic` = prep$n_undefined,
        statistics = paste(prep$stats, collapse = ","),
-       `statistics-left-out` = if (length(prep$left_out)) paste(prep$left_out, collapse = ",") else "none")
+       `statistics-left-out` = if (length(prep$left_out)) paste(prep$left_out, collapse = ",") else "none",
+       `simulation-only` = if (length(prep$simulation_only)) paste(prep$simulation_only, collapse = ",") else "none"))
+}
+
+# Extrapolation lines of the observed rows against the table, said on
+# standard error and kept for the output's "#" lines.
+extrapolation_of <- function(S, S0, idx = NULL) {
+  l <- abc_extrapolation_lines(S, S0, "table")
+  if (!is.null(idx)) l <- c(l, abc_extrapolation_lines(S, S0, "accepted", idx))
+  abc_note_extrapolation(l)
+  structure(l, class = "abc_lines")
 }
 
 report_rows <- function(prep) {
@@ -138,13 +154,28 @@ run_estimate <- function(opt) {
   theta <- as.matrix(prep$table[, params, drop = FALSE])
   S <- abc_stat_matrix(prep$table, prep$stats)
   S0 <- abc_stat_matrix(obs, prep$stats)
-  tr <- transforms_of(opt)
+  tr <- transforms_of(opt, tab)
+  # The forest's posterior is made of table values, inside the prior whatever
+  # the transform: the table's priors transform the regression only.
+  if (method == "rf" && isTRUE(attr(tr, "from_table"))) tr <- list()
+  if (method == "loclinear" && !length(tr))
+    abc_note("no priors (a format 1 table and no --priors): the regression runs untransformed and may leave the prior's support")
+  idx <- if (method == "rf") NULL else {
+    scales <- abc_scales(S)
+    lapply(seq_len(nrow(S0)), function(j) abc_accept(abc_distances(S, S0[j, ], scales), tol)$idx)
+  }
+  extrapolation <- extrapolation_of(S, S0, idx)
   est <- abc_estimate(theta, S, S0, method, tolerance = tol, trees = trees, threads = threads,
                       seed = seed, transforms = tr)
   meta <- common_meta("estimate", prep, opt, seed, threads)
   meta$method <- method
   if (method == "rf") meta$trees <- trees else meta$tolerance <- tol
   meta$transforms <- if (length(tr)) paste(vapply(names(tr), function(k) paste0(k, "=", tr[[k]]$kind), ""), collapse = ",") else "none"
+  meta$extrapolation <- extrapolation
+  un <- attr(est, "unadjusted")
+  for (u in un) abc_note("loclinear ", u, ": outside the simulations the adjusted intervals were narrower than the accepted simulations' own; those are reported")
+  meta$unadjusted <- structure(un, class = "abc_lines")
+  attr(est, "unadjusted") <- NULL
   abc_write_tsv(est, out, meta)
 }
 
@@ -169,6 +200,7 @@ run_choose <- function(opt) {
   meta <- common_meta("choose", prep, opt, seed, threads)
   meta$method <- method
   meta$`model-column` <- mc
+  meta$extrapolation <- extrapolation_of(S, S0)
   if (method == "rf") {
     fit <- abc_rf_choose_fit(models, S, trees = trees, threads = threads, seed = seed, prior = prior,
                              lda = is.null(opt[["no-lda"]]))
@@ -234,6 +266,7 @@ run_gof <- function(opt) {
   res <- res[order(res$obs), ]
   meta <- common_meta("gof", prep, opt, seed, 1)
   meta$tolerance <- tol
+  meta$extrapolation <- extrapolation_of(S, S0)
   meta$nulls <- nulls
   abc_write_tsv(res, out, meta)
 }
@@ -259,7 +292,7 @@ run_validate <- function(opt) {
   res <- abc_validate(tab, pods = pods, npods = num_opt(opt, "npods", 0, TRUE, 1), params = params,
                       methods = methods, model_column = opt[["model-column"]], tolerance = tol,
                       trees = trees, threads = threads, seed = seed, stats = list_opt(opt, "stats"),
-                      transforms = transforms_of(opt),
+                      transforms = transforms_of(opt, tab),
                       model_prior = named_numbers(opt[["model-prior"]], "--model-prior"))
   abc_write_validation(res, outdir)
 }

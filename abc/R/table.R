@@ -183,6 +183,7 @@ abc_prepare <- function(tab, observed = NULL, stats = NULL) {
   if (!any(rows_ok))
     abc_stop(tab$path, ": no ok row has every statistic defined (", paste(keep, collapse = ","), ")")
   list(table = d[rows_ok, , drop = FALSE], stats = keep, left_out = left,
+       simulation_only = if (named) character(0) else intersect(abc_simulation_only(tab), names(d)),
        n_undefined = sum(!rows_ok), n_not_ok = tab$n_not_ok, n_rows = tab$n_rows,
        meta = tab$meta, path = tab$path)
 }

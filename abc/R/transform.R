@@ -71,8 +71,13 @@ abc_parse_transforms <- function(text) {
 # keys, sections and comments give no transform.
 abc_priors_transforms <- function(path) {
   if (!file.exists(path)) abc_stop("cannot open ", path)
+  abc_priors_transforms_text(readLines(path, warn = FALSE))
+}
+
+# The same from the prior file's lines, as a table's "# prior" lines carry them.
+abc_priors_transforms_text <- function(lines) {
   lo <- list(); hi <- list(); kind <- list()
-  for (l in readLines(path, warn = FALSE)) {
+  for (l in lines) {
     l <- trimws(sub("#.*$", "", l))
     if (!nzchar(l) || startsWith(l, "[")) next
     f <- strsplit(l, "[[:space:]]+")[[1]]
