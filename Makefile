@@ -179,6 +179,7 @@ test-abc:
 	@sh tools/ensure-deps.sh --abc
 	Rscript abc/tests/test_toys.R
 	Rscript abc/tests/test_cli.R
+	Rscript abc/tests/test_honest.R
 
 # Validation of the ABC methods on pseudo-observed data of a colonisation
 # study (abc/study/): ABC_SIMULATIONS simulations (half per model),

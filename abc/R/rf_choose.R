@@ -73,7 +73,10 @@ abc_rf_choose_fit <- function(models, S, trees = 500, threads = 1, seed = 1, pri
     ranger::ranger(x = X, y = wrong, num.trees = trees, case.weights = mw$case,
                    num.threads = threads, seed = abc_sub_seed(seed, 1))
   else
+    # A probability is a share of a leaf: leaves of at least sqrt(n) simulations
+    # (and 10) keep the share from being a handful of draws.
     ranger::ranger(x = X, y = y, num.trees = trees, case.weights = mw$case, probability = TRUE,
+                   min.node.size = max(10L, as.integer(ceiling(sqrt(length(y))))),
                    num.threads = threads, seed = abc_sub_seed(seed, 1))
   conf <- table(true = factor(models, levels = mw$levels), selected = factor(oob, levels = mw$levels))
   per_model_error <- 1 - diag(conf) / rowSums(conf)
