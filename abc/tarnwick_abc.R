@@ -6,7 +6,8 @@
 usage <- "usage: Rscript abc/tarnwick_abc.R COMMAND OPTIONS
   estimate --table T --observed O --params k1,k2,... --method rejection|loclinear|rf
            [--tolerance x] [--trees n] [--threads n] [--seed s] [--stats s1,s2,...]
-           [--transform k=log,k=logit:a:b] [--priors P] [--model-column k --model M] --output F
+           [--transform k=log,k=logit:a:b] [--priors P] [--model-column k --model M]
+           [--sample n --sample-output F2] --output F
   choose   --table T --observed O [--model-column k] [--method rf|rejection] [--tolerance x]
            [--trees n] [--threads n] [--seed s] [--stats ...] [--model-prior m1=p1,m2=p2]
            [--diagnostics F2] --output F
@@ -29,7 +30,7 @@ fail <- function(msg, status = 1) {
 
 known <- list(
   estimate = c("table", "observed", "params", "method", "tolerance", "trees", "threads", "seed",
-               "stats", "transform", "priors", "model-column", "model", "output"),
+               "stats", "transform", "priors", "model-column", "model", "output", "sample", "sample-output"),
   choose = c("table", "observed", "model-column", "method", "tolerance", "trees", "threads", "seed",
              "stats", "model-prior", "diagnostics", "output", "no-lda"),
   gof = c("table", "observed", "model-column", "model", "tolerance", "nulls", "seed", "stats", "output"),
@@ -165,8 +166,11 @@ run_estimate <- function(opt) {
     lapply(seq_len(nrow(S0)), function(j) abc_accept(abc_distances(S, S0[j, ], scales), tol)$idx)
   }
   extrapolation <- extrapolation_of(S, S0, idx)
+  nsample <- num_opt(opt, "sample", 0, TRUE, 1)
+  if (nsample > 0 && is.null(opt[["sample-output"]])) fail("--sample needs --sample-output F")
+  if (nsample == 0 && !is.null(opt[["sample-output"]])) fail("--sample-output needs --sample n")
   est <- abc_estimate(theta, S, S0, method, tolerance = tol, trees = trees, threads = threads,
-                      seed = seed, transforms = tr)
+                      seed = seed, transforms = tr, keep_weights = nsample > 0)
   meta <- common_meta("estimate", prep, opt, seed, threads)
   meta$method <- method
   if (method == "rf") meta$trees <- trees else meta$tolerance <- tol
@@ -175,7 +179,15 @@ run_estimate <- function(opt) {
   un <- attr(est, "unadjusted")
   for (u in un) abc_note("loclinear ", u, ": outside the simulations the adjusted intervals were narrower than the accepted simulations' own; those are reported")
   meta$unadjusted <- structure(un, class = "abc_lines")
+  if (nsample > 0) {
+    draws <- abc_posterior_sample(est, nsample, seed, method)
+    smeta <- c(meta, list(sample = nsample,
+                          draws = if (method == "rf") "marginal (one weighted resample per parameter)"
+                                  else "joint (accepted simulations resampled by weight; adjusted values for loclinear)"))
+    abc_write_tsv(draws, opt[["sample-output"]], smeta)
+  }
   attr(est, "unadjusted") <- NULL
+  attr(est, "posteriors") <- NULL
   abc_write_tsv(est, out, meta)
 }
 
