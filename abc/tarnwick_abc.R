@@ -15,7 +15,8 @@ usage <- "usage: Rscript abc/tarnwick_abc.R COMMAND OPTIONS
            [--stats ...] --output F
   validate --table T [--pods P | --npods n] [--params k1,...] [--methods m1,m2,...]
            [--model-column k] [--tolerance x] [--trees n] [--threads n] [--seed s]
-           [--stats ...] [--transform ...] [--priors P] --output DIR"
+           [--stats ...] [--transform ...] [--priors P] --output DIR
+  plot     --table T --sample F [--obs j] [--params k1,...] [--truth k1=v1,...] --output F.png"
 
 script_dir <- local({
   a <- grep("^--file=", commandArgs(FALSE), value = TRUE)
@@ -35,7 +36,8 @@ known <- list(
              "stats", "model-prior", "diagnostics", "output", "no-lda"),
   gof = c("table", "observed", "model-column", "model", "tolerance", "nulls", "seed", "stats", "output"),
   validate = c("table", "pods", "npods", "params", "methods", "model-column", "tolerance", "trees",
-               "threads", "seed", "stats", "transform", "priors", "output", "model-prior"))
+               "threads", "seed", "stats", "transform", "priors", "output", "model-prior"),
+  plot = c("table", "sample", "obs", "params", "truth", "output"))
 flags <- c("no-lda")
 
 parse_args <- function(args) {
@@ -309,9 +311,35 @@ run_validate <- function(opt) {
   abc_write_validation(res, outdir)
 }
 
+# Prior and posterior densities: the table's draws of each parameter against
+# one observed row's posterior draws (estimate --sample).
+run_plot <- function(opt) {
+  tab <- abc_read_table(need(opt, "table"))
+  sf <- need(opt, "sample")
+  draws <- abc_cells_to_frame(abc_read_delimited(sf, "\t")$cells, sf)
+  if (!all(c("obs", "draw") %in% names(draws)))
+    fail(paste0(sf, ": not a sample of posterior draws (no obs and draw columns)"))
+  j <- num_opt(opt, "obs", 1, TRUE, 1)
+  draws <- draws[draws$obs == j, , drop = FALSE]
+  if (nrow(draws) < 2) fail(paste0(sf, ": fewer than 2 draws of observed row ", j))
+  params <- if (is.null(opt$params)) setdiff(names(draws), c("obs", "draw")) else list_opt(opt, "params")
+  for (k in params) {
+    if (!(k %in% names(draws))) fail(paste0("parameter ", k, " is not a column of ", sf))
+    if (!(k %in% names(tab$data)) || !is.numeric(tab$data[[k]])) fail(paste0("parameter ", k, " is not a numeric column of ", tab$path))
+  }
+  truth <- named_numbers(opt$truth, "--truth")
+  if (!is.null(truth) && length(setdiff(names(truth), params)))
+    fail(paste0("--truth names ", setdiff(names(truth), params)[1], ", which is not plotted"))
+  tr <- if (is.null(tab$meta[["prior"]])) list() else abc_priors_transforms_text(tab$meta[["prior"]])
+  logs <- names(tr)[vapply(tr, function(t) t$kind == "loglogit", TRUE)]
+  abc_plot_densities(tab$data[, params, drop = FALSE], draws[, params, drop = FALSE], need(opt, "output"),
+                     truth = truth, log_axis = logs, title = paste0(basename(tab$path), ", observed row ", j))
+}
+
 main <- function() {
   a <- parse_args(commandArgs(TRUE))
-  f <- switch(a$cmd, estimate = run_estimate, choose = run_choose, gof = run_gof, validate = run_validate)
+  f <- switch(a$cmd, estimate = run_estimate, choose = run_choose, gof = run_gof, validate = run_validate,
+              plot = run_plot)
   tryCatch(f(a$opt), tarnwick_abc_error = function(e) fail(conditionMessage(e)),
            error = function(e) fail(paste0("internal: ", gsub("\n", " ", conditionMessage(e)))))
 }

@@ -117,6 +117,31 @@ check(m$`tarnwick-version` == "0.1.0" && m$`R-version` == paste(R.version$major,
         m$`ranger-version` == as.character(utils::packageVersion("ranger")) && m$seed == "1",
       "outputs record the Tarnwick, R and ranger versions and the seed")
 
+# 5. Posterior draws and their figure: the draws give the estimate's own
+# quantiles, repeat with the seed, and the plot names its parameters.
+for (method in c("loclinear", "rf")) {
+  f <- file.path(dir, paste0("est_", method, ".tsv")); sf <- file.path(dir, paste0("sample_", method, ".tsv"))
+  r <- run("estimate", "--table", v2, "--observed", inside, "--params", "theta,eta", "--method", method,
+           "--tolerance", "0.1", "--trees", "100", "--seed", "4", "--sample", "4000", "--sample-output", sf, "--output", f)
+  e <- read_out(f); x <- read_out(sf)
+  q <- sapply(c("theta", "eta"), function(k) stats::quantile(x[[k]], c(0.05, 0.5, 0.95), names = FALSE))
+  est <- rbind(e$q05, e$median, e$q95)
+  check(r$status == 0 && nrow(x) == 4000 && identical(names(x), c("obs", "draw", "theta", "eta")) &&
+          max(abs(q - est)) < 0.03 && all(x$theta >= 0 & x$theta <= 1),
+        sprintf("%s --sample: draws match the estimate's quantiles within %.3f", method, max(abs(q - est))))
+  sf2 <- file.path(dir, "again.tsv")
+  run("estimate", "--table", v2, "--observed", inside, "--params", "theta,eta", "--method", method,
+      "--tolerance", "0.1", "--trees", "100", "--seed", "4", "--sample", "4000", "--sample-output", sf2, "--output", f)
+  check(identical(readLines(sf), readLines(sf2)), paste(method, "--sample: the same seed, the same draws"))
+}
+png <- file.path(dir, "densities.png")
+r <- run("plot", "--table", v2, "--sample", file.path(dir, "sample_rf.tsv"), "--truth", "theta=0.5", "--output", png)
+check(r$status == 0 && file.exists(png) && identical(readBin(png, "raw", 4), as.raw(c(0x89, 0x50, 0x4e, 0x47))),
+      "plot draws prior and posterior densities into a PNG")
+r <- run("plot", "--table", v2, "--sample", file.path(dir, "sample_rf.tsv"), "--params", "capacity", "--output", png)
+check(r$status == 1 && any(grepl("error: parameter capacity is not a column of", r$out, fixed = TRUE)),
+      "plot refuses a parameter the draws do not hold")
+
 # 2. Three models with known probabilities: x ~ N(mu_m, 1), equal priors.
 set.seed(5)
 n3 <- 6000
