@@ -16,7 +16,9 @@ usage <- "usage: Rscript abc/tarnwick_abc.R COMMAND OPTIONS
   validate --table T [--pods P | --npods n] [--params k1,...] [--methods m1,m2,...]
            [--model-column k] [--tolerance x] [--trees n] [--threads n] [--seed s]
            [--stats ...] [--transform ...] [--priors P] --output DIR
-  plot     --table T --sample F [--obs j] [--params k1,...] [--truth k1=v1,...] --output F.png"
+  plot     --table T --sample F [--obs j] [--params k1,...] [--truth k1=v1,...] --output F.png
+  ppc      --table P --observed O [--obs j] [--stats ...] [--figure F.png] --output F
+           (P: Tarnwick --table-rows of estimate --sample's draws)"
 
 script_dir <- local({
   a <- grep("^--file=", commandArgs(FALSE), value = TRUE)
@@ -37,7 +39,8 @@ known <- list(
   gof = c("table", "observed", "model-column", "model", "tolerance", "nulls", "seed", "stats", "output"),
   validate = c("table", "pods", "npods", "params", "methods", "model-column", "tolerance", "trees",
                "threads", "seed", "stats", "transform", "priors", "output", "model-prior"),
-  plot = c("table", "sample", "obs", "params", "truth", "output"))
+  plot = c("table", "sample", "obs", "params", "truth", "output"),
+  ppc = c("table", "observed", "obs", "stats", "figure", "output"))
 flags <- c("no-lda")
 
 parse_args <- function(args) {
@@ -183,6 +186,8 @@ run_estimate <- function(opt) {
   meta$unadjusted <- structure(un, class = "abc_lines")
   if (nsample > 0) {
     draws <- abc_posterior_sample(est, nsample, seed, method)
+    pl <- if (!is.null(opt$priors)) readLines(opt$priors, warn = FALSE) else tab$meta[["prior"]]
+    for (k in intersect(abc_whole_keys(pl), params)) draws[[k]] <- round(draws[[k]])
     smeta <- c(meta, list(sample = nsample,
                           draws = if (method == "rf") "marginal (one weighted resample per parameter)"
                                   else "joint (accepted simulations resampled by weight; adjusted values for loclinear)"))
@@ -336,10 +341,33 @@ run_plot <- function(opt) {
                      truth = truth, log_axis = logs, title = paste0(basename(tab$path), ", observed row ", j))
 }
 
+# Posterior predictive check of observed row j against a table simulated from
+# its posterior draws.
+run_ppc <- function(opt) {
+  tab <- abc_read_table(need(opt, "table"))
+  obs <- abc_read_observed(need(opt, "observed"))
+  j <- num_opt(opt, "obs", 1, TRUE, 1)
+  if (j > nrow(obs)) fail(paste0(opt$observed, ": no observed row ", j))
+  obs <- obs[j, , drop = FALSE]
+  prep <- abc_prepare(tab, obs, list_opt(opt, "stats"))
+  prep$stats <- setdiff(prep$stats, "model")
+  report_rows(prep)
+  if (is.null(tab$meta[["rows-given"]]))
+    abc_note(tab$path, " was not made by --table-rows: its parameters are the prior's, so this is a prior predictive check")
+  S <- abc_stat_matrix(prep$table, prep$stats)
+  S0 <- abc_stat_matrix(obs, prep$stats)
+  res <- abc_ppc(S, S0[1, ])
+  meta <- common_meta("ppc", prep, opt, 1, 1)
+  meta$obs <- j
+  meta$extrapolation <- extrapolation_of(S, S0)
+  abc_write_tsv(res, need(opt, "output"), meta)
+  if (!is.null(opt$figure)) abc_plot_ppc(S, S0[1, ], res, opt$figure)
+}
+
 main <- function() {
   a <- parse_args(commandArgs(TRUE))
   f <- switch(a$cmd, estimate = run_estimate, choose = run_choose, gof = run_gof, validate = run_validate,
-              plot = run_plot)
+              plot = run_plot, ppc = run_ppc)
   tryCatch(f(a$opt), tarnwick_abc_error = function(e) fail(conditionMessage(e)),
            error = function(e) fail(paste0("internal: ", gsub("\n", " ", conditionMessage(e)))))
 }

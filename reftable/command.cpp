@@ -10,6 +10,7 @@
 
 #include "core/error.h"
 #include "reftable/genepop.h"
+#include "reftable/given_rows.h"
 #include "reftable/messages.h"
 #include "reftable/observed.h"
 #include "reftable/seeds.h"
@@ -95,16 +96,20 @@ void report_template_warnings(const table_plan& t, bool strict, std::ostream& er
   for (const table_model& m : t.models) report_warnings(m.templ, strict, err);
 }
 
+// --table, or --table-rows FILE: the rows of FILE simulated as a table's rows
+// (the same file rules, header and statuses), their values given, not drawn.
 int make_table(const std::vector<std::string>& a, const switches& built, const std::string& version,
                std::ostream& out, std::ostream& err) {
-  const std::string& use = messages::table_usage;
+  const bool given = a[0] == "--table-rows";
+  const std::string& use = given ? messages::table_rows_usage : messages::table_usage;
   const options o = parse(a, 1,
-                          {"--simulations", "--seed", "--first", "--threads", "--output",
-                           "--max-attempts", "--max-generations"},
+                          {given ? "--first" : "--simulations", "--seed", "--first", "--threads",
+                           "--output", "--max-attempts", "--max-generations"},
                           use);
-  if (o.files.size() != 2 || o.simulations.empty() || o.seed.empty()) usage(use);
+  if (o.files.size() != (given ? 3u : 2u) || (!given && o.simulations.empty()) || o.seed.empty())
+    usage(use);
   table_range r;
-  r.count = whole("--simulations", o.simulations, 1, max_simulation_id);
+  if (!given) r.count = whole("--simulations", o.simulations, 1, max_simulation_id);
   const auto master = static_cast<std::uint32_t>(whole("--seed", o.seed, 0, 0xFFFFFFFFull));
   if (!o.first.empty()) r.first = whole("--first", o.first, 1, max_simulation_id);
   if (r.first - 1 + r.count > max_simulation_id)
@@ -120,8 +125,15 @@ int make_table(const std::vector<std::string>& a, const switches& built, const s
   if (!o.max_generations.empty())
     bounds.max_generations =
         static_cast<int>(whole("--max-generations", o.max_generations, 1, most_generations));
-  table_plan t = prepare_table(o.files[0], o.files[1], o.switches_set.over(built), master, version);
+  const std::size_t p = given ? 1 : 0;
+  table_plan t =
+      prepare_table(o.files[p], o.files[p + 1], o.switches_set.over(built), master, version);
   report_template_warnings(t, o.strict, err);
+  if (given) {
+    t.given = read_given_rows(o.files[0], t, r.first);
+    t.given_file = o.files[0];
+    r.count = t.given.size();
+  }
   t.bounds = bounds;
   // Threads run their simulations at the same time: each may take its share.
   if (o.memory_check) t.memory_per_simulation = machine_memory() / r.threads;
@@ -197,13 +209,14 @@ int observed(const std::vector<std::string>& a, const switches& built, std::ostr
 bool is_table_command(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return false;
   const std::string& a = arguments[0];
-  return a == "--table" || a == "--table-row" || a == "--observed";
+  return a == "--table" || a == "--table-rows" || a == "--table-row" || a == "--observed";
 }
 
 int table_command(const std::vector<std::string>& arguments, const switches& sw,
                   const std::string& version, std::ostream& out, std::ostream& err) {
   try {
-    if (arguments[0] == "--table") return make_table(arguments, sw, version, out, err);
+    if (arguments[0] == "--table" || arguments[0] == "--table-rows")
+      return make_table(arguments, sw, version, out, err);
     if (arguments[0] == "--table-row") return table_row_file(arguments, sw, version, out, err);
     return observed(arguments, sw, out, err);
   } catch (const error& e) {

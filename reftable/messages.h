@@ -17,6 +17,10 @@ inline const std::string table_usage =
     "Use: ./Tarnwick --table PRIORS TEMPLATE --simulations N --seed S [--first I] [--threads T] "
     "[--output FILE] [--max-attempts N] [--max-generations N] [--allstats] [--pwfst] [--strict] "
     "[--no-memory-check]";
+inline const std::string table_rows_usage =
+    "Use: ./Tarnwick --table-rows FILE PRIORS TEMPLATE --seed S [--first I] [--threads T] "
+    "[--output FILE] [--max-attempts N] [--max-generations N] [--allstats] [--pwfst] [--strict] "
+    "[--no-memory-check]";
 inline const std::string table_row_usage =
     "Use: ./Tarnwick --table-row I PRIORS TEMPLATE --seed S [--allstats] [--pwfst] [--strict]";
 inline const std::string observed_usage =

@@ -1,5 +1,6 @@
 #include "reftable/table_plan.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -80,6 +81,12 @@ table_plan prepare_table(const std::string& priorfile, const std::string& templa
   return t;
 }
 
+const given_row* table_plan::given_for(std::uint64_t id) const {
+  auto at = std::lower_bound(given.begin(), given.end(), id,
+                             [](const given_row& g, std::uint64_t i) { return g.id < i; });
+  return at != given.end() && at->id == id ? &*at : nullptr;
+}
+
 std::string table_header(const table_plan& t) {
   std::ostringstream out;
   out << "# tarnwick-table 2\n";
@@ -97,6 +104,7 @@ std::string table_header(const table_plan& t) {
       << (t.sw.printpwFST ? "on" : "off") << '\n';
   out << "# bounds max-attempts " << t.bounds.max_attempts << " max-generations "
       << t.bounds.max_generations << '\n';
+  if (!t.given.empty()) out << "# rows-given " << t.given_file << '\n';
   // What observed data cannot give, so the ABC tools leave these columns out
   // of the statistics; the same for every model (their headers are equal).
   out << "# simulation-only";

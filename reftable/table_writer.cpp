@@ -80,7 +80,7 @@ std::uint64_t write_table(const table_plan& t, const table_range& r, std::ostrea
           stop_table(e, written);
         }
       }
-      const slot s = run_one(t, r.first + k);
+      const slot s = run_one(t, t.id_at(r.first, k));
       if (s.failure) {
         shown.finish(outname);
         stop_table(*s.failure, written);
@@ -116,7 +116,7 @@ std::uint64_t write_table(const table_plan& t, const table_range& r, std::ostrea
         changed.notify_all();
         return;
       }
-      slot s = run_one(t, r.first + k);
+      slot s = run_one(t, t.id_at(r.first, k));
       std::lock_guard<std::mutex> hold(lock);
       done.emplace(k, std::move(s));
       changed.notify_all();

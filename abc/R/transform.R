@@ -97,6 +97,13 @@ abc_priors_transforms_text <- function(lines) {
   out
 }
 
+# Keys whose prior draws whole numbers (intuniform, intloguniform) in prior
+# file lines: their adjusted draws are rounded, as a parameter file needs.
+abc_whole_keys <- function(lines) {
+  f <- strsplit(trimws(sub("#.*$", "", lines)), "[[:space:]]+")
+  unique(vapply(Filter(function(x) length(x) >= 2 && x[2] %in% c("intuniform", "intloguniform"), f), `[`, "", 1))
+}
+
 abc_transform_for <- function(transforms, k) {
   if (is.null(transforms[[k]])) abc_transform("none") else transforms[[k]]
 }
