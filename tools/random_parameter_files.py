@@ -165,7 +165,28 @@ def draw_file(r, index):
     else:
         lines.append("0 # target state")
     files["params.txt"] = "\n".join(lines) + "\n"
+    files.update(table_inputs(index, mutation, caps[1], samples, sum(loci)))
     return files
+
+
+def table_inputs(index, mutation, capacity, samples, loci):
+    """A prior file over the template params.txt and a Genepop file of its
+    samples, for the table and observed modes; drawn from a generator of their
+    own so the parameter files stay as they are."""
+    r = random.Random(1000003 * index + 7)
+    priors = ["# priors of random parameter file %d" % index]
+    priors.append("capacity[1] intuniform %d %d" % (max(10, capacity // 2), capacity))
+    if mutation != "j":
+        priors.append("mutation_rate loguniform 1e-5 0.02")
+    gen = ["samples of random parameter file %d" % index]
+    gen.append(", ".join("loc%d" % (l + 1) for l in range(loci)))
+    for d, n in enumerate(samples):
+        gen.append("Pop")
+        for i in range(n):
+            genotypes = " ".join("000000" if r.random() < 0.05 else "%03d%03d" % (r.randint(1, 12), r.randint(1, 12))
+                                 for _ in range(loci))
+            gen.append("d%di%d , %s" % (d, i + 1, genotypes))
+    return {"priors.txt": "\n".join(priors) + "\n", "sample.gen": "\n".join(gen) + "\n"}
 
 
 def main():
