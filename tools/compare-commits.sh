@@ -123,8 +123,8 @@ for mask in $masks; do
       case $mode in
         check) set -- --check params.txt ;;
         json) set -- --check --json params.txt ;;
-        table) set -- --table priors.txt params.txt --simulations 3 --seed "$i" --max-attempts 2000 --output table.tsv ;;
-        row) set -- --table-row 2 priors.txt params.txt --seed "$i" ;;
+        table) set -- --table priors.txt template.txt --simulations 3 --seed "$i" --max-attempts 2000 --output table.tsv ;;
+        row) set -- --table-row 2 priors.txt template.txt --seed "$i" ;;
         observed) set -- --observed params.txt sample.gen --output observed.tsv ;;
       esac
       (cd "$dir/$mode" && timeout "$limit" ../Tarnwick "$@" >stdout.txt 2>stderr.txt; echo $? >status.txt)
@@ -142,7 +142,11 @@ for mask in $masks; do
   elif ! diff -r "$work/runs/$i/$mask/base" "$work/runs/$i/$mask/head" >"$work/runs/$i/$mask/diff.txt" 2>&1; then
     echo "DIFF $i $mask $(grep -c '' "$work/runs/$i/$mask/diff.txt")"; result=bad
   else
-    echo "SAME $i $mask $status"
+    modes=""
+    for mode in check json table row observed; do
+      modes="$modes $mode:$(cat "$work/runs/$i/$mask/base/$mode/status.txt")"
+    done
+    echo "SAME $i $mask $status$modes"
   fi
 done
 [ $result = ok ] && rm -rf "$work/runs/$i"
@@ -159,6 +163,8 @@ echo "$count parameter files (generator seed $seed), $runs runs per side in $((f
   "$same identical, $differ different, $timedout timed out"
 echo "exit statuses of the identical runs:" \
   "$(awk '$1 == "SAME" { n[$4]++ } END { for (s in n) printf " %s: %d", s, n[s] }' "$work/results.txt")"
+echo "exit statuses of the other modes in them:" \
+  "$(awk '$1 == "SAME" { for (f = 5; f <= NF; f++) n[$f]++ } END { for (s in n) print s " " n[s] }' "$work/results.txt" | sort | paste -sd, | sed 's/,/, /g')"
 if [ "$differ" != 0 ] || [ "$timedout" != 0 ]; then
   keep=1
   grep -v '^SAME' "$work/results.txt" | sort -k2n | head -20 | while read -r what i mask rest; do
