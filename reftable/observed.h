@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "parameters/parameters.h"
+#include "parameters/switches.h"
 #include "reftable/genepop.h"
-#include "run/parameters.h"
-#include "run/switches.h"
 
 namespace tarnwick::reftable {
 
