@@ -142,6 +142,24 @@ r <- run("plot", "--table", v2, "--sample", file.path(dir, "sample_rf.tsv"), "--
 check(r$status == 1 && any(grepl("error: parameter capacity is not a column of", r$out, fixed = TRUE)),
       "plot refuses a parameter the draws do not hold")
 
+# Posterior predictive check: a statistic at the simulations' centre has p
+# near 1, one beyond them p = 0; a table not made from given rows is named a
+# prior predictive check.
+ppc_tab <- file.path(dir, "ppc_table.tsv")
+abc_write_tsv(d[1:500, ], ppc_tab, list(`tarnwick-table` = 2, `rows-given` = "draws.tsv",
+                                        `simulation-only` = "finaldemesize_0 tau P_samefounder_1"))
+ppc_obs <- file.path(dir, "ppc_obs.txt")
+writeLines(c("finaldemesize_0 tau s1 s2 P_samefounder_1 ",
+             sprintf("nan nan %s 9 nan ", format(stats::median(d$s1[1:500]), digits = 17))), ppc_obs)
+f <- file.path(dir, "ppc.tsv")
+r <- run("ppc", "--table", ppc_tab, "--observed", ppc_obs, "--figure", file.path(dir, "ppc.png"), "--output", f)
+p <- read_out(f)
+check(r$status == 0 && identical(p$statistic, c("s1", "s2")) && p$p_value[1] > 0.9 && p$p_value[2] == 0 &&
+        file.exists(file.path(dir, "ppc.png")) && !any(grepl("prior predictive", r$out)),
+      sprintf("ppc: p = %.2f at the centre, %.2f beyond the simulations", p$p_value[1], p$p_value[2]))
+r <- run("ppc", "--table", v2, "--observed", ppc_obs, "--output", f)
+check(r$status == 0 && any(grepl("this is a prior predictive check", r$out)), "ppc on a prior table says so")
+
 # 2. Three models with known probabilities: x ~ N(mu_m, 1), equal priors.
 set.seed(5)
 n3 <- 6000
