@@ -48,7 +48,8 @@ abc_read_delimited <- function(path, sep) {
   lines <- readLines(path, warn = FALSE)
   com <- abc_read_comments(lines)
   body <- lines[seq_along(lines) > com$n]
-  body <- body[nzchar(trimws(body))]
+  # "#" lines below the header (a closing line of the table) are no rows.
+  body <- body[nzchar(trimws(body)) & !startsWith(body, "#")]
   if (length(body) == 0) abc_stop(path, ": no header line")
   split_line <- function(l) {
     f <- if (sep == "\t") strsplit(l, "\t", fixed = TRUE)[[1]] else strsplit(trimws(l), "[ \t]+")[[1]]
