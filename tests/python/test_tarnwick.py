@@ -304,6 +304,27 @@ class ExportTest(unittest.TestCase):
         expected = " ".join(f"{p + 500:03d}{q + 500:03d}" for p, q in zip(first["copy1"], first["copy2"]))
         self.assertIn(f"deme{mine['deme'].min()}_1 , {expected}", people)
 
+    def test_genepop_codes_are_k_allele_states_as_they_are_and_stepwise_states_plus_500(self):
+        # Every code of every individual, against the genotype file's states.
+        for fixture, offset in (("kallele", 0), ("colonisation", 500)):
+            base = Runs.base(fixture)
+            g = tarnwick.load(base)["genotypes"]
+            g = g[(g["allele_set"] == 1) & (g["replicate"] == 1)]
+            out = os.path.join(Runs.scratch(), f"{fixture}.gen")
+            self.assertEqual(command_line(["export", "--format", "genepop", "--replicate", "1", base, out]), 0)
+            with open(out) as f:
+                lines = f.read().split("\n")[:-1]
+            self.assertEqual("(allele = state + 500)" in lines[0], offset == 500, lines[0])
+            expected = []
+            for (d, i), rows in g.groupby(["deme", "individual"], sort=True):
+                rows = rows.sort_values(["chromosome", "locus"])
+                codes = " ".join(f"{p + offset:03d}{q + offset:03d}" for p, q in zip(rows["copy1"], rows["copy2"]))
+                expected.append(f"deme{d}_{i} , {codes}")
+            self.assertEqual([x for x in lines if " , " in x], expected, fixture)
+            if offset == 0:
+                states = set(g["copy1"]) | set(g["copy2"])
+                self.assertTrue(states <= {1, 2, 3, 4} and len(states) >= 2, states)
+
     def test_genepop_refuses_a_locus_that_does_not_fit(self):
         g = pd.DataFrame({"allele_set": [1, 1], "replicate": [1, 1], "deme": [0, 0],
                           "individual": [1, 1], "chromosome": [0, 0], "locus": [0, 1],
