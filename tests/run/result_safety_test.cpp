@@ -20,6 +20,7 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "files/messages.h"
 #include "parameters/messages.h"
@@ -168,11 +169,16 @@ std::string record_line(const std::string& record, const std::string& key) {
 // The run record's count of replicates written, after checking that each
 // result file holds exactly that many whole lines (the output one more, its
 // header) and every output row as many values as the header names.
-std::size_t whole_replicates(const fs::path& folder, const std::string& base = "test") {
+// With `genotypes` the genotype file too (one line per replicate where every
+// replicate samples).
+std::size_t whole_replicates(const fs::path& folder, const std::string& base = "test",
+                             bool genotypes = false) {
   const std::string record = read_file(folder / (base + "_run.txt"));
   EXPECT_NE(record_line(record, "end time: "), "(running)") << record;
   const std::size_t written = std::stoul(record_line(record, "replicates written: "));
-  for (const char* suffix : {"_output.txt", "_founder.txt", "_Dfile.txt"}) {
+  std::vector<const char*> suffixes = {"_output.txt", "_founder.txt", "_Dfile.txt"};
+  if (genotypes) suffixes.push_back("_Gfile.txt");
+  for (const char* suffix : suffixes) {
     const std::string text = read_file(folder / (base + suffix));
     EXPECT_TRUE(text.empty() || text.back() == '\n') << suffix << " ends inside a line";
     const auto lines = lines_of(text);
@@ -185,15 +191,18 @@ std::size_t whole_replicates(const fs::path& folder, const std::string& base = "
 }
 
 // The files hold exactly the replicates of an uninterrupted run of the
-// example with `rows` replicates (all in the first Allee set).
-void expect_prefix_of_full_run(const fs::path& folder, std::size_t rows) {
+// example with `rows` replicates (all in the first Allee set), run with
+// `options` and line `line` of the example replaced when given.
+void expect_prefix_of_full_run(const fs::path& folder, std::size_t rows,
+                               const std::string& options = "", int line = 0,
+                               const std::string& replacement = "") {
   const fs::path reference = folder.string() + "_reference";
   fs::create_directories(reference);
-  write(reference / "p.txt", example(static_cast<int>(rows)));
-  ASSERT_EQ(shell_in(reference, "$T p.txt").status, 0);
+  write(reference / "p.txt", example(static_cast<int>(rows), "test", line, replacement));
+  ASSERT_EQ(shell_in(reference, "$T " + options + " p.txt").status, 0);
   EXPECT_EQ(read_file(folder / "test_output.txt"),
             first_lines(read_file(reference / "test_output.txt"), rows + 1));
-  for (const char* suffix : {"_founder.txt", "_Dfile.txt"})
+  for (const char* suffix : {"_founder.txt", "_Dfile.txt", "_Gfile.txt"})
     EXPECT_EQ(read_file(folder / (std::string("test") + suffix)),
               first_lines(read_file(reference / (std::string("test") + suffix)), rows))
         << suffix;
@@ -286,24 +295,39 @@ TEST(ResultSafety, AResultFileMadeReadOnlyIsNotReplaced) {
 }
 
 TEST(ResultSafety, AFileSizeLimitCutsEveryFileBackToItsLastWholeReplicate) {
-  const testing::scratch scratch;
-  write(scratch / "p.txt", example(100));
-  // 8 blocks of 512 or 1024 bytes: the output file passes it after some replicates.
-  const result got = shell_in(scratch.path(), "ulimit -f 8; exec $T p.txt");
-  ASSERT_EQ(got.status, 4) << got.err;
-  const std::size_t rows = whole_replicates(scratch.path());
-  ASSERT_GT(rows, 0u);
-  ASSERT_LT(rows, 200u);
-  EXPECT_EQ(got.err, file_messages::write_failed("test_output.txt", "File too large") +
-                         file_messages::cut_back +
-                         replicate_messages::stopped_after(static_cast<int>(rows)) + "\n");
-  const std::string record = read_file(scratch / "test_run.txt");
-  EXPECT_EQ(record_line(record, "exit status: "), "4");
-  EXPECT_EQ(record_line(record, "stopped by: "),
-            file_messages::write_failed("test_output.txt", "File too large") +
-                file_messages::cut_back);
-  expect_prefix_of_full_run(scratch.path(), rows);
-  EXPECT_EQ(files_in(scratch.path()), with_results({"p.txt"}));
+  // 8 blocks of 512 or 1024 bytes: the largest file passes it after some
+  // replicates. Each case makes another file the one that fails, while the
+  // others, written before or after it in the replicate, are cut back too.
+  const struct {
+    const char* options;
+    int line;  // of the example, replaced when not 0
+    const char* replacement;
+    const char* failing;
+  } cases[] = {
+      {"", 0, "", "test_output.txt"},
+      {"--genotypes", 0, "", "test_Gfile.txt"},  // after the other three
+      {"--genotypes", 13, "400 generations", "test_Dfile.txt"},
+      {"--genotypes --allstats --pwfst", 0, "", "test_output.txt"},
+  };
+  for (const auto& c : cases) {
+    const testing::scratch scratch;
+    write(scratch / "p.txt", example(100, "test", c.line, c.replacement));
+    const result got =
+        shell_in(scratch.path(), std::string("ulimit -f 8; exec $T ") + c.options + " p.txt");
+    ASSERT_EQ(got.status, 4) << got.err;
+    const bool genotypes = std::string(c.options).find("--genotypes") != std::string::npos;
+    const std::size_t rows = whole_replicates(scratch.path(), "test", genotypes);
+    ASSERT_GT(rows, 0u) << c.failing;
+    ASSERT_LT(rows, 200u) << c.failing;
+    const std::string stop =
+        file_messages::write_failed(c.failing, "File too large") + file_messages::cut_back;
+    EXPECT_EQ(got.err, stop + replicate_messages::stopped_after(static_cast<int>(rows)) + "\n");
+    const std::string record = read_file(scratch / "test_run.txt");
+    EXPECT_EQ(record_line(record, "exit status: "), "4");
+    EXPECT_EQ(record_line(record, "stopped by: "), stop);
+    expect_prefix_of_full_run(scratch.path(), rows, c.options, c.line, c.replacement);
+    EXPECT_EQ(files_in(scratch.path()), with_results({"p.txt"}));
+  }
 }
 
 TEST(ResultSafety, RepeatedStopSignalsGiveOneOrderlyStop) {
