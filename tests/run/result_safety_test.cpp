@@ -25,6 +25,7 @@
 #include "files/messages.h"
 #include "parameters/messages.h"
 #include "run/messages.h"
+#include "tests/run/binary_support.h"
 #include "tests/run/run_support.h"
 
 namespace tarnwick {
@@ -43,13 +44,10 @@ const char* const five[] = {"_output.txt", "_founder.txt", "_Gfile.txt", "_Dfile
 // `base`, and line `line` (from 1) replaced when given.
 std::string example(int replicates, const std::string& base = "test", int line = 0,
                     const std::string& replacement = "") {
-  auto lines = lines_of(read_file(std::string(TARNWICK_SOURCE_DIR) + "/examples/colonisation.txt"));
-  lines[2] = base + " file base";
-  lines[3] = std::to_string(replicates) + " replicates";
-  if (line > 0) lines[line - 1] = replacement;
-  std::string text;
-  for (const auto& l : lines) text += l + "\n";
-  return text;
+  std::vector<testing::line_edit> edits = {{3, base + " file base"},
+                                           {4, std::to_string(replicates) + " replicates"}};
+  if (line > 0) edits.push_back({line, replacement});
+  return testing::edited(testing::example_text("colonisation.txt"), edits);
 }
 
 // A conditioned run (sample sizes the target allows) on condition file condfile.
@@ -90,39 +88,15 @@ result shell_in(const fs::path& folder, const std::string& command) {
   return r;
 }
 
-// Starts the program on `parameterfile` in folder; standard error to <folder>.err.
+// Starts the program on `parameterfile` in folder, in a process group of its
+// own; standard error to <folder>.err.
 pid_t start_in(const fs::path& folder, const std::string& parameterfile = "p.txt") {
-  const pid_t child = fork();
-  if (child == 0) {
-    setpgid(0, 0);  // not in the test's group: a group signal stays a test's own
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    if (!std::freopen("/dev/null", "w", stdout) ||
-        !std::freopen((folder.string() + ".err").c_str(), "w", stderr))
-      _exit(126);
-    execl(TARNWICK_BINARY, TARNWICK_BINARY, parameterfile.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return child;
-}
-
-// Waits up to a minute (then kills it and returns -1).
-int wait_for(pid_t child) {
-  int raw = 0;
-  const auto deadline = clock_type::now() + std::chrono::seconds(60);
-  pid_t done = 0;
-  while ((done = waitpid(child, &raw, WNOHANG)) == 0 && clock_type::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  if (done != child) {
-    kill(child, SIGKILL);
-    waitpid(child, &raw, 0);
-    return -1;
-  }
-  return decode(raw);
+  return tarnwick::start_in(folder, {parameterfile}, "/dev/null", folder.string() + ".err", true);
 }
 
 result finish(const fs::path& folder, pid_t child) {
   result r;
-  r.status = wait_for(child);
+  r.status = wait_status(child);
   r.err = read_file(folder.string() + ".err");
   fs::remove(folder.string() + ".err");
   return r;
@@ -134,16 +108,10 @@ void wait_for_rows(const fs::path& output, std::size_t rows) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-std::set<std::string> files_in(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.insert(entry.path().filename().string());
-  return names;
-}
-
-std::set<std::string> with_results(std::set<std::string> names, const std::string& base = "test") {
+// The names with the base name's five result files, sorted as files_in gives them.
+std::vector<std::string> with_results(std::set<std::string> names, const std::string& base = "test") {
   for (const char* suffix : five) names.insert(base + suffix);
-  return names;
+  return {names.begin(), names.end()};
 }
 
 std::map<std::string, std::string> contents(const fs::path& folder) {
@@ -409,7 +377,7 @@ TEST(ResultSafety, OnlyASecondCtrlCFromTheTerminalAfterASecondEndsTheProgramAtOn
   EXPECT_TRUE(still_running(child));
   ASSERT_EQ(::write(master, &ctrl_c, 1), 1);
   drain(master, std::chrono::milliseconds(300));
-  EXPECT_EQ(wait_for(child), -100 - SIGINT);
+  EXPECT_EQ(wait_status(child), -100 - SIGINT);
   close(master);
   close(reader);
 }
@@ -563,7 +531,7 @@ TEST(ResultSafety, AStopWhileAFifoIsOpenedEndsTheRunAndAFifoWithAWriterWorks) {
     EXPECT_EQ(got.err, "interrupted by SIGTERM\n") << file;
   }
   EXPECT_EQ(files_in(scratch.path()),
-            (std::set<std::string>{"p.txt", "wait.txt", "cond", "params"}));
+            (std::vector<std::string>{"cond", "p.txt", "params", "wait.txt"}));
   // With a writer the matrix is read once, at the start.
   const result got =
       shell_in(scratch.path(), "printf \"0 1 0\\n0 0 1\\n0 0 1\\n\" >cond & $T p.txt");
