@@ -18,6 +18,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.dont_write_bytecode = True  # no cache files in the checkout
 sys.path.insert(0, os.path.join(REPO, "python"))
+sys.path.insert(0, os.path.join(REPO, "tests"))
 
 import numpy as np  # noqa: E402
 import pandas as pd  # noqa: E402
@@ -26,23 +27,10 @@ import tarnwick  # noqa: E402
 from tarnwick import exports, tables  # noqa: E402
 from tarnwick.__main__ import main as command_line  # noqa: E402
 
-EXAMPLES = os.path.join(REPO, "examples")
+import program_support  # noqa: E402
+from program_support import EXAMPLES, binary  # noqa: E402,F401
 
-
-def binary():
-    path = os.environ.get("TARNWICK_BINARY") or os.path.join(REPO, "build", "Tarnwick")
-    if not os.access(path, os.X_OK):
-        raise AssertionError(f"no Tarnwick program at {path}: build it or set TARNWICK_BINARY")
-    return os.path.abspath(path)
-
-
-def edited(name, replace):
-    """The text of an example with some lines (numbered from 1) replaced."""
-    with open(os.path.join(EXAMPLES, name)) as f:
-        lines = f.read().split("\n")
-    for number, text in replace.items():
-        lines[number - 1] = text
-    return "\n".join(lines)
+edited = program_support.example_text
 
 
 def run(folder, text, options, name="p.txt"):
@@ -52,10 +40,7 @@ def run(folder, text, options, name="p.txt"):
         os.symlink(EXAMPLES, os.path.join(folder, "examples"))
     with open(os.path.join(folder, name), "w") as f:
         f.write(text)
-    p = subprocess.run([binary(), *options, name], cwd=folder, capture_output=True, text=True,
-                       timeout=300)
-    if p.returncode != 0:
-        raise AssertionError(f"Tarnwick failed on {name} in {folder}: {p.stderr}")
+    program_support.run_in(folder, [*options, name])
     return os.path.join(folder, text.split("\n")[2].split()[0])
 
 
