@@ -3,7 +3,9 @@
 // against the exact distribution function for the continuous ones, a
 // chi-square test on the exact probabilities for the discrete ones), each at
 // level 0.001 / k, so a correct sampler fails one of the k tests with
-// probability at most 0.001.
+// probability at most 0.001. Beside them: the discrete families draw their
+// whole support (both bounds), a continuous draw never sits on a bound (a
+// truncation redraws, it does not clamp), and bounded ones reach both ends.
 #include "reftable/distribution.h"
 
 #include <gtest/gtest.h>
