@@ -225,7 +225,8 @@ TEST(Tracing, GenerationStepsJoinEveryLineageThatSharesAParentCopy) {
       for (const node& n : tree) {
         if (n.children.empty()) leaves[n.number] = {n.number};
         for (int child : n.children)
-          leaves[n.number].insert(leaves[n.number].end(), leaves[child].begin(), leaves[child].end());
+          leaves[n.number].insert(leaves[n.number].end(), leaves[child].begin(),
+                                  leaves[child].end());
         std::sort(leaves[n.number].begin(), leaves[n.number].end());
       }
       std::map<std::vector<int>, long long> made;  // leaves -> time
@@ -261,7 +262,8 @@ TEST(Tracing, GenerationStepsJoinEveryLineageThatSharesAParentCopy) {
         }
         for (const std::vector<int>& a : ancestors) {
           const auto found = made.find(a);
-          ASSERT_NE(found, made.end()) << "model " << c.model << ", seed " << seed << ", step " << t;
+          ASSERT_NE(found, made.end())
+              << "model " << c.model << ", seed " << seed << ", step " << t;
           EXPECT_EQ(found->second, t) << "model " << c.model << ", seed " << seed;
         }
         joins += static_cast<int>(ancestors.size());

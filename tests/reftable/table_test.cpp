@@ -211,13 +211,12 @@ TEST(Table, ConditionsKeepExactlyTheValuesTheyAllow) {
   const struct {
     const char* op;
     std::set<std::string> kept;
-  } cases[] = {{"<=", {"10", "11", "12"}}, {"<", {"10", "11"}},
-               {">=", {"12", "13", "14"}}, {">", {"13", "14"}},
-               {"==", {"12"}},             {"!=", {"10", "11", "13", "14"}}};
+  } cases[] = {{"<=", {"10", "11", "12"}}, {"<", {"10", "11"}}, {">=", {"12", "13", "14"}},
+               {">", {"13", "14"}},        {"==", {"12"}},      {"!=", {"10", "11", "13", "14"}}};
   for (const auto& c : cases) {
-    write_text(dir / "priors.txt",
-               std::string("capacity[1] intuniform 10 14\n[conditions]\ncapacity[1] ") + c.op +
-                   " 12\n");
+    write_text(
+        dir / "priors.txt",
+        std::string("capacity[1] intuniform 10 14\n[conditions]\ncapacity[1] ") + c.op + " 12\n");
     const reftable::table_plan plan = reftable::prepare_table(
         (dir / "priors.txt").string(), (dir / "t.txt").string(), switches{}, 4, "test");
     std::set<std::string> seen;

@@ -50,8 +50,9 @@ inline run_result tarnwick_in(const std::filesystem::path& folder, const std::st
 // standard error to `err`, both named from inside the folder. With
 // `own_group` it runs in a process group of its own, so that a signal to the
 // group stays the test's own.
-inline pid_t start_in(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
-                      const std::string& out, const std::string& err, bool own_group = false) {
+inline pid_t start_in(const std::filesystem::path& folder,
+                      const std::vector<std::string>& arguments, const std::string& out,
+                      const std::string& err, bool own_group = false) {
   std::vector<std::string> words{TARNWICK_BINARY};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;

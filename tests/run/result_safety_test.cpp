@@ -109,7 +109,8 @@ void wait_for_rows(const fs::path& output, std::size_t rows) {
 }
 
 // The names with the base name's five result files, sorted as files_in gives them.
-std::vector<std::string> with_results(std::set<std::string> names, const std::string& base = "test") {
+std::vector<std::string> with_results(std::set<std::string> names,
+                                      const std::string& base = "test") {
   for (const char* suffix : five) names.insert(base + suffix);
   return {names.begin(), names.end()};
 }
