@@ -294,7 +294,7 @@ class ExportTest(unittest.TestCase):
         for fixture, offset in (("kallele", 0), ("colonisation", 500)):
             base = Runs.base(fixture)
             g = tarnwick.load(base)["genotypes"]
-            g = g[(g["allele_set"] == 1) & (g["replicate"] == 1)]
+            g = g[(g["allee_set"] == 1) & (g["replicate"] == 1)]
             out = os.path.join(Runs.scratch(), f"{fixture}.gen")
             self.assertEqual(command_line(["export", "--format", "genepop", "--replicate", "1", base, out]), 0)
             with open(out) as f:
