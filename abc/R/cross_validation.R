@@ -94,23 +94,28 @@ abc_validate <- function(tab, pods = NULL, npods = 0, params = NULL, methods = a
   res
 }
 
+# "METHOD PARAM nmse X" of every method and parameter the data told nothing about.
+abc_no_information_lines <- function(res) {
+  if (is.null(res$estimation)) return(character(0))
+  e <- res$estimation[res$estimation$informative == "no", ]
+  sprintf("%s %s nmse %.2f", e$method, e$param, e$nmse_mean)
+}
+
 abc_validation_meta <- function(res) {
   c(list(`tarnwick-abc` = 1, command = "validate"), abc_versions(res$table_meta),
     list(seed = res$seed, threads = res$threads,
        trees = res$trees, tolerance = paste(names(res$tolerance), res$tolerance, sep = if (is.null(names(res$tolerance))) "" else "=", collapse = ","), `training-rows` = res$n_train,
        `pseudo-observed` = res$n_pods, `pseudo-observed-undefined` = res$n_pods_undefined,
        `rows-not-ok` = res$n_not_ok, statistics = paste(res$stats, collapse = ","),
-       `no-information` = structure(res$no_information, class = "abc_lines")))
+       `no-information` = structure(abc_no_information_lines(res), class = "abc_lines")))
 }
 
 # Writes estimation.tsv, estimates.tsv, choice_confusion.tsv,
 # choice_calibration.tsv and choice_summary.tsv into a folder.
 abc_write_validation <- function(res, outdir) {
   dir.create(outdir, showWarnings = FALSE, recursive = TRUE)
-  res$no_information <- character(0)
   if (!is.null(res$estimation)) {
     e <- res$estimation[res$estimation$informative == "no", ]
-    res$no_information <- sprintf("%s %s nmse %.2f", e$method, e$param, e$nmse_mean)
     for (i in seq_len(nrow(e)))
       abc_note(e$method[i], ": the data carry no information on ", e$param[i], " in this design (NMSE of the mean ",
                sprintf("%.2f", e$nmse_mean[i]), ": no better than the prior mean)")
