@@ -56,7 +56,11 @@ TEST(TableStop, AStoppedTableKeepsWholeRowsInIdOrder) {
                   " (table stopped; " + std::to_string(rows) + " rows are complete)\n");
     const run_result whole = tarnwick_in(
         dir.path(), "--table priors.txt t.txt --seed 3 --simulations " + std::to_string(rows));
-    EXPECT_EQ(table, whole.out);
+    EXPECT_EQ(without_end_line(table), without_end_line(whole.out));
+    EXPECT_EQ(parse_table(table).end, "# end: " + std::to_string(rows) +
+                                          " rows, stopped at simulation " +
+                                          std::to_string(rows + 1) + ": interrupted by " +
+                                          (signal == SIGINT ? "SIGINT" : "SIGTERM"));
   }
 }
 
