@@ -163,6 +163,7 @@ int make_table(const std::vector<std::string>& a, const switches& built, const s
       return 0;
     }
     file.continue_after(p.keep, static_cast<long long>(p.rows));
+    r.resumed = true;
     r.done = p.rows;
   } else {
     file.create();

@@ -84,7 +84,7 @@ std::uint64_t write_table(const table_plan& t, const table_range& r, table_sink&
     }
     shown.finish(outname);
   };
-  if (r.done == 0) {
+  if (!r.resumed) {
     try {
       out.head(table_header(t));
     } catch (const error& e) {

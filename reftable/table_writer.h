@@ -17,8 +17,9 @@ struct table_range {
   std::uint64_t count = 0;
   int threads = 1;
   std::ostream* progress = nullptr;  // a terminal for the live line, or none
-  // Rows already in the output (a resume): the header and these rows are
+  // A resume: the output holds the header and `done` rows already, which are
   // not written again; simulations start at first + done.
+  bool resumed = false;
   std::uint64_t done = 0;
 };
 

@@ -261,10 +261,13 @@ TEST(TableFiles, AStoppedTableResumesToTheBytesOfOneNeverStopped) {
     EXPECT_EQ(resumed.status, 0) << resumed.err;
     EXPECT_EQ(read_file(dir / "table.tsv"), whole);
   }
-  // A killed table (a row cut short, no end line) resumes too.
-  write_text(dir / "table.tsv", first_lines(whole, 20) + "13\t4242\t1.5");
-  EXPECT_EQ(tarnwick_in(dir.path(), args + " --resume").status, 0);
-  EXPECT_EQ(read_file(dir / "table.tsv"), whole);
+  // A killed table (a row cut short, no end line) resumes too, even one
+  // killed within its first row on standard output.
+  for (const std::size_t lines : {20, 8}) {
+    write_text(dir / "table.tsv", first_lines(whole, lines) + "13\t4242\t1.5");
+    EXPECT_EQ(tarnwick_in(dir.path(), args + " --resume").status, 0);
+    EXPECT_EQ(read_file(dir / "table.tsv"), whole) << lines;
+  }
   // A whole table is left alone; one of other settings is refused untouched.
   const run_result again = tarnwick_in(dir.path(), args + " --resume");
   EXPECT_EQ(again.status, 0);
