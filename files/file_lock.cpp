@@ -27,8 +27,8 @@ std::string holder_of(int fd) {
 bool still_named(int fd, const std::string& name) {
   struct stat held {
   }, named{};
-  return fstat(fd, &held) == 0 && lstat(name.c_str(), &named) == 0 &&
-         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+  return fstat(fd, &held) == 0 && lstat(name.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
 }
 
 [[noreturn]] void refuse(const std::string& name, const std::string& why) {
@@ -79,8 +79,9 @@ file_lock::file_lock(const std::string& lockfile,
     }
     if (locked != 0) {
       const int e = errno;
-      const std::string message = e == EWOULDBLOCK ? in_use(holder_of(fd))
-                                                   : file_messages::cannot_lock(name_, system_reason(e));
+      const std::string message = e == EWOULDBLOCK
+                                      ? in_use(holder_of(fd))
+                                      : file_messages::cannot_lock(name_, system_reason(e));
       close_file(fd);
       throw error(message, exit_status::write_failed);
     }

@@ -19,7 +19,8 @@ class file_lock {
  public:
   // Throws (write_failed): in_use(holder) when another process holds the
   // lock, or a message naming the lock file and the reason it cannot be used.
-  file_lock(const std::string& lockfile, const std::function<std::string(const std::string&)>& in_use);
+  file_lock(const std::string& lockfile,
+            const std::function<std::string(const std::string&)>& in_use);
   // Removes the lock file (if it is still ours), then releases the lock.
   ~file_lock();
   file_lock(const file_lock&) = delete;

@@ -22,7 +22,8 @@ bool same_file(const struct stat& a, const std::string& name) {
 }
 
 void refuse_inputs(const std::string& what, const std::string& shown,
-                   const std::vector<std::string>& written, const std::vector<named_input>& inputs) {
+                   const std::vector<std::string>& written,
+                   const std::vector<named_input>& inputs) {
   for (const named_input& in : inputs) {
     struct stat input {};
     if (in.name.empty() || stat(in.name.c_str(), &input) != 0) continue;
@@ -77,7 +78,8 @@ bool output_file::exists() const {
 std::string output_file::read() const {
   const int fd = open_file(target_, O_RDONLY);
   if (fd < 0)
-    throw error(file_messages::cannot_resume(name_, system_reason(errno)), exit_status::cannot_open);
+    throw error(file_messages::cannot_resume(name_, system_reason(errno)),
+                exit_status::cannot_open);
   std::string text;
   char chunk[1 << 16];
   for (;;) {

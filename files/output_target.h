@@ -9,9 +9,9 @@
 namespace tarnwick {
 
 struct output_target {
-  std::string target;  // the name, or the target of a link to a regular file
-  bool direct = false; // a device or FIFO: no temporary name, no cut back
-  int refused = 0;     // errno of the reason it cannot be written (a folder, read-only), or 0
+  std::string target;   // the name, or the target of a link to a regular file
+  bool direct = false;  // a device or FIFO: no temporary name, no cut back
+  int refused = 0;      // errno of the reason it cannot be written (a folder, read-only), or 0
 };
 
 // Looks at the name as it is now; a missing file or a dangling link is

@@ -58,7 +58,8 @@ inline std::string table_stopped(long long rows) {
   return " (table stopped; " + std::to_string(rows) + " rows are complete)";
 }
 // Why a file cannot be resumed as this table (after "Cannot resume F: ").
-inline std::string resume_other_head(int line, const std::string& found, const std::string& wanted) {
+inline std::string resume_other_head(int line, const std::string& found,
+                                     const std::string& wanted) {
   return "its line " + std::to_string(line) + " is '" + found + "' where this table has '" +
          wanted + "'; resume with the same priors, templates, seed, switches and bounds";
 }
@@ -75,8 +76,8 @@ inline std::string resume_wrong_id(long long line, const std::string& found,
          " belongs (another --first?)";
 }
 inline std::string resume_wrong_width(long long line, std::size_t columns) {
-  return "line " + std::to_string(line) + " does not have the header's " +
-         std::to_string(columns) + " cells";
+  return "line " + std::to_string(line) + " does not have the header's " + std::to_string(columns) +
+         " cells";
 }
 inline std::string resume_more_rows(std::uint64_t count) {
   return "it holds more rows than the " + std::to_string(count) + " of --simulations";

@@ -18,7 +18,11 @@ double seconds_since(steady::time_point t) {
 }  // namespace
 
 table_progress::table_progress(std::ostream* out, std::uint64_t rows, std::uint64_t resumed)
-    : out_(out), rows_(rows), resumed_(resumed), done_(resumed), start_(steady::now()),
+    : out_(out),
+      rows_(rows),
+      resumed_(resumed),
+      done_(resumed),
+      start_(steady::now()),
       last_(start_) {
   if (resumed > 0) kinds_["resumed"] = resumed;
 }
@@ -30,10 +34,10 @@ std::string table_progress::line(std::uint64_t done, std::uint64_t rows, double 
   if (bound > 0) text += " (" + std::to_string(bound) + " bound)";
   text += ", " + duration(elapsed) + " elapsed";
   if (done > resumed && done < rows)
-    text += ", about " +
-            duration(elapsed / static_cast<double>(done - resumed) *
-                     static_cast<double>(rows - done)) +
-            " left";
+    text +=
+        ", about " +
+        duration(elapsed / static_cast<double>(done - resumed) * static_cast<double>(rows - done)) +
+        " left";
   return text;
 }
 

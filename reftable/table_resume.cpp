@@ -31,8 +31,8 @@ resume_point find_resume_point(const std::string& text, const std::string& head,
         at = i + 1;
         ++line;
       }
-    refuse(name, messages::resume_other_head(line, line_at(text, at).substr(0, 120),
-                                             line_at(head, at)));
+    refuse(name,
+           messages::resume_other_head(line, line_at(text, at).substr(0, 120), line_at(head, at)));
   }
   // The header is the head's last line.
   const std::size_t header_start = head.rfind('\n', head.size() - 2) + 1;
@@ -54,7 +54,8 @@ resume_point find_resume_point(const std::string& text, const std::string& head,
     } else {
       const std::string id = std::to_string(first + p.rows);
       if (row.compare(0, id.size() + 1, id + "\t") != 0)
-        refuse(name, messages::resume_wrong_id(line, row.substr(0, std::min<std::size_t>(row.find('\t'), 40)), id));
+        refuse(name, messages::resume_wrong_id(
+                         line, row.substr(0, std::min<std::size_t>(row.find('\t'), 40)), id));
       if (static_cast<std::size_t>(std::count(row.begin(), row.end(), '\t')) + 1 != columns)
         refuse(name, messages::resume_wrong_width(line, columns));
       if (p.rows == count) refuse(name, messages::resume_more_rows(count));

@@ -149,8 +149,8 @@ TEST(TableFiles, ARerunThatStopsBeforeItsFirstRowLeavesTheEarlierTableAsItWas) {
   write_text(dir / "keep.tsv", keep);
   // A condition never met stops the table at simulation 1 (status 1).
   write_text(dir / "never.txt", "growth_rate uniform 1.2 2\n[conditions]\ngrowth_rate > 3\n");
-  const run_result r = tarnwick_in(
-      dir.path(), "--table never.txt t.txt --seed 3 --simulations 5 --output keep.tsv");
+  const run_result r =
+      tarnwick_in(dir.path(), "--table never.txt t.txt --seed 3 --simulations 5 --output keep.tsv");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("(stopped before its first row was complete; keep.tsv was not replaced)\n"),
             std::string::npos)
@@ -186,20 +186,20 @@ TEST(TableFiles, AFileSizeLimitCutsTheTableBackToWholeRowsAndItResumesToTheSameB
   for (const char* limit : {"4", "9", "15"}) {
     fs::remove(dir / "table.tsv");
     const std::string args = table_command + std::string("60 --output table.tsv");
-    const run_result r =
-        tarnwick_in(dir.path(), args, std::string("ulimit -f ") + limit + " && ");
+    const run_result r = tarnwick_in(dir.path(), args, std::string("ulimit -f ") + limit + " && ");
     EXPECT_EQ(r.status, 4) << limit;
     const std::string cut = read_file(dir / "table.tsv");
     const table_text t = parse_table(cut);
     const std::size_t rows = t.rows.size();
     EXPECT_GT(rows, last_rows) << limit;  // a later point each time
     last_rows = rows;
-    EXPECT_EQ(r.err, "Writing the table file table.tsv failed: File too large; it was cut back to "
-                     "its last whole row (" +
-                         std::to_string(rows) + " rows are whole)\n");
+    EXPECT_EQ(r.err,
+              "Writing the table file table.tsv failed: File too large; it was cut back to "
+              "its last whole row (" +
+                  std::to_string(rows) + " rows are whole)\n");
     // Whole rows of the table, then (where the limit left room) the end line saying so.
-    EXPECT_EQ(cut.substr(0, cut.rfind("# end: ") == std::string::npos ? cut.size()
-                                                                        : cut.rfind("# end: ")),
+    EXPECT_EQ(cut.substr(
+                  0, cut.rfind("# end: ") == std::string::npos ? cut.size() : cut.rfind("# end: ")),
               first_lines(whole, 8 + rows));
     if (!t.end.empty()) {
       EXPECT_EQ(t.end.rfind("# end: " + std::to_string(rows) + " rows, stopped at simulation " +
@@ -239,9 +239,9 @@ TEST(TableFiles, AStoppedTableResumesToTheBytesOfOneNeverStopped) {
   };
   for (const stop& first : {stop{9, SIGTERM, ""}, stop{400, SIGINT, " --threads 3"}}) {
     fs::remove(dir / "table.tsv");
-    ASSERT_EQ(stop_when(dir.path(), args + first.options, dir / "table.tsv", first.lines,
-                        first.signal),
-              128 + first.signal);
+    ASSERT_EQ(
+        stop_when(dir.path(), args + first.options, dir / "table.tsv", first.lines, first.signal),
+        128 + first.signal);
     const table_text t = parse_table(read_file(dir / "table.tsv"));
     const std::size_t rows = t.rows.size();
     ASSERT_LT(rows, static_cast<std::size_t>(n));
@@ -251,8 +251,8 @@ TEST(TableFiles, AStoppedTableResumesToTheBytesOfOneNeverStopped) {
     EXPECT_EQ(t.end, "# end: " + std::to_string(rows) + " rows, stopped at simulation " +
                          std::to_string(rows + 1) + ": interrupted by " +
                          (first.signal == SIGINT ? "SIGINT" : "SIGTERM"));
-    const int again = stop_when(dir.path(), args + " --resume", dir / "table.tsv",
-                                8 + rows + 300, SIGTERM);
+    const int again =
+        stop_when(dir.path(), args + " --resume", dir / "table.tsv", 8 + rows + 300, SIGTERM);
     stop_message(dir.path());
     if (again == 143) {
       EXPECT_GT(parse_table(read_file(dir / "table.tsv")).rows.size(), rows);
@@ -272,8 +272,9 @@ TEST(TableFiles, AStoppedTableResumesToTheBytesOfOneNeverStopped) {
   const run_result again = tarnwick_in(dir.path(), args + " --resume");
   EXPECT_EQ(again.status, 0);
   EXPECT_EQ(read_file(dir / "table.tsv"), whole);
-  const run_result other = tarnwick_in(
-      dir.path(), "--table priors.txt t.txt --seed 4 --simulations 3000 --output table.tsv "
+  const run_result other =
+      tarnwick_in(dir.path(),
+                  "--table priors.txt t.txt --seed 4 --simulations 3000 --output table.tsv "
                   "--resume");
   EXPECT_EQ(other.status, 1);
   EXPECT_EQ(other.err,
@@ -282,8 +283,8 @@ TEST(TableFiles, AStoppedTableResumesToTheBytesOfOneNeverStopped) {
             "bounds\n");
   EXPECT_EQ(read_file(dir / "table.tsv"), whole);
   // With --resume and no file yet the table simply begins.
-  const run_result fresh = tarnwick_in(
-      dir.path(), table_command + std::string("5 --output new.tsv --resume"));
+  const run_result fresh =
+      tarnwick_in(dir.path(), table_command + std::string("5 --output new.tsv --resume"));
   EXPECT_EQ(fresh.status, 0);
   EXPECT_EQ(read_file(dir / "new.tsv"), whole_table(dir, 5));
 }
