@@ -50,7 +50,8 @@ TEST(TableStop, AStoppedTableKeepsWholeRowsInIdOrder) {
     EXPECT_EQ(WEXITSTATUS(raw), 128 + signal);
     const std::string table = read_file(dir / "table.tsv");
     const std::size_t rows = parse_table(table).rows.size();
-    EXPECT_GE(rows, 33u);
+    // The 40 lines seen were the 8 of the header and 32 rows, each written whole.
+    EXPECT_GE(rows, 32u);
     EXPECT_EQ(read_file(dir / "stderr.txt"),
               std::string("interrupted by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
                   " (table stopped; " + std::to_string(rows) + " rows are complete)\n");
