@@ -18,7 +18,8 @@ usage <- "usage: Rscript abc/tarnwick_abc.R COMMAND OPTIONS
            [--stats ...] [--transform ...] [--priors P] --output DIR
   plot     --table T --sample F [--obs j] [--params k1,...] [--truth k1=v1,...] --output F.png
   ppc      --table P --observed O [--obs j] [--stats ...] [--figure F.png] --output F
-           (P: Tarnwick --table-rows of estimate --sample's draws)"
+           (P: Tarnwick --table-rows of estimate --sample's draws)
+  every command: [--allow-incomplete] reads a table without its complete end line as it is"
 
 script_dir <- local({
   a <- grep("^--file=", commandArgs(FALSE), value = TRUE)
@@ -41,7 +42,8 @@ known <- list(
                "threads", "seed", "stats", "transform", "priors", "output", "model-prior"),
   plot = c("table", "sample", "obs", "params", "truth", "output"),
   ppc = c("table", "observed", "obs", "stats", "figure", "output"))
-flags <- c("no-lda")
+known <- lapply(known, c, "allow-incomplete")
+flags <- c("no-lda", "allow-incomplete")
 
 parse_args <- function(args) {
   if (length(args) == 0) fail(usage)
@@ -150,7 +152,7 @@ run_estimate <- function(opt) {
   tol <- num_opt(opt, "tolerance", 0.01)
   params <- list_opt(opt, "params")
   out <- need(opt, "output")
-  tab <- restrict_model(abc_read_table(need(opt, "table")), opt)
+  tab <- restrict_model(abc_read_table(need(opt, "table"), isTRUE(opt[["allow-incomplete"]])), opt)
   obs <- abc_read_observed(need(opt, "observed"))
   stats <- list_opt(opt, "stats")
   prep <- abc_prepare(tab, obs, setdiff(stats, params))
@@ -206,7 +208,7 @@ run_choose <- function(opt) {
   trees <- num_opt(opt, "trees", 500, TRUE, 1)
   tol <- num_opt(opt, "tolerance", 0.01)
   out <- need(opt, "output")
-  tab <- abc_read_table(need(opt, "table"))
+  tab <- abc_read_table(need(opt, "table"), isTRUE(opt[["allow-incomplete"]]))
   obs <- abc_read_observed(need(opt, "observed"))
   prep <- abc_prepare(tab, obs, list_opt(opt, "stats"))
   mc <- model_column(opt, prep)
@@ -262,7 +264,7 @@ run_gof <- function(opt) {
   tol <- num_opt(opt, "tolerance", 0.01)
   nulls <- num_opt(opt, "nulls", 200, TRUE, 1)
   out <- need(opt, "output")
-  tab <- abc_read_table(need(opt, "table"))
+  tab <- abc_read_table(need(opt, "table"), isTRUE(opt[["allow-incomplete"]]))
   obs <- abc_read_observed(need(opt, "observed"))
   prep <- abc_prepare(tab, obs, list_opt(opt, "stats"))
   mc <- if (is.null(opt[["model-column"]])) "model" else opt[["model-column"]]
@@ -305,8 +307,8 @@ run_validate <- function(opt) {
   methods <- if (is.null(opt$methods)) abc_methods else list_opt(opt, "methods")
   bad <- setdiff(methods, abc_methods)
   if (length(bad)) fail(paste0("unknown method '", bad[1], "' in --methods"))
-  tab <- abc_read_table(need(opt, "table"))
-  pods <- if (!is.null(opt$pods)) abc_read_table(opt$pods) else NULL
+  tab <- abc_read_table(need(opt, "table"), isTRUE(opt[["allow-incomplete"]]))
+  pods <- if (!is.null(opt$pods)) abc_read_table(opt$pods, isTRUE(opt[["allow-incomplete"]])) else NULL
   if (is.null(pods) == is.null(opt$npods)) fail("give either --pods P or --npods n")
   res <- abc_validate(tab, pods = pods, npods = num_opt(opt, "npods", 0, TRUE, 1), params = params,
                       methods = methods, model_column = opt[["model-column"]], tolerance = tol,
@@ -319,9 +321,10 @@ run_validate <- function(opt) {
 # Prior and posterior densities: the table's draws of each parameter against
 # one observed row's posterior draws (estimate --sample).
 run_plot <- function(opt) {
-  tab <- abc_read_table(need(opt, "table"))
+  tab <- abc_read_table(need(opt, "table"), isTRUE(opt[["allow-incomplete"]]))
   sf <- need(opt, "sample")
-  draws <- abc_cells_to_frame(abc_read_delimited(sf, "\t")$cells, sf)
+  # draws are no table: no end line
+  draws <- abc_cells_to_frame(abc_read_delimited(sf, "\t", allow_incomplete = TRUE)$cells, sf)
   if (!all(c("obs", "draw") %in% names(draws)))
     fail(paste0(sf, ": not a sample of posterior draws (no obs and draw columns)"))
   j <- num_opt(opt, "obs", 1, TRUE, 1)
@@ -344,7 +347,7 @@ run_plot <- function(opt) {
 # Posterior predictive check of observed row j against a table simulated from
 # its posterior draws.
 run_ppc <- function(opt) {
-  tab <- abc_read_table(need(opt, "table"))
+  tab <- abc_read_table(need(opt, "table"), isTRUE(opt[["allow-incomplete"]]))
   obs <- abc_read_observed(need(opt, "observed"))
   j <- num_opt(opt, "obs", 1, TRUE, 1)
   if (j > nrow(obs)) fail(paste0(opt$observed, ": no observed row ", j))

@@ -1,9 +1,8 @@
 #include "cli/command_line.h"
 
-#include "cli/messages.h"
-
 #include <cctype>
 
+#include "cli/messages.h"
 
 namespace tarnwick {
 
@@ -106,9 +105,10 @@ std::string help_text() {
          "                               setting with its lines, derived values, the layout\n"
          "                               of every result file\n"
          "  ./Tarnwick --table PRIORS TEMPLATE --simulations N --seed S [--first I]\n"
-         "             [--threads T] [--output FILE]\n"
+         "             [--threads T] [--output FILE [--resume]]\n"
          "                               a reference table: N simulations with parameters\n"
-         "                               drawn from the prior file, one tab-separated row each\n"
+         "                               drawn from the prior file, one tab-separated row each;\n"
+         "                               --resume goes on with a stopped FILE\n"
          "  ./Tarnwick --table-rows FILE PRIORS TEMPLATE --seed S [--first I]\n"
          "                               the table's rows for the parameter values of FILE\n"
          "                               (a table, posterior draws) instead of drawn ones\n"

@@ -73,8 +73,9 @@ std::vector<given_row> read_given_rows(const std::string& path, const table_plan
       g.id = v;
     }
     if (!rows.empty() && g.id <= rows.back().id)
-      refuse(path, number, "sim_id " + std::to_string(g.id) + " does not follow " +
-                               std::to_string(rows.back().id) + " (ids increase)");
+      refuse(path, number,
+             "sim_id " + std::to_string(g.id) + " does not follow " +
+                 std::to_string(rows.back().id) + " (ids increase)");
     if (model_at >= 0 && t.priors.named_models) {
       for (std::size_t m = 0; m < t.models.size(); ++m)
         if (t.models[m].m.name == cells[model_at]) g.model = static_cast<int>(m);

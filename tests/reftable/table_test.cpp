@@ -57,7 +57,8 @@ TEST(Table, OneSeedOneTableWhateverTheChunksAndThreads) {
   std::vector<std::string> only, priors;
   for (const std::string& c : t.comments) {
     if (c.rfind("# simulation-only ", 0) == 0) only = split_on(c.substr(18), ' ');
-    if (c == "# prior" || c.rfind("# prior ", 0) == 0) priors.push_back(c.size() > 7 ? c.substr(8) : "");
+    if (c == "# prior" || c.rfind("# prior ", 0) == 0)
+      priors.push_back(c.size() > 7 ? c.substr(8) : "");
   }
   EXPECT_EQ(std::count(only.begin(), only.end(), "tau"), 1);
   EXPECT_EQ(std::count(only.begin(), only.end(), "P_samefoundevent_1"), 1);
@@ -132,7 +133,8 @@ TEST(Table, GivenRowsAreSimulatedAsTheTablesRowsOfTheirIds) {
   const std::string whole = table_of(dir.path(), "--simulations 8 --seed 4");
   // A table given back as rows is the same table, under one more comment line.
   write_text(dir / "rows.tsv", whole);
-  const run_result back = tarnwick_in(dir.path(), "--table-rows rows.tsv priors.txt t.txt --seed 4");
+  const run_result back =
+      tarnwick_in(dir.path(), "--table-rows rows.tsv priors.txt t.txt --seed 4");
   ASSERT_EQ(back.status, 0) << back.err;
   const table_text t = parse_table(whole), b = parse_table(back.out);
   EXPECT_EQ(b.rows, t.rows);
@@ -144,7 +146,8 @@ TEST(Table, GivenRowsAreSimulatedAsTheTablesRowsOfTheirIds) {
   // Given values replace drawn ones; the other keys and the seed are those of
   // the table's row of that id, conditions are not applied. Without sim_id the
   // ids count from --first; other columns are ignored.
-  write_text(dir / "given.tsv", "# draws\nobs\tsim_id\tgrowth_rate\tcapacity[1]\n1\t3\t1.75\t12\n1\t7\t1.25\t30\n");
+  write_text(dir / "given.tsv",
+             "# draws\nobs\tsim_id\tgrowth_rate\tcapacity[1]\n1\t3\t1.75\t12\n1\t7\t1.25\t30\n");
   const run_result g = tarnwick_in(dir.path(), "--table-rows given.tsv priors.txt t.txt --seed 4");
   ASSERT_EQ(g.status, 0) << g.err;
   const table_text gt = parse_table(g.out);
@@ -162,7 +165,8 @@ TEST(Table, GivenRowsAreSimulatedAsTheTablesRowsOfTheirIds) {
     EXPECT_EQ(row.back(), "ok");
   }
   write_text(dir / "draws.tsv", "growth_rate\n1.5\n1.5\n");
-  const run_result f = tarnwick_in(dir.path(), "--table-rows draws.tsv priors.txt t.txt --seed 4 --first 1001");
+  const run_result f =
+      tarnwick_in(dir.path(), "--table-rows draws.tsv priors.txt t.txt --seed 4 --first 1001");
   ASSERT_EQ(f.status, 0) << f.err;
   const table_text ft = parse_table(f.out);
   ASSERT_EQ(ft.rows.size(), 2u);
@@ -178,7 +182,8 @@ TEST(Table, GivenRowsAreSimulatedAsTheTablesRowsOfTheirIds) {
       {"growth_rate\n1.5x\n", "bad.tsv, line 2: growth_rate '1.5x' is not a number"},
       {"capacity[1]\n12.5\n", "bad.tsv, line 2: capacity[1] '12.5' is not a whole number"},
       {"offspring_model\npg\n", "bad.tsv, line 2: offspring_model 'pg' is not one letter"},
-      {"sim_id\tgrowth_rate\n5\t1.5\n4\t1.5\n", "bad.tsv, line 3: sim_id 4 does not follow 5 (ids increase)"},
+      {"sim_id\tgrowth_rate\n5\t1.5\n4\t1.5\n",
+       "bad.tsv, line 3: sim_id 4 does not follow 5 (ids increase)"},
       {"sim_id\tgrowth_rate\n0\t1.5\n", "bad.tsv, line 2: sim_id '0' is not a simulation id"},
       {"growth_rate\tx\n1.5\n", "bad.tsv, line 2: 1 cells, the header 2"},
       {"growth_rate\n", "bad.tsv: no row under the header"},
@@ -354,8 +359,8 @@ TEST(Table, CommandLineAndInputErrors) {
   const c cases[] = {
       {"--table priors.txt t.txt --seed 1", 1,
        "Use: ./Tarnwick --table PRIORS TEMPLATE --simulations N --seed S [--first I] [--threads T] "
-       "[--output FILE] [--max-attempts N] [--max-generations N] [--allstats] [--pwfst] [--strict] "
-       "[--no-memory-check]\n"},
+       "[--output FILE [--resume]] [--max-attempts N] [--max-generations N] [--allstats] [--pwfst] "
+       "[--strict] [--no-memory-check]\n"},
       {"--table priors.txt t.txt --simulations 2 --seed 1 --max-attempts 0", 1,
        "--max-attempts needs a whole number from 1 to 2147483647, found '0'\n"},
       {"--table priors.txt t.txt --simulations 2 --seed 1 --genotypes", 1,
