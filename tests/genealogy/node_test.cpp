@@ -21,6 +21,11 @@ TEST(Node, AddDescendantsUsesOnlyTheLengthOfItsOwnList) {
   EXPECT_EQ(n.descendants, (std::vector<int>{3, 3}));
   n.add_descendants({1});  // a shorter list adds into the first entries only
   EXPECT_EQ(n.descendants, (std::vector<int>{4, 3}));
+  // Pending copies start as the descendants given and are added apart.
+  EXPECT_EQ(n.pending, (std::vector<int>{1, 0}));
+  n.add_pending({0, 2, 100});
+  EXPECT_EQ(n.pending, (std::vector<int>{1, 2}));
+  EXPECT_EQ(n.descendants, (std::vector<int>{4, 3}));
 }
 
 TEST(Node, OutputLine) {
@@ -37,6 +42,7 @@ TEST(Node, OutputLine) {
   };
   for (example c : cases) {
     c.n.branchlength = c.branchlength;
+    c.n.pending.assign(c.n.pending.size(), 0);  // the trace does not show them
     std::ostringstream out;
     out << c.n;
     EXPECT_EQ(out.str(), c.line);
