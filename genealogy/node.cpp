@@ -3,28 +3,22 @@
 #include "genealogy/node.h"
 
 #include <cstddef>
+#include <numeric>
 #include <ostream>
 
 namespace tarnwick {
 
 node::node(int number_, std::int64_t time_, int deme_, const std::vector<int>& children_,
            const std::vector<int>& descendants_)
-    : number(number_), deme(deme_), time(time_), children(children_),
-      descendants(descendants_), pending(descendants_) {}
+    : number(number_), deme(deme_),
+      pending(std::accumulate(descendants_.begin(), descendants_.end(), 0)),
+      time(time_), children(children_), descendants(descendants_) {}
 
-namespace {
-
-// Only the first entries of a longer list count.
-void add_into(std::vector<int>& into, const std::vector<int>& other) {
-  const std::size_t n = into.size() < other.size() ? into.size() : other.size();
-  for (std::size_t i = 0; i < n; ++i) into[i] += other[i];
+void node::add_descendants(const std::vector<int>& other) {
+  // Only the first entries of a longer list count.
+  const std::size_t n = descendants.size() < other.size() ? descendants.size() : other.size();
+  for (std::size_t i = 0; i < n; ++i) descendants[i] += other[i];
 }
-
-}  // namespace
-
-void node::add_descendants(const std::vector<int>& other) { add_into(descendants, other); }
-
-void node::add_pending(const std::vector<int>& other) { add_into(pending, other); }
 
 std::ostream& operator<<(std::ostream& out, const node& n) {
   out << "Node " << n.number << " in deme " << n.deme << " at time " << n.time

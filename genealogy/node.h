@@ -14,24 +14,24 @@ class node {
 
   // Adds the list entrywise into descendants, over the length of descendants.
   void add_descendants(const std::vector<int>& other);
-  // The same for pending.
-  void add_pending(const std::vector<int>& other);
 
-  // The two ints first, then the 64-bit values: no padding (96 bytes, not
-  // 104), which counts with a tree of 4S - 1 nodes at every locus.
+  // The ints first, then the 64-bit values (80 bytes), which counts with a
+  // tree of 4S - 1 nodes at every locus.
   int number;
   int deme;
+  // The sampled copies below the node, of the deme its lineage now lives in,
+  // that have not yet been found entering that deme (backwards: leaving it).
+  // Only that deme can have such copies: a copy whose lineage left its deme
+  // entered it there. An entry sets the count to 0, so each copy is counted
+  // at its most recent entry only. A new node has all its descendants
+  // pending; an ancestor, the sum of its children's. Not printed.
+  int pending;
   // Generations back from the sample, in 64 bits: after the records the
   // coalescent in a source of about 10^9 individuals passes 2^31.
   std::int64_t time;
   std::int64_t branchlength = 0;
   std::vector<int> children;
   std::vector<int> descendants;
-  // Entry d: the sampled copies of deme d below the node whose lineages have
-  // not yet been found entering d (backwards: leaving it). A new node has
-  // all its descendants pending; an entry into d sets entry d to 0, so each
-  // copy is counted at its most recent entry only. Not printed.
-  std::vector<int> pending;
 };
 
 // One line's text (no end of line).

@@ -91,7 +91,7 @@ long long genealogy::generation_of_parent_choice(std::size_t l, long long t, int
     for (std::size_t q = 1; q < group.size(); ++q) {
       const node& member = tree[static_cast<std::size_t>(pool[group[q]])];
       ancestor.add_descendants(member.descendants);
-      ancestor.add_pending(member.pending);
+      ancestor.pending += member.pending;
     }
     for (std::size_t i : group) {
       node& child = tree[static_cast<std::size_t>(pool[i])];
@@ -167,8 +167,7 @@ void genealogy::coalesce_after_records(int T, int N0, engine& rng) {
       ++lastnumber[l];
       node ancestor(lastnumber[l], t, 0, {first.number, second.number}, first.descendants);
       ancestor.add_descendants(second.descendants);
-      ancestor.pending = first.pending;
-      ancestor.add_pending(second.pending);
+      ancestor.pending = first.pending + second.pending;
       tree.push_back(std::move(ancestor));  // first and second are not used after this
       pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(l2));
       pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(l1));

@@ -139,8 +139,8 @@ void genealogy::build(const history_t& history, const std::vector<double>& rates
               // before enter it here, and only here.
               const auto s = static_cast<std::size_t>(l.locus);
               node& entering = trees[s][static_cast<std::size_t>(l.node)];
-              migrationrecords[s].push_back({a, Y, entering.pending[y]});
-              entering.pending[y] = 0;
+              migrationrecords[s].push_back({a, Y, entering.pending});
+              entering.pending = 0;
               if (entry_nodes) (*entry_nodes)[s].push_back(entering.number);
             }
         }

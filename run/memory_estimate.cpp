@@ -25,10 +25,9 @@ constexpr double migration_record_bytes = 40;      // a founder record per linea
 constexpr double column_name_bytes = 2 * 24;       // a header name, in the stream and the string
 constexpr double row_value_bytes = 2 * 14 + 8;     // a value in the row text and as a double
 
-// A node with its list of children (two) and its two lists per deme
-// (descendants and pending copies).
+// A node with its list of children (two) and of descendants per deme.
 double node_bytes(int demes) {
-  return sizeof(node) + vector_bytes + 8 + 2 * (vector_bytes + 4.0 * demes);
+  return sizeof(node) + vector_bytes + 8 + vector_bytes + 4.0 * demes;
 }
 
 bool families_recorded(char model) { return model != 'p' && model != 'x'; }

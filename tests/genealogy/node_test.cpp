@@ -21,11 +21,8 @@ TEST(Node, AddDescendantsUsesOnlyTheLengthOfItsOwnList) {
   EXPECT_EQ(n.descendants, (std::vector<int>{3, 3}));
   n.add_descendants({1});  // a shorter list adds into the first entries only
   EXPECT_EQ(n.descendants, (std::vector<int>{4, 3}));
-  // Pending copies start as the descendants given and are added apart.
-  EXPECT_EQ(n.pending, (std::vector<int>{1, 0}));
-  n.add_pending({0, 2, 100});
-  EXPECT_EQ(n.pending, (std::vector<int>{1, 2}));
-  EXPECT_EQ(n.descendants, (std::vector<int>{4, 3}));
+  EXPECT_EQ(n.pending, 1);  // the descendants it was made with, not those added
+  EXPECT_EQ(node(5, 2, 1, {0, 1}, {1, 0, 2}).pending, 3);
 }
 
 TEST(Node, OutputLine) {
@@ -42,7 +39,7 @@ TEST(Node, OutputLine) {
   };
   for (example c : cases) {
     c.n.branchlength = c.branchlength;
-    c.n.pending.assign(c.n.pending.size(), 0);  // the trace does not show them
+    c.n.pending = 0;  // the trace does not show it
     std::ostringstream out;
     out << c.n;
     EXPECT_EQ(out.str(), c.line);

@@ -37,10 +37,9 @@ inline std::string verify(const genealogy& g, const std::vector<int>& samplesize
       const std::string which = at + "node " + std::to_string(k) + ": ";
       if (n.number != static_cast<int>(k)) return which + "number is not its index";
       if (n.descendants.size() != demes) return which + "descendants do not have one entry per deme";
-      if (n.pending.size() != demes) return which + "pending does not have one entry per deme";
-      for (std::size_t d = 0; d < demes; ++d)
-        if (n.pending[d] < 0 || n.pending[d] > n.descendants[d])
-          return which + "pending copies outside 0 to the descendants";
+      int below = 0;
+      for (int count : n.descendants) below += count;
+      if (n.pending < 0 || n.pending > below) return which + "pending copies outside 0 to the descendants";
       if (k < leaves) {
         if (!n.children.empty() || n.time != 0 || n.deme != leafdeme[k]) return which + "not a sampled copy";
         for (std::size_t d = 0; d < demes; ++d)
