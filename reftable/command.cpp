@@ -91,8 +91,12 @@ options parse(const std::vector<std::string>& a, std::size_t from,
   return o;
 }
 
+// The templates' warnings, then the prior file's; under strict the first is an error.
 void report_template_warnings(const table_plan& t, bool strict, std::ostream& err) {
   for (const table_model& m : t.models) report_warnings(m.templ, strict, err);
+  if (strict && !t.prior_warnings.empty())
+    throw error(t.prior_warnings.front().refusal, exit_status::usage);
+  for (const reader_warning& w : t.prior_warnings) err << w.message << '\n';
 }
 
 int make_table(const std::vector<std::string>& a, const switches& built, const std::string& version,

@@ -255,5 +255,29 @@ TEST(Table, CommandLineAndInputErrors) {
             "simulation runs one\n");
 }
 
+TEST(Table, APropaguleValuePriorAcrossOneIsWarnedAndRefusedUnderStrict) {
+  scratch dir;
+  write_text(dir / "t.txt", small_template());
+  write_text(dir / "across.txt", "growth_rate uniform 1 2\npropagule[1] uniform 0.5 3\n");
+  write_text(dir / "below.txt", "propagule[1] uniform 0.05 0.5\n");
+  const std::string detail =
+      "the prior of propagule[1] (uniform 0.5 3) gives values below 1 and from 1 on, where a "
+      "propagule value switches from a proportion of the sending deme to a fixed number of "
+      "migrants; keep it on one side of 1";
+  const run_result warned = tarnwick_in(dir.path(), "--table-row 1 across.txt t.txt --seed 1");
+  EXPECT_EQ(warned.status, 0);
+  EXPECT_EQ(warned.err, "across.txt, line 2: warning: " + detail + "\n");
+  EXPECT_NE(warned.out, "");
+  const run_result refused =
+      tarnwick_in(dir.path(), "--table across.txt t.txt --simulations 2 --seed 1 --strict");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "across.txt, line 2: " + detail + " (refused under --strict)\n");
+  EXPECT_EQ(refused.out, "");
+  const run_result quiet =
+      tarnwick_in(dir.path(), "--table-row 1 below.txt t.txt --seed 1 --strict");
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+}
+
 }  // namespace
 }  // namespace tarnwick::testing
