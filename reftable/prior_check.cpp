@@ -74,7 +74,8 @@ std::vector<reader_warning> prior_warnings(const prior_file& f, const model& m) 
     const std::string detail = messages::propagule_straddles(p.k.name, written);
     warnings.push_back({p.line, p.k.name, written,
                         messages::at_line(f.source, p.line, "warning: " + detail),
-                        messages::at_line(f.source, p.line, detail) + tarnwick::messages::strict_refusal});
+                        messages::at_line(f.source, p.line, detail) +
+                            tarnwick::messages::strict_refusal});
   }
   return warnings;
 }

@@ -39,7 +39,8 @@ inline std::string verify(const genealogy& g, const std::vector<int>& samplesize
       if (n.descendants.size() != demes) return which + "descendants do not have one entry per deme";
       int below = 0;
       for (int count : n.descendants) below += count;
-      if (n.pending < 0 || n.pending > below) return which + "pending copies outside 0 to the descendants";
+      if (n.pending < 0 || n.pending > below)
+        return which + "pending copies outside 0 to the descendants";
       if (k < leaves) {
         if (!n.children.empty() || n.time != 0 || n.deme != leafdeme[k]) return which + "not a sampled copy";
         for (std::size_t d = 0; d < demes; ++d)

@@ -23,16 +23,23 @@ const std::string all_distributions =
     "mutation_rate lognormal -6 0.5\n"
     "capacity[1] intuniform 10 40\n"
     "generations intloguniform 5 20\n"
-    "propagule[1] choice 0.05 0.2 3\n"
+    "propagule[1] choice 0.05 0.2 3\n"  // proportions and a fixed size: warned
     "offspring_model choice p g x\n"
     "allee_b[1] fixed allee_a[1]+0.2\n"
     "[derived]\n"
     "theta = 4 * capacity[1] * mutation_rate\n";
 
-std::string table_of(const std::filesystem::path& folder, const std::string& options) {
+// What all_distributions makes the table modes say.
+const std::string all_distributions_warning =
+    "priors.txt, line 8: warning: the prior of propagule[1] (choice 0.05 0.2 3) gives values "
+    "below 1 and from 1 on, where a propagule value switches from a proportion of the sending "
+    "deme to a fixed number of migrants; keep it on one side of 1\n";
+
+std::string table_of(const std::filesystem::path& folder, const std::string& options,
+                     const std::string& err = "") {
   const run_result r = tarnwick_in(folder, "--table priors.txt t.txt " + options);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, err);
   return r.out;
 }
 
@@ -40,11 +47,13 @@ TEST(Table, OneSeedOneTableWhateverTheChunksAndThreads) {
   scratch dir;
   write_text(dir / "t.txt", small_template());
   write_text(dir / "priors.txt", all_distributions);
-  const std::string whole = table_of(dir.path(), "--simulations 12 --seed 99");
-  EXPECT_EQ(table_of(dir.path(), "--simulations 12 --seed 99"), whole);
-  EXPECT_NE(table_of(dir.path(), "--simulations 12 --seed 98"), whole);
+  const std::string whole =
+      table_of(dir.path(), "--simulations 12 --seed 99", all_distributions_warning);
+  EXPECT_EQ(table_of(dir.path(), "--simulations 12 --seed 99", all_distributions_warning), whole);
+  EXPECT_NE(table_of(dir.path(), "--simulations 12 --seed 98", all_distributions_warning), whole);
   for (const char* threads : {"2", "5", "16"})
-    EXPECT_EQ(table_of(dir.path(), std::string("--simulations 12 --seed 99 --threads ") + threads),
+    EXPECT_EQ(table_of(dir.path(), std::string("--simulations 12 --seed 99 --threads ") + threads,
+                       all_distributions_warning),
               whole);
 
   const table_text t = parse_table(whole);
@@ -63,9 +72,11 @@ TEST(Table, OneSeedOneTableWhateverTheChunksAndThreads) {
   }
 
   // Chunks by simulation ids are the whole table's rows, under the same comments and header.
-  const std::string a = table_of(dir.path(), "--simulations 5 --seed 99");
+  const std::string a =
+      table_of(dir.path(), "--simulations 5 --seed 99", all_distributions_warning);
   const std::string b =
-      table_of(dir.path(), "--simulations 7 --first 6 --seed 99 --output part.txt");
+      table_of(dir.path(), "--simulations 7 --first 6 --seed 99 --output part.txt",
+               all_distributions_warning);
   const std::string part = read_file(dir / "part.txt");
   const table_text ta = parse_table(a), tb = parse_table(part);
   EXPECT_EQ(ta.comments, t.comments);
@@ -82,7 +93,8 @@ TEST(Table, EveryRowIsReproducedByItsParameterFileAlone) {
     write_text(dir / "t.txt", small_template());
     write_text(dir / "priors.txt", all_distributions);
     const table_text t =
-        parse_table(table_of(dir.path(), "--simulations 6 --seed 5" + switches_given));
+        parse_table(table_of(dir.path(), "--simulations 6 --seed 5" + switches_given,
+                             all_distributions_warning));
     EXPECT_EQ(t.column("chr0_loc1_pairwiseFST1_0") >= 0, !switches_given.empty());
     const int first_output = t.column("finaldemesize_0");
     std::set<std::string> models;

@@ -62,8 +62,9 @@ founder_probabilities pair_count(const genealogy& g, const std::vector<std::vect
       int founder = 0, event = 0;
       for (std::size_t i = 0; i < latest.size(); ++i)
         for (std::size_t j = i + 1; j < latest.size(); ++j) {
-          if (g.trees[l][i].deme != static_cast<int>(d) || g.trees[l][j].deme != static_cast<int>(d) ||
-              latest[i] == -1 || latest[j] == -1)
+          const int deme_i = g.trees[l][i].deme, deme_j = g.trees[l][j].deme;
+          if (deme_i != static_cast<int>(d) || deme_j != static_cast<int>(d) || latest[i] == -1 ||
+              latest[j] == -1)
             continue;
           founder += latest[i] == latest[j];
           event += records[static_cast<std::size_t>(latest[i])][0] ==
@@ -129,7 +130,9 @@ bool draw_run(std::mt19937& settings, engine& rng, random_run& out) {
   auto uniform = [&](double lo, double hi) {
     return std::uniform_real_distribution<double>(lo, hi)(settings);
   };
-  auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(settings); };
+  auto between = [&](int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(settings);
+  };
   const int D = between(3, 4);
   std::vector<int> capacities{between(50, 300)};
   for (int d = 1; d < D; ++d) capacities.push_back(between(15, 60));
@@ -202,7 +205,8 @@ TEST(FounderStatistics, ProbabilitiesOfRandomRunsAgreeWithACountOverPairs) {
         EXPECT_LE((*t)[d][0], 1 + 1e-12) << "seed " << seed << " deme " << d;
       }
       EXPECT_NEAR(acc.samefounder[d][0], expected.samefounder[d][0], 1e-12) << "seed " << seed;
-      EXPECT_NEAR(acc.samefoundevent[d][0], expected.samefoundevent[d][0], 1e-12) << "seed " << seed;
+      EXPECT_NEAR(acc.samefoundevent[d][0], expected.samefoundevent[d][0], 1e-12)
+          << "seed " << seed;
     }
 
     // The same records with every entry counting all copies below it.
