@@ -5,7 +5,7 @@
 
 #include "core/error.h"
 #include "reftable/messages.h"
-#include "run/messages.h"
+#include "parameters/messages.h"
 
 namespace tarnwick::reftable {
 

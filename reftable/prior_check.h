@@ -5,8 +5,8 @@
 
 #include <vector>
 
+#include "parameters/parameters.h"
 #include "reftable/prior_file.h"
-#include "run/parameters.h"
 
 namespace tarnwick::reftable {
 

@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "core/nan.h"
-#include "run/stop_signal.h"
+#include "core/stop_signal.h"
 #include "stats/allelehist.h"
 #include "stats/differentiation.h"
 #include "stats/summaries.h"

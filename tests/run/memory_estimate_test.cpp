@@ -1,6 +1,6 @@
 // The memory estimate of one replicate: what each setting costs, the refusal
 // above the machine's memory, and running out of memory anyway as a stop.
-#include "run/memory_estimate.h"
+#include "parameters/memory_estimate.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 
 #include "core/error.h"
 #include "fuzz/parameter_checks.h"
-#include "run/parameter_reader.h"
+#include "parameters/parameter_reader.h"
 #include "tests/run/run_support.h"
 
 namespace tarnwick {

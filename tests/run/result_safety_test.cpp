@@ -21,8 +21,9 @@
 #include <set>
 #include <thread>
 
+#include "files/messages.h"
+#include "parameters/messages.h"
 #include "run/messages.h"
-#include "run/replicate_messages.h"
 #include "tests/run/run_support.h"
 
 namespace tarnwick {
@@ -259,7 +260,7 @@ TEST(ResultSafety, AFolderInTheWayIsRefusedBeforeAnyFileChanges) {
   const result got = shell_in(scratch.path(), "$T p.txt");
   EXPECT_EQ(got.status, 4);
   EXPECT_EQ(got.err,
-            replicate_messages::cannot_create("test_founder.txt", "Is a directory") + "\n");
+            file_messages::cannot_create("test_founder.txt", "Is a directory") + "\n");
   EXPECT_EQ(contents(scratch.path()), earlier);
   EXPECT_EQ(shell_in(scratch.path(), "$T --check p.txt").status, 4);
 }
@@ -280,7 +281,7 @@ TEST(ResultSafety, AResultFileMadeReadOnlyIsNotReplaced) {
   const result got = shell_in(scratch.path(), as + "$T p.txt");
   EXPECT_EQ(got.status, 4);
   EXPECT_EQ(got.err,
-            replicate_messages::cannot_create("test_founder.txt", "Permission denied") + "\n");
+            file_messages::cannot_create("test_founder.txt", "Permission denied") + "\n");
   EXPECT_EQ(contents(scratch.path()), earlier);
 }
 
@@ -293,14 +294,14 @@ TEST(ResultSafety, AFileSizeLimitCutsEveryFileBackToItsLastWholeReplicate) {
   const std::size_t rows = whole_replicates(scratch.path());
   ASSERT_GT(rows, 0u);
   ASSERT_LT(rows, 200u);
-  EXPECT_EQ(got.err, replicate_messages::write_failed("test_output.txt", "File too large") +
-                         replicate_messages::cut_back +
+  EXPECT_EQ(got.err, file_messages::write_failed("test_output.txt", "File too large") +
+                         file_messages::cut_back +
                          replicate_messages::stopped_after(static_cast<int>(rows)) + "\n");
   const std::string record = read_file(scratch / "test_run.txt");
   EXPECT_EQ(record_line(record, "exit status: "), "4");
   EXPECT_EQ(record_line(record, "stopped by: "),
-            replicate_messages::write_failed("test_output.txt", "File too large") +
-                replicate_messages::cut_back);
+            file_messages::write_failed("test_output.txt", "File too large") +
+                file_messages::cut_back);
   expect_prefix_of_full_run(scratch.path(), rows);
   EXPECT_EQ(files_in(scratch.path()), with_results({"p.txt"}));
 }
@@ -399,7 +400,7 @@ TEST(ResultSafety, OneRunPerBaseNameAndTheLockDiesWithItsHolder) {
   EXPECT_EQ(second.status, 4);
   EXPECT_EQ(
       second.err,
-      replicate_messages::base_in_use("test", replicate_messages::holder_process(first)) + "\n");
+      file_messages::base_in_use("test", file_messages::holder_process(first)) + "\n");
   kill(first, SIGTERM);
   ASSERT_EQ(finish(scratch.path(), first).status, 143);
   expect_prefix_of_full_run(scratch.path(), whole_replicates(scratch.path()));

@@ -1,7 +1,7 @@
 // Orderly stops: the signal note itself, and the program interrupted by
 // SIGINT or SIGTERM in the middle of a long run, whose files must hold exactly
 // the replicates an uninterrupted run of that many would have written.
-#include "run/stop_signal.h"
+#include "core/stop_signal.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -16,10 +16,10 @@
 #include <thread>
 
 #include "core/error.h"
+#include "files/result_files.h"
 #include "run/analysis.h"
-#include "run/replicate_messages.h"
+#include "run/messages.h"
 #include "run/replicates.h"
-#include "run/result_files.h"
 #include "tests/run/run_support.h"
 
 namespace tarnwick {

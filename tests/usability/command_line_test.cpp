@@ -1,6 +1,6 @@
 // The command line: which arguments run, check, help or are refused, and what
 // the program prints for each.
-#include "run/command_line.h"
+#include "cli/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "run/command_line_messages.h"
-#include "run/messages.h"
-#include "run/parameter_reader.h"
+#include "cli/messages.h"
+#include "parameters/parameter_reader.h"
 #include "run/run.h"
-#include "tests/run/run_support.h"
 #include "tests/run/binary_support.h"
+#include "tests/run/run_support.h"
 
 namespace tarnwick {
 namespace {
@@ -29,7 +28,7 @@ struct parse_case {
 };
 
 TEST(CommandLine, ParsesEveryForm) {
-  const std::string usage = messages::usage;
+  const std::string usage = command_line_messages::usage;
   const std::string check_usage = command_line_messages::check_usage;
   const std::vector<parse_case> cases = {
       {{}, action::usage, "", usage},
