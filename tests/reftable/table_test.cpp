@@ -267,6 +267,36 @@ TEST(Table, CommandLineAndInputErrors) {
             "simulation runs one\n");
 }
 
+TEST(Table, TheModeWordMayStandAfterSwitchesAndOptions) {
+  scratch dir;
+  write_text(dir / "t.txt", small_template());
+  write_text(dir / "priors.txt", "growth_rate uniform 1 2\n");
+  write_text(dir / "x.gen",
+             "title\nlocA\nlocB\nPop\na1 , 0102 0101\na2 , 0101 0202\na3 , 0202 0102\nPop\n"
+             "b1 , 0102 0101\nb2 , 0101 0202\nb3 , 0202 0202\n");
+  const std::pair<std::string, std::string> orders[] = {
+      {"--table priors.txt t.txt --simulations 3 --seed 4 --allstats",
+       "--allstats --seed 4 --simulations 3 --table priors.txt t.txt"},
+      {"--table priors.txt t.txt --simulations 2 --seed 4",
+       "--strict --table priors.txt --simulations 2 t.txt --seed 4"},
+      {"--table-row 2 priors.txt t.txt --seed 1", "--seed 1 --table-row 2 priors.txt t.txt"},
+      {"--observed t.txt x.gen --allstats", "--allstats --observed t.txt x.gen"},
+      {"--observed t.txt x.gen --output o.txt", "--output o.txt --observed t.txt x.gen"},
+  };
+  for (const auto& [first, later] : orders) {
+    const run_result a = tarnwick_in(dir.path(), first);
+    const run_result b = tarnwick_in(dir.path(), later);
+    EXPECT_EQ(a.status, 0) << first << ": " << a.err;
+    EXPECT_EQ(b.status, a.status) << later;
+    EXPECT_EQ(b.out, a.out) << later;
+    EXPECT_EQ(b.err, a.err) << later;
+  }
+  // After "--" a mode word is a file name.
+  const run_result file = tarnwick_in(dir.path(), "-- --table");
+  EXPECT_EQ(file.status, 2);
+  EXPECT_EQ(file.err.rfind("An error occurred when opening the file --table", 0), 0u) << file.err;
+}
+
 TEST(Table, APropaguleValuePriorAcrossOneIsWarnedAndRefusedUnderStrict) {
   scratch dir;
   write_text(dir / "t.txt", small_template());
