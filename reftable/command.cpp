@@ -196,10 +196,6 @@ int observed(const std::vector<std::string>& a, const switches& built, std::ostr
   return 0;
 }
 
-}  // namespace
-
-namespace {
-
 bool is_mode_word(const std::string& a) {
   return a == "--table" || a == "--table-row" || a == "--observed";
 }
@@ -229,6 +225,7 @@ std::size_t mode_position(const std::vector<std::string>& arguments) {
 // others in their order.
 std::vector<std::string> mode_first(const std::vector<std::string>& arguments) {
   const std::size_t m = mode_position(arguments);
+  if (m == arguments.size()) return arguments;
   const std::size_t words = arguments[m] == "--table-row" && m + 1 < arguments.size() ? 2 : 1;
   std::vector<std::string> ordered(arguments.begin() + static_cast<std::ptrdiff_t>(m),
                                    arguments.begin() + static_cast<std::ptrdiff_t>(m + words));
