@@ -113,7 +113,8 @@ inline std::string glued_whole(const std::string& token) {
 }
 inline std::string glued_number(const std::string& token, const std::string& read) {
   return "found " + quoted(token) + ": a number ends at a blank or the line end, so only " +
-         quoted(read) + " would be read; put a blank after the number (a comment starts after "
+         quoted(read) +
+         " would be read; put a blank after the number (a comment starts after "
          "a blank)";
 }
 inline std::string decimal_comma(const std::string& token) {

@@ -4,8 +4,8 @@
 #include <set>
 
 #include "core/error.h"
-#include "reftable/messages.h"
 #include "parameters/messages.h"
+#include "reftable/messages.h"
 
 namespace tarnwick::reftable {
 
@@ -72,10 +72,9 @@ std::vector<reader_warning> prior_warnings(const prior_file& f, const model& m) 
     for (const expression& a : p.d.arguments) written += " " + a.text();
     for (const choice_value& c : p.d.choices) written += " " + messages::number_text(c.number);
     const std::string detail = messages::propagule_straddles(p.k.name, written);
-    warnings.push_back({p.line, p.k.name, written,
-                        messages::at_line(f.source, p.line, "warning: " + detail),
-                        messages::at_line(f.source, p.line, detail) +
-                            tarnwick::messages::strict_refusal});
+    warnings.push_back(
+        {p.line, p.k.name, written, messages::at_line(f.source, p.line, "warning: " + detail),
+         messages::at_line(f.source, p.line, detail) + tarnwick::messages::strict_refusal});
   }
   return warnings;
 }

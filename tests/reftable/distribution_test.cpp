@@ -210,7 +210,7 @@ TEST(Distributions, WhichGiveValuesOnBothSidesOfOne) {
       {family::normal, {"5", "1"}, true},  // unbounded
       {family::normal, {"5", "1", "1", "9"}, false},
       {family::normal, {"0.5", "1", "0", "1"}, true},  // [0, 1] holds 1
-      {family::lognormal, {"-3", "0.1"}, true},         // (0, inf)
+      {family::lognormal, {"-3", "0.1"}, true},        // (0, inf)
       {family::lognormal, {"-3", "1", "0.001", "0.5"}, false},
       {family::intuniform, {"0", "4"}, true},
       {family::intuniform, {"2", "8"}, false},

@@ -94,9 +94,8 @@ TEST(Table, EveryRowIsReproducedByItsParameterFileAlone) {
     scratch dir;
     write_text(dir / "t.txt", small_template());
     write_text(dir / "priors.txt", all_distributions);
-    const table_text t =
-        parse_table(table_of(dir.path(), "--simulations 6 --seed 5" + switches_given,
-                             all_distributions_warning));
+    const table_text t = parse_table(table_of(
+        dir.path(), "--simulations 6 --seed 5" + switches_given, all_distributions_warning));
     EXPECT_EQ(t.column("chr0_loc1_pairwiseFST1_0") >= 0, !switches_given.empty());
     const int first_output = t.column("finaldemesize_0");
     std::set<std::string> models;

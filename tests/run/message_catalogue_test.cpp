@@ -505,8 +505,7 @@ std::vector<entry_case> program_cases() {
        "--max-attempts 0 p.txt",
        "--max-attempts needs a whole number from 1 to 2147483647, found '0'",
        1},
-      {"chain bound",
-       file_with({{11, "1 x propagules"}, {23, cond}}),
+      {"chain bound", file_with({{11, "1 x propagules"}, {23, cond}}),
        [](const std::filesystem::path& folder) {
          std::ofstream(folder / "cond.txt") << "1 0\n0 1\n";  // size 1 stays 1
        },
