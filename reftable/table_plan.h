@@ -49,6 +49,7 @@ struct table_plan {
   std::string priors_sha256;         // of the prior file's bytes
   run_bounds bounds;                 // of every simulation's attempts and generations
   double memory_per_simulation = 0;  // bytes one simulation may take (0: not checked)
+  std::vector<reader_warning> prior_warnings;  // of every model, in file order
   std::vector<given_row> given;      // --table-rows: the rows, in id order (else empty)
   std::string given_file;            // and the file they came from
 
