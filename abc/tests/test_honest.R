@@ -15,6 +15,11 @@ run <- function(...) {
 }
 read_out <- function(f) utils::read.delim(f, comment.char = "#", check.names = FALSE, stringsAsFactors = FALSE)
 comments <- function(f) grep("^# ", readLines(f), value = TRUE)
+# A table as Tarnwick writes it: its comment lines, header, rows and end line.
+write_table <- function(frame, path, meta) {
+  abc_write_tsv(frame, path, meta)
+  cat(sprintf("# end: %d rows, complete\n", nrow(frame)), file = path, append = TRUE)
+}
 
 # theta is learned from s1; eta only from P_samefounder_1, a column no real
 # sample gives: used as a statistic it would make eta look perfectly known.
@@ -26,11 +31,11 @@ d <- data.frame(sim_id = 1:n, seed = 100 + 1:n, theta = theta, eta = eta, finald
                 P_samefounder_1 = eta, status = "ok", stringsAsFactors = FALSE)
 priors <- c("theta uniform 0 1", "eta uniform 0 1")
 v2 <- file.path(dir, "v2.tsv")
-abc_write_tsv(d, v2, list(`tarnwick-table` = 2, `tarnwick-version` = "0.1.0", `master-seed` = 7,
+write_table(d, v2, list(`tarnwick-table` = 2, `tarnwick-version` = "0.1.0", `master-seed` = 7,
                           `simulation-only` = "finaldemesize_0 tau P_samefounder_1",
                           prior = structure(priors, class = "abc_lines")))
 v1 <- file.path(dir, "v1.tsv")
-abc_write_tsv(d, v1, list(`tarnwick-table` = 1, `master-seed` = 7))
+write_table(d, v1, list(`tarnwick-table` = 1, `master-seed` = 7))
 observed <- function(name, s1) {
   f <- file.path(dir, name)
   writeLines(c("finaldemesize_0 tau s1 s2 P_samefounder_1 ", paste("nan nan", s1, "0 nan ")), f)
@@ -146,7 +151,7 @@ check(r$status == 1 && any(grepl("error: parameter capacity is not a column of",
 # near 1, one beyond them p = 0; a table not made from given rows is named a
 # prior predictive check.
 ppc_tab <- file.path(dir, "ppc_table.tsv")
-abc_write_tsv(d[1:500, ], ppc_tab, list(`tarnwick-table` = 2, `rows-given` = "draws.tsv",
+write_table(d[1:500, ], ppc_tab, list(`tarnwick-table` = 2, `rows-given` = "draws.tsv",
                                         `simulation-only` = "finaldemesize_0 tau P_samefounder_1"))
 ppc_obs <- file.path(dir, "ppc_obs.txt")
 writeLines(c("finaldemesize_0 tau s1 s2 P_samefounder_1 ",
@@ -183,17 +188,17 @@ check(all(abs(rowSums(rj) - 1) < 1e-12) && all(apply(rj, 1, max) >= 1 / 3) &&
 # 7. Degenerate inputs: one line naming what is wrong, never "internal:".
 two <- d[1:400, ]
 two$model <- rep(c("a", "b"), c(399, 1))
-abc_write_tsv(two, file.path(dir, "one_sim.tsv"), list(`tarnwick-table` = 2))
-abc_write_tsv(d[0, ], file.path(dir, "no_rows.tsv"), list(`tarnwick-table` = 2))
+write_table(two, file.path(dir, "one_sim.tsv"), list(`tarnwick-table` = 2))
+write_table(d[0, ], file.path(dir, "no_rows.tsv"), list(`tarnwick-table` = 2))
 refused <- d[1:50, ]
 refused$status <- "refused: capacity below 1"
 refused[, c("s1", "s2")] <- NaN
-abc_write_tsv(refused, file.path(dir, "refused.tsv"), list(`tarnwick-table` = 2))
+write_table(refused, file.path(dir, "refused.tsv"), list(`tarnwick-table` = 2))
 undefined <- d[1:50, ]
 undefined$s1[1:50] <- c(NaN, 0.5)
 undefined$s2 <- NaN
 undefined$s2[1] <- 1
-abc_write_tsv(undefined, file.path(dir, "undefined.tsv"), list(`tarnwick-table` = 2))
+write_table(undefined, file.path(dir, "undefined.tsv"), list(`tarnwick-table` = 2))
 no_obs <- file.path(dir, "no_obs.txt")
 writeLines("finaldemesize_0 tau s1 s2 P_samefounder_1 ", no_obs)
 cases <- list(
