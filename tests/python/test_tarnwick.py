@@ -17,7 +17,9 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.dont_write_bytecode = True  # no cache files in the checkout
-sys.path.insert(0, os.path.join(REPO, "python"))
+# The checkout's package, unless the test is of an installed one (make test-python).
+if not os.environ.get("TARNWICK_TEST_INSTALLED"):
+    sys.path.insert(0, os.path.join(REPO, "python"))
 
 import numpy as np  # noqa: E402
 import pandas as pd  # noqa: E402

@@ -1,6 +1,8 @@
-# Tarnwick's result files as R data frames, one file to source:
+# Tarnwick's result files as R data frames: the code of the R package in R/
+# (R CMD INSTALL R, then library(tarnwick)), and a file that can still be
+# sourced on its own where nothing can be installed:
 #
-#   source("R/tarnwick.R")
+#   source("R/R/tarnwick.R")
 #   t <- read_tarnwick("results/test")   # list(output, demography, founders, genotypes)
 #
 # Base R only (jsonlite is used when it is installed, else a small reader of
