@@ -148,6 +148,17 @@ docs-figures: build
 	cmake --build $(BUILD) -j $(JOBS) --target growth_curve
 	/usr/bin/python3 docs/make_figures.py --growth-curve $(BUILD)/growth_curve
 
+# The HTML manual (README as its front page, the pages of docs/) with Debian's
+# mkdocs into build-docs/site/ (open build-docs/site/index.html); warnings,
+# such as a broken link, are errors. Then the links between the pages, and
+# every command of docs/tutorial.md run with its output compared.
+.PHONY: docs
+docs: build
+	@sh tools/ensure-deps.sh --docs
+	/usr/bin/python3 tools/build_docs.py --out build-docs
+	/usr/bin/python3 tests/docs/test_links.py
+	/usr/bin/python3 tests/docs/test_tutorial.py --build $(BUILD)
+
 # The chunked-run workflow on a real one-node Slurm started on this machine
 # (tools/slurm/start.sh; stopped again afterwards, also when the test fails):
 # the merged result must equal that of a local run.

@@ -27,6 +27,13 @@ case " $* " in *" --r-package "*)
     Rscript -e "quit(status = !requireNamespace('${p%%:*}', quietly = TRUE))" >/dev/null 2>&1 \
       || missing="$missing ${p#*:}"
   done ;; esac
+# make docs: Debian's mkdocs (its search plugin comes with it); the tutorial's
+# commands use pandas, matplotlib and R.
+case " $* " in *" --docs "*)
+  /usr/bin/python3 -c 'import mkdocs, lunr' >/dev/null 2>&1 || missing="$missing mkdocs"
+  /usr/bin/python3 -c 'import pandas, matplotlib' >/dev/null 2>&1 \
+    || missing="$missing python3-pandas python3-matplotlib"
+  command -v Rscript >/dev/null 2>&1 || missing="$missing r-base-core" ;; esac
 # make test-python: pip, venv, Debian's setuptools backend and pytest.
 case " $* " in *" --python-package "*)
   /usr/bin/python3 -c 'import pandas, setuptools, pytest, venv, ensurepip' >/dev/null 2>&1 \
