@@ -87,5 +87,6 @@ int main(int argc, char** argv) {
   // Off a terminal a stuck replicate says so once a minute, for logs.
   setup.notices = !isatty(STDERR_FILENO);
   setup.bounds = c.bounds;
+  setup.demography_all = c.demography_all;
   return run(p, sw, rng, setup, std::cout, std::cerr);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "parameters/switches.h"
 
@@ -17,6 +18,9 @@ struct run_record {
   switches built;               // what the program was built with
   switches sw;                  // in force for this run
   std::string switch_options;   // the command-line options that made the difference
+  // --demography-all: the names of the two files it adds; empty without it,
+  // so the record of a run without the option is as it always was.
+  std::vector<std::string> demography_all;
   std::string parameterfile;
   std::string parametertext;
   // Allee sets times replicates can pass the int range.
@@ -31,6 +35,10 @@ struct run_record {
   std::string stop;  // the message that stopped the run, if any
   std::string settings;  // the run's settings as --check --json writes them, for scripts
 };
+
+// Begins the record's line naming the files of --demography-all; the loaders
+// read those files only when the record has it.
+inline const char* const demography_all_record = "demography of every colonised deme:";
 
 // The whole text of the record; result_files writes it.
 std::string format_run_record(const run_record& record);
