@@ -63,12 +63,18 @@ def normal(line):
 
 class LoadersAgreeTest(unittest.TestCase):
     def test_both_loaders_give_equal_tables(self):
-        names = ["merged"] + list(fixtures.FIXTURES)
+        names = ["merged"] + list(fixtures.FIXTURES) + ["demography_all"]
         for json_reader in ("jsonlite", "builtin"):
             for name in names if json_reader == "jsonlite" else names[:2]:
                 with self.subTest(run=name, json=json_reader):
-                    base = (os.path.join(fixtures.merged_run(), "out", "small") if name == "merged"
-                            else fixtures.Runs.base(name))
+                    if name == "merged":
+                        base = os.path.join(fixtures.merged_run(), "out", "small")
+                    elif name == "demography_all":  # three demes, the files of demes 1 and 2
+                        example, replace = fixtures.FIXTURES["three_demes"]
+                        base = fixtures.run(os.path.join(fixtures.Runs.scratch(), "every_deme"),
+                                            fixtures.edited(example, replace), ["--demography-all"])
+                    else:
+                        base = fixtures.Runs.base(name)
                     mine = tarnwick.load(base)
                     with tempfile.TemporaryDirectory() as d:
                         p = subprocess.run(["Rscript", "-e", R_DUMP, os.path.join(REPO, "R", "R", "tarnwick.R"),
