@@ -8,10 +8,14 @@ in (results/test for results/test_output.txt). The figures go to
 BASENAME_plots/ (or --out): deme 1's size trajectories from the demography
 file (a sample of replicates and their mean), the founder sizes of deme 1 from
 the founder file, and a histogram of every column of the output file with the
-number of missing values ("nan" and "-nan" alike) in its title: the forward-run
+number of missing values ("nan" and "-nan" alike) in its title (with the
+column in words, its unit on the axis): the forward-run
 columns, the summary statistics of each chromosome and the founder
 probabilities; the per-locus and haplotype columns only with --all-columns;
-the spectrum columns of model j as a heat map of their means instead.
+the spectrum columns of model j as a heat map of their means instead. A run
+with --demography-all adds the mean size of, and immigrants into, every
+colonised deme by generation (trajectories_all_demes.png,
+immigrants_all_demes.png).
 columns.tsv in the same folder lists, for every column,
 its counts of values, "nan", "-nan" and infinite values and its mean, standard
 deviation and range.
@@ -533,6 +537,57 @@ def founder_figure(path, lines, groups):
     plt.close(fig)
 
 
+DEMOGRAPHY_ALL = "demography of every colonised deme:"
+MOST_DEME_PANELS = 12
+
+
+def demography_all_written(record_path):
+    """Whether the run record says the run wrote the files of every colonised deme."""
+    lines = read_lines(record_path) or []
+    return any(line.startswith(DEMOGRAPHY_ALL) for line in lines)
+
+
+def every_deme_figure(path, lines, colonised, groups, title, ylabel, cumulative):
+    """One panel per colonised deme (the first MOST_DEME_PANELS): per Allee set the mean
+    over replicates by generation, of the sizes or of the immigrants summed up to then."""
+    shown = min(colonised, MOST_DEME_PANELS)
+    across = min(3, shown)
+    down = int(math.ceil(shown / across))
+    fig, axes = plt.subplots(down, across, figsize=(4.2 * across, 3.0 * down + 0.8),
+                             squeeze=False, sharex=True)
+    for d in range(shown):
+        ax = axes.flat[d]
+        for k, (label, rows) in enumerate(groups):
+            series = [np.array(lines[i][d::colonised], dtype=float) for i in rows
+                      if i < len(lines) and lines[i]]
+            if not series:
+                continue
+            if cumulative:
+                series = [np.cumsum(s) for s in series]
+            table = np.full((len(series), max(len(s) for s in series)), np.nan)
+            for i, s in enumerate(series):
+                table[i, :len(s)] = s
+            start = 1 if cumulative else 0  # founder lines start at generation 1
+            ax.plot(np.arange(table.shape[1]) + start, np.nanmean(table, axis=0),
+                    color=COLOURS[k % len(COLOURS)], linewidth=1.6, label=label)
+        ax.set_title("deme %d" % (d + 1), fontsize=9)
+        ax.tick_params(labelsize=7)
+        if d % across == 0:
+            ax.set_ylabel(ylabel, fontsize=8)
+    for ax in list(axes.flat)[shown:]:
+        ax.set_visible(False)
+    for ax in axes[-1]:
+        ax.set_xlabel("generation", fontsize=8)
+        ax.xaxis.set_major_locator(MaxNLocator(integer=True))
+    note = "" if shown == colonised else " (the first %d of %d colonised demes)" % (shown, colonised)
+    handles, labels = axes.flat[0].get_legend_handles_labels()
+    height = 3.0 * down + 0.8
+    top = figure_top(fig, title + note, handles, labels if len(labels) > 1 else [], height)
+    fig.tight_layout(rect=(0, 0, 1, top))
+    fig.savefig(path, dpi=90)
+    plt.close(fig)
+
+
 def spectrum_shape(names):
     """(rows, cols) of the spectrum whose m-column names are `names`, i.e.
     m followed by i and j back to back, i outer; None when no shape fits."""
@@ -642,6 +697,22 @@ def main(argv):
     else:
         print("no demography lines (the program may be built with "
               "TARNWICK_PRINTDEMOGRAPHY=OFF): no trajectories figure")
+
+    if demography_all_written(base + "_run.txt"):
+        # --demography-all: the sizes of, and arrivals in, demes 1 .. D-1 side by side
+        names_first = read_lines(base + "_output.txt") or [""]
+        colonised = sum(1 for n in names_first[0].split() if n.startswith("finaldemesize_")) - 1
+        sizes = read_integer_lines(base + "_Dfile_all.txt")
+        arrivals = read_integer_lines(base + "_founder_all.txt")
+        if sizes and colonised >= 1:
+            every_deme_figure(os.path.join(out, "trajectories_all_demes.png"), sizes, colonised,
+                              groups, "Mean size of every colonised deme", "individuals", False)
+            done("trajectories_all_demes.png")
+        if arrivals and colonised >= 1 and any(len(l) > 1 for l in arrivals):
+            every_deme_figure(os.path.join(out, "immigrants_all_demes.png"), arrivals, colonised,
+                              groups, "Mean immigrants into every colonised deme, summed up to "
+                              "each generation", "immigrants (individuals)", True)
+            done("immigrants_all_demes.png")
 
     founders = read_integer_lines(base + "_founder.txt")
     if founders:

@@ -4,7 +4,7 @@
     plot_results_smoke.py TARNWICK_BINARY SOURCE_DIR
 
 A run with two Allee sets in which most replicates cannot be sampled (rows of
-NaN), and a run of the spectrum model. Checks that the figures are written as
+NaN), with --demography-all, and a run of the spectrum model. Checks that the figures are written as
 PNG files, that the missing-value counts of columns.tsv agree with the output
 file counted here, and that make plots draws the same figures. Exit status 77
 (skipped) when numpy or matplotlib is missing.
@@ -95,12 +95,14 @@ def main(binary, source):
                                           ("100 replicates", "10 replicates"),
                                           ("10 10 sample sizes", "0 40 sample sizes"),
                                           ("1 retry", "0 retry")]))
-        check(run([binary, "nan.txt"], folder).returncode == 0, "the NaN run failed")
+        check(run([binary, "--demography-all", "nan.txt"], folder).returncode == 0,
+              "the NaN run failed")
         plotted = run([sys.executable, script, "nan"], folder)
         check(plotted.returncode == 0, "plot_results.py failed on the NaN run")
         plots = os.path.join(folder, "nan_plots")
         expect_figures(plots, ["trajectories.png", "founder_sizes.png", "run_columns.png",
-                               "summary_statistics.png", "founder_probabilities.png"])
+                               "summary_statistics.png", "founder_probabilities.png",
+                               "trajectories_all_demes.png", "immigrants_all_demes.png"])
         counted, rows = missing_counts(os.path.join(folder, "nan_output.txt"))
         check(rows == 20, "the NaN run wrote %d rows, not 20" % rows)
         check(counted["FST"] > 0, "the NaN run has no NaN rows; the fixture needs another seed")
