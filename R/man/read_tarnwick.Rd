@@ -24,14 +24,15 @@ A list of four data frames:
   \item{\code{output}}{one row per replicate: \code{allele_set},
     \code{replicate}, \code{propagule}, then the columns of the output file.
     Model \code{j}'s spectrum columns are named \code{m_i_j} and \code{v_i_j}.}
-  \item{\code{demography}}{one row per replicate and generation record:
+  \item{\code{demography}}{one row per replicate, generation record and deme:
     \code{allele_set}, \code{replicate}, \code{generation} (0 is the initial
     state), \code{deme}, \code{size}. The demography file follows deme 1, so
-    \code{deme} is 1.}
-  \item{\code{founders}}{one row per replicate and generation:
+    \code{deme} is 1, unless the run had \code{--demography-all}: then every
+    colonised deme, 1 to D-1.}
+  \item{\code{founders}}{one row per replicate, generation and deme:
     \code{allele_set}, \code{replicate}, \code{generation} (from 1; \code{NA}
-    in a conditioned run, which writes one founder size),
-    \code{immigrants} (arrivals in deme 1).}
+    in a conditioned run, which writes one founder size), \code{deme} (as in
+    \code{demography}), \code{immigrants} (arrivals in that deme).}
   \item{\code{genotypes}}{one row per replicate, sampled individual and locus:
     \code{allele_set}, \code{replicate}, \code{deme}, \code{individual},
     \code{chromosome}, \code{locus}, \code{copy1}, \code{copy2}; empty unless
