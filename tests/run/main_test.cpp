@@ -113,5 +113,21 @@ TEST(Executable, DemographyAllFollowsEveryColonisedDeme) {
   }
 }
 
+// Its files are never inputs either: a parameter file under one of their
+// names is refused with the option (before any file is touched) and runs without it.
+TEST(Executable, DemographyAllNeverWritesOverAnInput) {
+  const testing::scratch folder;
+  std::string text = example("colonisation.txt");
+  text.replace(text.find("100 replicates"), 3, "2");
+  text.replace(text.find("test file base"), 4, "x");
+  std::ofstream(folder / "x_Dfile_all.txt") << text;
+  const run_result refused = tarnwick_in(folder.path(), "--demography-all x_Dfile_all.txt");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("x_Dfile_all.txt"), std::string::npos) << refused.err;
+  EXPECT_EQ(files_in(folder.path()), std::vector<std::string>{"x_Dfile_all.txt"});
+  EXPECT_EQ(read_file(folder / "x_Dfile_all.txt"), text);
+  EXPECT_EQ(tarnwick_in(folder.path(), "x_Dfile_all.txt").status, 0);
+}
+
 }  // namespace
 }  // namespace tarnwick
