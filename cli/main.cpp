@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
       return 0;
     case command::action::check:
       return check_parameter_file(c.filename, sw, std::cout, std::cerr, c.json, c.strict,
-                                  c.memory_check);
+                                  c.memory_check, c.demography_all);
     case command::action::run:
       break;
   }

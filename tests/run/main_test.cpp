@@ -122,6 +122,18 @@ TEST(Executable, DemographyAllNeverWritesOverAnInput) {
   const run_result refused = tarnwick_in(folder.path(), "--demography-all x_Dfile_all.txt");
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("x_Dfile_all.txt"), std::string::npos) << refused.err;
+  // The dry run says the same, and otherwise names the two files.
+  const run_result checked = tarnwick_in(folder.path(), "--check --demography-all x_Dfile_all.txt");
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_EQ(checked.err, refused.err);
+  std::ofstream(folder / "p.txt") << text;
+  const run_result listed = tarnwick_in(folder.path(), "--check --demography-all p.txt");
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("With --demography-all also:\n  x_Dfile_all.txt (exists; a run "
+                            "replaces it)\n  x_founder_all.txt\n"),
+            std::string::npos)
+      << listed.out;
+  std::filesystem::remove(folder / "p.txt");
   EXPECT_EQ(files_in(folder.path()), std::vector<std::string>{"x_Dfile_all.txt"});
   EXPECT_EQ(read_file(folder / "x_Dfile_all.txt"), text);
   EXPECT_EQ(tarnwick_in(folder.path(), "x_Dfile_all.txt").status, 0);
