@@ -404,8 +404,8 @@ int check_parameter_file(const std::string& filename, const switches& sw, std::o
     if (demography_all) {
       out << "With --demography-all also:\n";
       for (const std::string& name : extra_names)
-        out << "  " << name
-            << (std::filesystem::exists(name) ? " (exists; a run replaces it)" : "") << '\n';
+        out << "  " << name << (std::filesystem::exists(name) ? " (exists; a run replaces it)" : "")
+            << '\n';
     }
   }
   return 0;

@@ -31,8 +31,7 @@ std::string format_run_record(const run_record& record) {
     for (const std::string& name : record.demography_all) out << ' ' << name;
     out << " (option --demography-all)\n";
   }
-  out
-      << "seed: " << record.seed << '\n'
+  out << "seed: " << record.seed << '\n'
       << "seed mode: " << record.seedmode << '\n'
       << "parameter file: " << record.parameterfile << '\n'
       << "start time: " << record.start << '\n'

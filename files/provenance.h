@@ -15,9 +15,9 @@ struct run_record {
   std::uint32_t seed = 0;
   char seedmode = 'n';
   std::string version;
-  switches built;               // what the program was built with
-  switches sw;                  // in force for this run
-  std::string switch_options;   // the command-line options that made the difference
+  switches built;              // what the program was built with
+  switches sw;                 // in force for this run
+  std::string switch_options;  // the command-line options that made the difference
   // --demography-all: the names of the two files it adds; empty without it,
   // so the record of a run without the option is as it always was.
   std::vector<std::string> demography_all;
@@ -32,7 +32,7 @@ struct run_record {
   std::string start;
   std::string end;  // empty while the run goes on
   int exit_status = 0;
-  std::string stop;  // the message that stopped the run, if any
+  std::string stop;      // the message that stopped the run, if any
   std::string settings;  // the run's settings as --check --json writes them, for scripts
 };
 

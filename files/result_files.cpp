@@ -294,7 +294,8 @@ void result_files::put(file& f, const std::string& text) {
 }
 
 void result_files::cut_back() {
-  for (file* f : {&output_, &founder_, &genotypes_, &demography_, &demography_all_, &founder_all_}) {
+  for (file* f :
+       {&output_, &founder_, &genotypes_, &demography_, &demography_all_, &founder_all_}) {
     if (f->fd < 0) continue;  // a file of --demography-all not asked for
     // A device or FIFO cannot be cut back; nothing is kept in one anyway.
     if (truncate_to(f->fd, f->replicate_start)) f->size = f->replicate_start;
@@ -354,8 +355,8 @@ void result_files::put_in_place() {
 }
 
 void result_files::remove_temporaries() {
-  for (file* f :
-       {&output_, &founder_, &genotypes_, &demography_, &demography_all_, &founder_all_, &record_}) {
+  for (file* f : {&output_, &founder_, &genotypes_, &demography_, &demography_all_, &founder_all_,
+                  &record_}) {
     if (!f->temporary.empty()) unlink(f->temporary.c_str());
     f->temporary.clear();
     close_file(f->fd);

@@ -60,8 +60,7 @@ int run(const parameters& p, const switches& sw, engine& rng, const run_setup& s
   };
   try {
     // The reader checked the five names; the option's two are checked here.
-    if (setup.demography_all)
-      check_result_names(p, setup.parameterfile, record.demography_all);
+    if (setup.demography_all) check_result_names(p, setup.parameterfile, record.demography_all);
     files.emplace(p.basename, setup.demography_all);
     const output_header header = header_or_stop(p, sw);
     files->write_header(header.text);

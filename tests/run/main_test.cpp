@@ -90,7 +90,8 @@ TEST(Executable, DemographyAllFollowsEveryColonisedDeme) {
     const std::string line = "demography of every colonised deme: " + base + "_Dfile_all.txt " +
                              base + "_founder_all.txt (option --demography-all)\n";
     EXPECT_NE(record.find(line), std::string::npos) << record.substr(0, 400);
-    EXPECT_EQ(read_file(plain / (base + "_run.txt")).find("\ndemography of every"), std::string::npos);
+    EXPECT_EQ(read_file(plain / (base + "_run.txt")).find("\ndemography of every"),
+              std::string::npos);
 
     const auto sizes = testing::lines_of(read_file(all / (base + "_Dfile_all.txt")));
     const auto deme1 = testing::lines_of(read_file(all / (base + "_Dfile.txt")));
