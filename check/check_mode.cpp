@@ -356,10 +356,16 @@ std::string describe_parameters(const parameters& p, const switches& sw,
 }
 
 int check_parameter_file(const std::string& filename, const switches& sw, std::ostream& out,
-                         std::ostream& err, bool json, bool strict, bool memory_check) {
+                         std::ostream& err, bool json, bool strict, bool memory_check,
+                         bool demography_all) {
   parameters p;
+  std::vector<std::string> extra_names;  // the files of --demography-all
   try {
     p = read_parameter_file(filename, nullptr);
+    if (demography_all) {
+      extra_names = demography_all_names(p.basename);
+      check_result_names(p, filename, extra_names);
+    }
     report_warnings(p, strict, err);
     refuse_impossible(p, sw, filename);
     refuse_beyond_memory(p, sw, memory_check ? machine_memory() : 0, filename);
@@ -385,13 +391,23 @@ int check_parameter_file(const std::string& filename, const switches& sw, std::o
     err << file_messages::cannot_lock(lock_name(p.basename), system_reason(e)) << '\n';
     return exit_status::write_failed;
   }
-  for (const std::string& name : result_names(p.basename)) {
+  std::vector<std::string> names = result_names(p.basename);
+  names.insert(names.end(), extra_names.begin(), extra_names.end());
+  for (const std::string& name : names) {
     if (const int e = why_not_creatable(name)) {
       err << file_messages::cannot_create(name, system_reason(e)) << '\n';
       return exit_status::write_failed;
     }
   }
-  if (!json) out << describe_parameters(p, sw, filename);
+  if (!json) {
+    out << describe_parameters(p, sw, filename);
+    if (demography_all) {
+      out << "With --demography-all also:\n";
+      for (const std::string& name : extra_names)
+        out << "  " << name << (std::filesystem::exists(name) ? " (exists; a run replaces it)" : "")
+            << '\n';
+    }
+  }
   return 0;
 }
 

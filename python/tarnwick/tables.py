@@ -135,29 +135,33 @@ def _line_lengths(part, key, taus):
     return [t if key == "demography" else t - 1 for t in taus]
 
 
-def _demography(base, run, output):
-    name = base + "_Dfile.txt"
+def _per_deme(base, suffix, run, output, key, what):
+    """The long lines of deme 1's file, or with --demography-all of the file of every
+    colonised deme, whose lines hold demes 1 .. D-1 side by side for each generation
+    (so D - 1 times the values per line of deme 1's): positions become (generation
+    index from 0, deme)."""
     ids = list(zip(output["allee_set"], output["replicate"]))
-    lines = read_lines(name) if _written(run.first, "demography") else []
-    if not _written(run.first, "demography"):
-        ids = []
-    s, r, t, v = _long_lines(name, lines, ids, "size",
-                             _line_lengths(run.first, "demography", output["tau"]))
-    return pd.DataFrame({"allee_set": s, "replicate": r, "generation": t,
-                         "deme": np.ones(len(v), np.int64), "size": v})
+    colonised = run.first.demes - 1 if run.demography_all else 1
+    name = base + (suffix.replace(".txt", "_all.txt") if run.demography_all else suffix)
+    if run.demography_all or _written(run.first, key):
+        lines = read_lines(name)
+        lengths = [colonised * n for n in _line_lengths(run.first, key, output["tau"])]
+    else:
+        lines, ids, lengths = [], [], []
+    s, r, t, v = _long_lines(name, lines, ids, what, lengths)
+    return s, r, t // colonised, t % colonised + 1, v
+
+
+def _demography(base, run, output):
+    s, r, t, d, v = _per_deme(base, "_Dfile.txt", run, output, "demography", "size")
+    return pd.DataFrame({"allee_set": s, "replicate": r, "generation": t, "deme": d, "size": v})
 
 
 def _founders(base, run, output):
-    name = base + "_founder.txt"
-    ids = list(zip(output["allee_set"], output["replicate"]))
-    lines = read_lines(name) if _written(run.first, "founder") else []
-    if not _written(run.first, "founder"):
-        ids = []
-    s, r, t, v = _long_lines(name, lines, ids, "founder size",
-                             _line_lengths(run.first, "founder", output["tau"]))
+    s, r, t, d, v = _per_deme(base, "_founder.txt", run, output, "founder", "founder size")
     # The conditioned run writes one founder size and no generations.
     generation = pd.array([pd.NA] * len(v) if run.first.conditioned else t + 1, dtype="Int64")
-    return pd.DataFrame({"allee_set": s, "replicate": r, "generation": generation,
+    return pd.DataFrame({"allee_set": s, "replicate": r, "generation": generation, "deme": d,
                          "immigrants": v})
 
 
@@ -237,9 +241,11 @@ def load(base, allow_stopped=False):
 
     Returns {"output", "demography", "founders", "genotypes"}: DataFrames, the last
     three in long form; a file the run did not write gives an empty table with the
-    same columns. Raises TarnwickError naming the file and line of a problem. A run
-    whose record does not say it finished (exit status 0) is refused unless
-    allow_stopped, which loads the replicates it wrote."""
+    same columns. demography and founders follow deme 1, or every colonised deme
+    (column deme) when the run had --demography-all. Raises TarnwickError naming
+    the file and line of a problem. A run whose record does not say it finished
+    (exit status 0) is refused unless allow_stopped, which loads the replicates it
+    wrote."""
     base = str(base)
     for suffix in ("_output.txt", "_founder.txt", "_Dfile.txt", "_Gfile.txt", "_run.txt"):
         if base.endswith(suffix):

@@ -150,7 +150,7 @@ class LoaderFaultsTest(unittest.TestCase):
             base = os.path.join(folder, os.path.basename(source))
             change(base)
             bases.append(base)
-        p = subprocess.run(["Rscript", "-e", R_MESSAGES, os.path.join(REPO, "R", "tarnwick.R")]
+        p = subprocess.run(["Rscript", "-e", R_MESSAGES, os.path.join(REPO, "R", "R", "tarnwick.R")]
                            + [x for b, c in zip(bases, CASES) for x in (b, "1" if c[2] else "0")],
                            capture_output=True, text=True, timeout=300)
         self.assertEqual(p.returncode, 0, p.stderr)

@@ -1,6 +1,8 @@
-# Tarnwick's result files as R data frames, one file to source:
+# Tarnwick's result files as R data frames: the code of the R package in R/
+# (R CMD INSTALL R, then library(tarnwick)), and a file that can still be
+# sourced on its own where nothing can be installed:
 #
-#   source("R/tarnwick.R")
+#   source("R/R/tarnwick.R")
 #   t <- read_tarnwick("results/test")   # list(output, demography, founders, genotypes)
 #
 # Base R only (jsonlite is used when it is installed, else a small reader of
@@ -150,9 +152,12 @@ tarnwick_read_run <- function(base, allow_stopped = FALSE) {
   name <- paste0(base, "_run.txt")
   lines <- tarnwick_lines(name)
   if (length(lines) == 0) tarnwick_stop(name, " is empty")
+  demography_all <- FALSE
   if (lines[1] == "Tarnwick run record") {
     parts <- list(tarnwick_part(lines, name))
     merged <- FALSE
+    # --demography-all: files of that name left by an earlier run are not this run's
+    demography_all <- any(startsWith(lines, "demography of every colonised deme:"))
   } else if (lines[1] == "Tarnwick chunked run record") {
     starts <- grep("^=== chunk ", lines)
     if (length(starts) == 0) tarnwick_stop(name, ": a chunked run record without chunks")
@@ -167,7 +172,7 @@ tarnwick_read_run <- function(base, allow_stopped = FALSE) {
     tarnwick_stop(p$where, ": exit status ", p$status, ": ",
                   if (p$status == "(running)") "the run is still going or was killed" else "the run did not finish",
                   "; load it with allow_stopped to read the replicates it wrote")
-  list(parts = parts, merged = merged, first = parts[[1]],
+  list(parts = parts, merged = merged, first = parts[[1]], demography_all = demography_all,
        finished = all(vapply(parts, function(p) p$status == "0", TRUE)))
 }
 
@@ -351,25 +356,31 @@ read_tarnwick <- function(base, data.table = FALSE, allow_stopped = FALSE) {
   o <- tarnwick_output(base, run)
   out <- o$table
   n <- nrow(out)
-  long <- function(key, file, what) {
-    name <- paste0(base, file)
-    if (!tarnwick_written(run$first, key))
-      return(tarnwick_long(name, character(0), 0L, what, integer(0)))
-    tarnwick_long(name, tarnwick_lines(name), n, what, tarnwick_line_lengths(run$first, key, out$tau))
+  # Deme 1's files, or with --demography-all those of every colonised deme,
+  # whose lines hold demes 1 .. D-1 side by side for each generation (so
+  # D - 1 times the values per line of deme 1's).
+  colonised <- if (run$demography_all) run$first$demes - 1L else 1L
+  per_deme <- function(key, suffix, what) {
+    name <- paste0(base, if (run$demography_all) sub("\\.txt$", "_all.txt", suffix) else suffix)
+    l <- if (!run$demography_all && !tarnwick_written(run$first, key))
+      tarnwick_long(name, character(0), 0L, what, integer(0))
+    else
+      tarnwick_long(name, tarnwick_lines(name), n, what,
+                    colonised * tarnwick_line_lengths(run$first, key, out$tau))
+    position <- sequence(l$lengths) - 1L
+    c(l, list(index = as.integer(position %/% colonised), deme = as.integer(position %% colonised + 1L)))
   }
-
-  d <- long("demography", "_Dfile.txt", "size")
+  d <- per_deme("demography", "_Dfile.txt", "size")
   demography <- data.frame(allee_set = rep(out$allee_set[seq_along(d$lengths)], d$lengths),
                            replicate = rep(out$replicate[seq_along(d$lengths)], d$lengths),
-                           generation = as.integer(sequence(d$lengths) - 1L),
-                           deme = rep(1L, length(d$values)), size = as.integer(d$values))
+                           generation = d$index, deme = d$deme, size = as.integer(d$values))
 
-  f <- long("founder", "_founder.txt", "founder size")
+  f <- per_deme("founder", "_founder.txt", "founder size")
   founders <- data.frame(allee_set = rep(out$allee_set[seq_along(f$lengths)], f$lengths),
                          replicate = rep(out$replicate[seq_along(f$lengths)], f$lengths),
                          generation = if (run$first$conditioned) rep(NA_integer_, length(f$values))
-                                      else as.integer(sequence(f$lengths)),
-                         immigrants = as.integer(f$values))
+                                      else f$index + 1L,
+                         deme = f$deme, immigrants = as.integer(f$values))
 
   result <- list(output = out, demography = demography, founders = founders,
                  genotypes = tarnwick_genotypes(base, run, out, o$analysed))
