@@ -21,10 +21,10 @@ tarnwick_stop <- function(...) stop(paste0(...), call. = FALSE)
 # The lines of a file; a file that does not end in a line end did not finish, and
 # a carriage return before a line end means it was converted after the run (the
 # program writes LF ends only), which would shift every last value of a row.
-tarnwick_lines <- function(name, required = TRUE) {
+tarnwick_lines <- function(name, required = TRUE, what = "") {
   if (!file.exists(name)) {
     if (!required) return(character(0))
-    tarnwick_stop("cannot read ", name, ": No such file or directory")
+    tarnwick_stop("cannot read ", what, name, ": No such file or directory")
   }
   size <- file.size(name)
   if (size == 0) return(character(0))
@@ -150,7 +150,7 @@ tarnwick_part <- function(lines, where) {
 # A run whose exit status is not 0 is refused unless allow_stopped.
 tarnwick_read_run <- function(base, allow_stopped = FALSE) {
   name <- paste0(base, "_run.txt")
-  lines <- tarnwick_lines(name)
+  lines <- tarnwick_lines(name, what = "the run record ")
   if (length(lines) == 0) tarnwick_stop(name, " is empty")
   demography_all <- FALSE
   if (lines[1] == "Tarnwick run record") {

@@ -15,7 +15,7 @@ class TarnwickError(Exception):
     """Result files that cannot be read as a Tarnwick run; the message names the file."""
 
 
-def read_lines(name, required=True):
+def read_lines(name, required=True, what=""):
     """The lines of a result file. A file that does not end in a line end did not finish;
     a carriage return before a line end means the file was converted after the run (the
     program writes LF ends only), which would shift every last value of a row."""
@@ -25,7 +25,7 @@ def read_lines(name, required=True):
     except OSError as e:
         if not required:
             return []
-        raise TarnwickError(f"cannot read {name}: {e.strerror}") from None
+        raise TarnwickError(f"cannot read {what}{name}: {e.strerror}") from None
     if text and not text.endswith("\n"):
         raise TarnwickError(f"{name} ends in the middle of a line: the run did not finish")
     lines = text.split("\n")[:-1] if text else []
@@ -133,7 +133,7 @@ def read_run(base, allow_stopped=False):
     """The Run of base_run.txt (base is the result files' name without the suffix). A run
     whose exit status is not 0 is refused unless allow_stopped."""
     name = base + "_run.txt"
-    lines = read_lines(name)
+    lines = read_lines(name, what="the run record ")
     if not lines:
         raise TarnwickError(f"{name} is empty")
     if lines[0] == SINGLE:

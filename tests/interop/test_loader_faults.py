@@ -120,6 +120,8 @@ CASES = [
      "{r} ends in the middle of a line: the run did not finish"),
     ("a run record cut at a line end", raw("_run.txt", settings_cut_at_a_line_end), False,
      "{r}: its settings are cut short: the record is not whole"),
+    ("a missing run record", lambda base: os.remove(base + "_run.txt"), False,
+     "cannot read the run record {r}: No such file or directory"),
     ("a missing demography file", lambda base: os.remove(base + "_Dfile.txt"), False,
      "cannot read {f}_Dfile.txt: No such file or directory"),
     ("a missing genotype file", lambda base: os.remove(base + "_Gfile.txt"), False,
