@@ -23,8 +23,9 @@ inline const char* const temporary_suffix = ".tarnwick-partial";
 std::string lock_name(const std::string& basename);
 
 // Refuses (status 1, naming the base name's line) a base name holding a
-// control character, and one whose result, temporary or lock file is, after
-// symbolic links, the parameter file, the seed file or the condition file.
+// control character or bytes that are not UTF-8, and one whose result,
+// temporary or lock file is, after symbolic links, the parameter file, the
+// seed file or the condition file.
 void check_result_names(const parameters& p, const std::string& parameterfile);
 
 }  // namespace tarnwick

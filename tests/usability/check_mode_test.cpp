@@ -295,7 +295,11 @@ TEST(CheckMode, RefusesWhatTheRunRefusesWithTheSameMessage) {
     EXPECT_EQ(check.status, run.status);
     EXPECT_NE(run.err, "");
     EXPECT_EQ(check.err, run.err);
-    EXPECT_EQ(check.out, "");
+    // A file that reads is listed even when its result files cannot be created.
+    if (c.status == 4)
+      EXPECT_EQ(check.out.rfind("p.txt reads without errors", 0), 0u) << check.out;
+    else
+      EXPECT_EQ(check.out, "");
     const std::vector<std::string> input = c.text.empty() && !c.folder
                                                ? std::vector<std::string>{}
                                                : std::vector<std::string>{"p.txt"};
