@@ -41,8 +41,7 @@ std::string format_run_record(const run_record& record) {
   if (replaced)
     out << "not UTF-8: the parameter file's name, its text or the stop message held bytes that "
            "are not UTF-8, recorded here as U+FFFD\n";
-  out
-      << "start time: " << record.start << '\n'
+  out << "start time: " << record.start << '\n'
       << "end time: " << (running ? "(running)" : record.end) << '\n'
       << "replicates written: " << record.replicates_written << " of " << record.replicates_planned
       << '\n'

@@ -138,8 +138,9 @@ int make_table(const std::vector<std::string>& a, const switches& built, const s
   if (!o.max_generations.empty())
     bounds.max_generations =
         static_cast<int>(whole("--max-generations", o.max_generations, 1, most_generations));
-  table_plan t = read_inputs(
-      [&] { return prepare_table(o.files[0], o.files[1], o.switches_set.over(built), master, version); });
+  table_plan t = read_inputs([&] {
+    return prepare_table(o.files[0], o.files[1], o.switches_set.over(built), master, version);
+  });
   report_template_warnings(t, o.strict, err);
   t.bounds = bounds;
   // Threads run their simulations at the same time: each may take its share.
@@ -168,8 +169,9 @@ int table_row_file(const std::vector<std::string>& a, const switches& built,
   if (o.files.size() != 2 || o.seed.empty()) usage(use);
   const std::uint64_t id = whole("--table-row", a[1], 1, max_simulation_id);
   const auto master = static_cast<std::uint32_t>(whole("--seed", o.seed, 0, 0xFFFFFFFFull));
-  const table_plan t = read_inputs(
-      [&] { return prepare_table(o.files[0], o.files[1], o.switches_set.over(built), master, version); });
+  const table_plan t = read_inputs([&] {
+    return prepare_table(o.files[0], o.files[1], o.switches_set.over(built), master, version);
+  });
   report_template_warnings(t, o.strict, err);
   out << draw_simulation(t, id).parameterfile;
   out.flush();

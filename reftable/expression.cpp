@@ -157,7 +157,8 @@ class parser {
     if (end == start) fail("not a number at '" + messages::shown(t_.substr(i_)) + "'");
     // strtod also reads hexadecimal and "nan"/"inf" forms; only decimal numbers are numbers here.
     for (const char* p = start; p < end; ++p)
-      if (*p == 'x' || *p == 'X') fail("not a decimal number at '" + messages::shown(t_.substr(i_)) + "'");
+      if (*p == 'x' || *p == 'X')
+        fail("not a decimal number at '" + messages::shown(t_.substr(i_)) + "'");
     i_ += static_cast<std::size_t>(end - start);
     out_.push_back(step{step::kind::number, v, {}});
   }
@@ -176,7 +177,8 @@ class parser {
     for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     // strtod would read it; a value that compares false with everything has no place here.
     if (lower == "nan")
-      fail("'" + messages::shown(word) + "' (not a number) is not allowed: write a number, a key, a derived name "
+      fail("'" + messages::shown(word) +
+           "' (not a number) is not allowed: write a number, a key, a derived name "
            "or inf");
     if (word == "inf") {
       out_.push_back(step{step::kind::number, std::numeric_limits<double>::infinity(), {}});

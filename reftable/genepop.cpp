@@ -92,7 +92,8 @@ genepop_data parse_genepop(const std::string& text, const std::string& source) {
     }
     const std::size_t comma = content.find(',');
     if (comma == std::string::npos)
-      fail("an individual is written 'label , genotypes', found no comma in '" + messages::shown(content) + "'");
+      fail("an individual is written 'label , genotypes', found no comma in '" +
+           messages::shown(content) + "'");
     std::vector<std::pair<int, int>> individual;
     for (const std::string& word : pieces_of(content.substr(comma + 1))) {
       for (char c : word)
@@ -102,8 +103,8 @@ genepop_data parse_genepop(const std::string& text, const std::string& source) {
         fail("the genotype '" + messages::shown(word) +
              "' has one allele; diploid genotypes (4 or 6 digits) are needed");
       if (word.size() != 4 && word.size() != 6)
-        fail("a genotype has 4 digits (2-digit alleles) or 6 (3-digit alleles), found '" + messages::shown(word) +
-             "'");
+        fail("a genotype has 4 digits (2-digit alleles) or 6 (3-digit alleles), found '" +
+             messages::shown(word) + "'");
       const int digits = static_cast<int>(word.size() / 2);
       if (g.digits == 0) g.digits = digits;
       if (digits != g.digits)

@@ -42,10 +42,13 @@ const key_name names[] = {{"capacity", entry::capacity, 1},
 [[noreturn]] void fail(const std::string& what) { throw expression_error(what); }
 
 int index_value(const std::string& text, const std::string& whole) {
-  if (text.empty() || text.size() > 9) fail("the index in '" + messages::shown(whole) + "' is not a whole number");
+  if (text.empty() || text.size() > 9)
+    fail("the index in '" + messages::shown(whole) + "' is not a whole number");
   for (char c : text)
-    if (c < '0' || c > '9') fail("the index in '" + messages::shown(whole) + "' is not a whole number");
-  if (text.size() > 1 && text[0] == '0') fail("the index in '" + messages::shown(whole) + "' has a leading zero");
+    if (c < '0' || c > '9')
+      fail("the index in '" + messages::shown(whole) + "' is not a whole number");
+  if (text.size() > 1 && text[0] == '0')
+    fail("the index in '" + messages::shown(whole) + "' has a leading zero");
   return std::atoi(text.c_str());
 }
 

@@ -13,7 +13,8 @@ inline std::string shown(const std::string& text) {
   constexpr std::size_t most = 80;
   if (text.size() <= most) return text;
   std::size_t cut = most;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // a whole UTF-8 character
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+    --cut;  // a whole UTF-8 character
   return text.substr(0, cut) + "...";
 }
 inline std::string at_line(const std::string& source, int line, const std::string& detail) {

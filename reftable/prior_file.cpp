@@ -93,7 +93,8 @@ class parser {
   }
 
   void section(const std::string& content) {
-    if (content.back() != ']') fail("a section name must end with ']', found '" + msg::shown(content) + "'");
+    if (content.back() != ']')
+      fail("a section name must end with ']', found '" + msg::shown(content) + "'");
     const std::vector<std::string> w = words(content.substr(1, content.size() - 2));
     if (w.size() == 1 && w[0] == "conditions") {
       current();
@@ -115,7 +116,8 @@ class parser {
                ")");
       for (char c : w[1])
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.'))
-          fail("a model name holds letters, digits, '_', '-' and '.', found '" + msg::shown(w[1]) + "'");
+          fail("a model name holds letters, digits, '_', '-' and '.', found '" + msg::shown(w[1]) +
+               "'");
       f_.named_models = true;
       f_.models.emplace_back();
       f_.models.back().name = w[1];
@@ -133,7 +135,8 @@ class parser {
       model_setting(w);
       return;
     }
-    if (w.size() < 2) fail("'" + msg::shown(w[0]) + "' needs a distribution and its arguments after it");
+    if (w.size() < 2)
+      fail("'" + msg::shown(w[0]) + "' needs a distribution and its arguments after it");
     prior p;
     p.line = line_;
     p.k = parse_key(w[0]);
@@ -228,7 +231,8 @@ class parser {
           break;
         }
     if (at == std::string::npos)
-      fail("a condition compares two expressions with < <= > >= == or !=, found '" + msg::shown(content) + "'");
+      fail("a condition compares two expressions with < <= > >= == or !=, found '" +
+           msg::shown(content) + "'");
     condition c;
     c.op = op;
     c.text = content;
@@ -250,7 +254,8 @@ class parser {
     d.name = trimmed(content.substr(0, eq));
     d.line = line_;
     if (!is_identifier(d.name) || d.name == "inf")
-      fail("a derived value's name is a word of letters, digits and '_', found '" + msg::shown(d.name) + "'");
+      fail("a derived value's name is a word of letters, digits and '_', found '" +
+           msg::shown(d.name) + "'");
     bool is_key = true;
     try {
       parse_key(d.name);

@@ -121,8 +121,7 @@ std::string table_header(const table_plan& t) {
   bool own = false;
   for (const table_model& m : t.models) own |= !m.m.templatefile.empty();
   for (const table_model& m : t.models) {
-    out << "# template-sha256 " << (own ? m.m.name + " " : "")
-        << m.template_sha256 << '\n';
+    out << "# template-sha256 " << (own ? m.m.name + " " : "") << m.template_sha256 << '\n';
     if (!own) break;
   }
   out << "# master-seed " << t.master << '\n';
