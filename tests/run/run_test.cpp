@@ -322,16 +322,8 @@ TEST(WholeRun, ErrorsBeforeTheFilesLeaveNoRunRecord) {
 }
 
 std::string example_file(const std::string& seedline, const std::string& base) {
-  std::string text = read_file(std::string(TARNWICK_SOURCE_DIR) + "/examples/colonisation.txt");
-  auto replace_line = [&](int n, const std::string& line) {
-    std::size_t start = 0;
-    for (int i = 0; i < n; ++i) start = text.find('\n', start) + 1;
-    text.replace(start, text.find('\n', start) - start, line);
-  };
-  replace_line(1, seedline);
-  replace_line(2, base + " file base");
-  replace_line(3, "3 replicates");
-  return text;
+  return testing::edited(testing::example_text("colonisation.txt"),
+                         {{2, seedline}, {3, base + " file base"}, {4, "3 replicates"}});
 }
 
 // The end of a run: attempts and time in the record; on a terminal one line

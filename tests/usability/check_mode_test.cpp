@@ -19,9 +19,7 @@ namespace {
 using testing::lines_of;
 using testing::read_file;
 
-std::string example(const std::string& name) {
-  return read_file(std::string(TARNWICK_SOURCE_DIR) + "/examples/" + name);
-}
+std::string example(const std::string& name) { return testing::example_text(name); }
 
 using testing::edited;
 using edit = testing::line_edit;

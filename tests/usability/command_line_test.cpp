@@ -94,9 +94,8 @@ TEST(CommandLine, SwitchOptionsOverrideOnlyWhatTheyName) {
 // The program with options writes what a run under those switches writes;
 // --version still names the built switches, the run record both.
 TEST(CommandLine, SwitchOptionsGiveTheRunOfThoseSwitches) {
-  std::string text =
-      testing::read_file(std::string(TARNWICK_SOURCE_DIR) + "/examples/colonisation.txt");
-  text.replace(text.find("100 replicates"), 3, "3");
+  const std::string text =
+      testing::edited(testing::example_text("colonisation.txt"), {{4, "3 replicates"}});
   const testing::scratch folder;
   std::ofstream(folder / "p.txt") << text;
   const run_result r =
@@ -169,9 +168,8 @@ TEST(CommandLine, UnknownOptionsAreRefused) {
 // A parameter file named like an option still runs, given with its folder or
 // after "--".
 TEST(CommandLine, AFileNamedLikeAnOptionRuns) {
-  std::string text =
-      testing::read_file(std::string(TARNWICK_SOURCE_DIR) + "/examples/spectrum.txt");
-  text.replace(text.find("50 replicates"), 2, "2");
+  const std::string text =
+      testing::edited(testing::example_text("spectrum.txt"), {{4, "2 replicates"}});
   for (const char* arguments : {"./--check", "-- --check"}) {
     SCOPED_TRACE(arguments);
     const testing::scratch folder;
