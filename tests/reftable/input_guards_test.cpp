@@ -213,11 +213,22 @@ constexpr bool address_sanitizer = false;
 // far below it: a stop that says so (status 3), never an internal error.
 TEST(InputGuards, MemoryRunningOutWhileReadingIsSaidAsSuch) {
   if (address_sanitizer) GTEST_SKIP() << "a memory limit does not suit the address sanitizer";
-  for (const char* arguments : {"--table big.txt t.txt --simulations 1 --seed 1 --output out.tsv",
-                                "--observed t.txt big.txt --output row.txt"}) {
+  // The whole file beyond the limit; then one whose text fits but whose long
+  // second line does not fit twice (a string stream once read it as "no Pop
+  // line" though line 3 is Pop).
+  const std::string whole = "truncate -s 400M big.txt && ulimit -v 300000 && ";
+  const std::string line =
+      "truncate -s 150M big.txt && printf 'title\\n' | dd of=big.txt "
+      "conv=notrunc status=none && printf '\\nPop\\n' | dd of=big.txt bs=1 "
+      "seek=157286400 conv=notrunc status=none && ulimit -v 250000 && ";
+  const std::pair<std::string, std::string> cases[] = {
+      {"--table big.txt t.txt --simulations 1 --seed 1 --output out.tsv", whole},
+      {"--observed t.txt big.txt --output row.txt", whole},
+      {"--observed t.txt big.txt --output row.txt", line},
+  };
+  for (const auto& [arguments, before] : cases) {
     guarded g;
-    const run_result r =
-        tarnwick_in(g.dir.path(), arguments, "truncate -s 400M big.txt && ulimit -v 300000 && ");
+    const run_result r = tarnwick_in(g.dir.path(), arguments, before);
     EXPECT_EQ(r.status, 3) << arguments << r.err;
     EXPECT_EQ(r.err,
               "out of memory while the input files were read and checked; a prior file, a "
