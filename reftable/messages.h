@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace tarnwick::reftable::messages {
@@ -41,8 +42,11 @@ inline const std::string inputs_out_of_memory =
 
 inline const std::string table_usage =
     "Use: ./Tarnwick --table PRIORS TEMPLATE --simulations N --seed S [--first I] [--threads T] "
-    "[--output FILE] [--max-attempts N] [--max-generations N] [--allstats] [--pwfst] [--strict] "
-    "[--no-memory-check]";
+    "[--output FILE [--resume]] [--max-attempts N] [--max-generations N] [--allstats] [--pwfst] "
+    "[--strict] [--no-memory-check]";
+inline const std::string resume_without_output =
+    "--resume goes on with the table file named by --output; a table on standard output cannot "
+    "be resumed";
 inline const std::string table_row_usage =
     "Use: ./Tarnwick --table-row I PRIORS TEMPLATE --seed S [--allstats] [--pwfst] [--strict]";
 inline const std::string observed_usage =
@@ -97,6 +101,32 @@ inline std::string individual_before_pop(const std::string& line) {
 inline std::string table_stopped(long long rows) {
   return " (table stopped; " + std::to_string(rows) + " rows are complete)";
 }
+// Why a file cannot be resumed as this table (after "Cannot resume F: ").
+inline std::string resume_other_head(int line, const std::string& found,
+                                     const std::string& wanted) {
+  return "its line " + std::to_string(line) + " is '" + found + "' where this table has '" +
+         wanted + "'; resume with the same priors, templates, seed, switches and bounds";
+}
+inline std::string resume_after_end(long long line) {
+  return "line " + std::to_string(line) + " follows the end line";
+}
+inline std::string resume_end_disagrees(long long line, std::uint64_t said, std::uint64_t rows) {
+  return "its end line (line " + std::to_string(line) + ") counts " + std::to_string(said) +
+         " rows, the file holds " + std::to_string(rows);
+}
+inline std::string resume_wrong_id(long long line, const std::string& found,
+                                   const std::string& wanted) {
+  return "line " + std::to_string(line) + " has the sim_id '" + found + "' where " + wanted +
+         " belongs (another --first?)";
+}
+inline std::string resume_wrong_width(long long line, std::size_t columns) {
+  return "line " + std::to_string(line) + " does not have the header's " + std::to_string(columns) +
+         " cells";
+}
+inline std::string resume_more_rows(std::uint64_t count) {
+  return "it holds more rows than the " + std::to_string(count) + " of --simulations";
+}
+
 inline std::string write_failed(const std::string& name) {
   return "cannot write the table to " + name;
 }

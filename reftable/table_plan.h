@@ -21,6 +21,11 @@ struct table_model {
   std::string template_sha256;  // of the bytes the template was read from
 };
 
+// A table's default bound on attempts per simulation, far below a run's: a
+// draw that can hardly ever be accepted becomes a `bound:` row in seconds,
+// not hours.
+constexpr int table_max_attempts = 100000;
+
 // Everything fixed for the whole table, read and checked before any row.
 struct table_plan {
   prior_file priors;
