@@ -5,6 +5,7 @@ import argparse
 import sys
 
 from .exports import export
+from .file_rules import OutputError
 from .records import TarnwickError
 
 
@@ -24,6 +25,9 @@ def main(argv=None):
     try:
         export(args.base, args.format, args.replicate, args.outfile, args.allele_set,
                args.map_distances)
+    except OutputError as e:
+        print(f"tarnwick export: {e}", file=sys.stderr)
+        return e.status
     except (TarnwickError, OSError) as e:
         print(f"tarnwick export: {e}", file=sys.stderr)
         return 1

@@ -22,7 +22,7 @@ import math
 
 import numpy as np
 
-from .output_file import write_replacing
+from . import file_rules
 from .records import TarnwickError, read_run
 from .tables import load
 
@@ -119,8 +119,9 @@ def structure_text(tables, recombination, allele_set, replicate, map_distances=F
 
 def export(base, format, replicate, outfile, allele_set=1, map_distances=False):
     """Writes replicate `replicate` (from 1) of Allee set `allele_set` (from 1) of the run
-    `base` as Genepop ("genepop") or STRUCTURE ("structure") to outfile, which is
-    never one of the run's files and is replaced whole (output_file.py)."""
+    `base` as Genepop ("genepop") or STRUCTURE ("structure") to outfile, under the
+    program's file rules (file_rules.py): never one of the run's files, replaced whole.
+    Raises file_rules.OutputError (with the exit status) when outfile cannot be written."""
     base = str(base)
     run = read_run(base)
     if run.first.model == "j":
@@ -135,4 +136,5 @@ def export(base, format, replicate, outfile, allele_set=1, map_distances=False):
         text = structure_text(tables, run.first.recombination, allele_set, replicate, map_distances)
     else:
         raise TarnwickError(f"unknown format {format!r}: genepop or structure")
-    return write_replacing(outfile, text, [base + s for s in RUN_FILES])
+    file_rules.write_whole(outfile, text, [("run's file", base + s) for s in RUN_FILES])
+    return outfile

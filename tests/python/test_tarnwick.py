@@ -25,7 +25,7 @@ import numpy as np  # noqa: E402
 import pandas as pd  # noqa: E402
 
 import tarnwick  # noqa: E402
-from tarnwick import exports, output_file, tables  # noqa: E402
+from tarnwick import exports, tables  # noqa: E402
 from tarnwick.__main__ import main as command_line  # noqa: E402
 
 import program_support  # noqa: E402
@@ -405,13 +405,18 @@ class ExportTest(unittest.TestCase):
         self.assertTrue(os.path.islink(link))
         with open(target) as f:
             self.assertTrue(f.read().startswith("Tarnwick"))
-        # A write that fails leaves the earlier file as it was and no temporary file.
-        with self.assertRaises(TypeError):
-            output_file.write_replacing(target, None)
+        # A write that fails (a file-size limit) leaves the earlier file as it was, and no
+        # temporary or lock file.
+        failed = subprocess.run(
+            ["sh", "-c", 'ulimit -f 1 && exec "$@"', "sh", "/usr/bin/python3", "-m", "tarnwick",
+             "export", "--format", "genepop", "--replicate", r, base, "--", target],
+            cwd=Runs.scratch(), capture_output=True, text=True, timeout=120,
+            env=dict(os.environ, PYTHONPATH=os.path.join(REPO, "python")))
+        self.assertEqual(failed.returncode, 4, failed.stderr)
+        self.assertIn("File too large", failed.stderr)
         with open(target) as f:
             self.assertTrue(f.read().startswith("Tarnwick"))
-        self.assertEqual([n for n in os.listdir(Runs.scratch())
-                          if n.endswith(output_file.TEMPORARY_SUFFIX)], [])
+        self.assertEqual([n for n in os.listdir(Runs.scratch()) if n.startswith("target.gen.")], [])
         # A FIFO is written directly (it has nothing to replace) and stays a FIFO.
         fifo = os.path.join(Runs.scratch(), "export.fifo")
         os.mkfifo(fifo)
