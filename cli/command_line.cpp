@@ -57,6 +57,8 @@ command parse_command_line(const std::vector<std::string>& arguments) {
       strict = true;
     } else if (a == "--no-memory-check") {
       c.memory_check = false;
+    } else if (a == "--demography-all") {
+      c.demography_all = true;
     } else if (bound_option("--max-attempts", most_attempts, arguments, i, c.bounds.max_attempts,
                             c.problem) ||
                bound_option("--max-generations", most_generations, arguments, i,
@@ -137,6 +139,8 @@ std::string help_text() {
          "                               (default 1000000)\n"
          "  --no-memory-check            run even when --check estimates more memory for one\n"
          "                               replicate than the machine has\n"
+         "  --demography-all             also write base_Dfile_all.txt and base_founder_all.txt:\n"
+         "                               the sizes of, and arrivals in, every colonised deme\n"
          "\n"
          "The result files are named from the base name on line 3 of the parameter file:\n"
          "base_output.txt (a header line and one row per replicate), base_founder.txt\n"

@@ -34,8 +34,13 @@ std::string format_run_record(const run_record& record) {
       << "build switches: " << switches_line(record.built) << '\n'
       << "switches in force: " << switches_line(record.sw);
   if (!record.switch_options.empty()) out << " (options " << record.switch_options << ")";
-  out << '\n'
-      << "seed: " << record.seed << '\n'
+  out << '\n';
+  if (!record.demography_all.empty()) {
+    out << demography_all_record;
+    for (const std::string& name : record.demography_all) out << ' ' << name;
+    out << " (option --demography-all)\n";
+  }
+  out << "seed: " << record.seed << '\n'
       << "seed mode: " << record.seedmode << '\n'
       << "parameter file: " << parameterfile << '\n';
   if (replaced)

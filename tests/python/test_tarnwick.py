@@ -18,7 +18,9 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.dont_write_bytecode = True  # no cache files in the checkout
-sys.path.insert(0, os.path.join(REPO, "python"))
+# The checkout's package, unless the test is of an installed one (make test-python).
+if not os.environ.get("TARNWICK_TEST_INSTALLED"):
+    sys.path.insert(0, os.path.join(REPO, "python"))
 sys.path.insert(0, os.path.join(REPO, "tests"))
 
 import numpy as np  # noqa: E402
@@ -186,7 +188,7 @@ class LoadTest(unittest.TestCase):
                 t = tarnwick.load(Runs.base(name))
                 out, dem, fou = t["output"], t["demography"], t["founders"]
                 self.assertEqual(list(dem.columns), ["allele_set", "replicate", "generation", "deme", "size"])
-                self.assertEqual(list(fou.columns), ["allele_set", "replicate", "generation", "immigrants"])
+                self.assertEqual(list(fou.columns), ["allele_set", "replicate", "generation", "deme", "immigrants"])
                 records = dem.groupby(["allele_set", "replicate"]).size()
                 self.assertEqual(list(records), list(out["tau"]))
                 last = dem.groupby(["allele_set", "replicate"])["size"].last()
@@ -200,6 +202,29 @@ class LoadTest(unittest.TestCase):
                     self.assertEqual(fou.groupby(["allele_set", "replicate"])["generation"].min().unique().tolist(), [1])
                 if name == "target":
                     self.assertGreater(records.nunique(), 1)  # lines of different lengths
+
+    def test_every_colonised_deme_with_demography_all(self):
+        for name in ("three_demes", "target", "conditioned"):
+            with self.subTest(run=name):
+                example, replace = FIXTURES[name]
+                base = run(os.path.join(Runs.scratch(), name + "_all"), edited(example, replace),
+                           ["--allstats", "--genotypes", "--demography", "--demography-all"])
+                every, deme1 = tarnwick.load(base), tarnwick.load(Runs.base(name))
+                demes = tarnwick.read_run(base).first.demes
+                for table in ("demography", "founders"):
+                    t = every[table]
+                    self.assertEqual(sorted(t["deme"].unique()), list(range(1, demes)))
+                    one = t[t["deme"] == 1].reset_index(drop=True)
+                    pd.testing.assert_frame_equal(one, deme1[table])
+                    # as many rows for every deme, generation by generation
+                    self.assertEqual(t.groupby("deme").size().nunique(), 1)
+                last = every["demography"].groupby(["allele_set", "replicate", "deme"])["size"].last()
+                for d in range(1, demes):
+                    self.assertEqual(list(last.xs(d, level="deme")),
+                                     list(every["output"][f"finaldemesize_{d}"]))
+                # A later run without the option: its record does not name the old files.
+                shutil.copy(Runs.base(name) + "_run.txt", base + "_run.txt")
+                self.assertEqual(sorted(tarnwick.load(base)["demography"]["deme"].unique()), [1])
 
     def test_model_j_names_every_cell_once(self):
         t = tarnwick.load(Runs.base("spectrum"))
@@ -285,7 +310,7 @@ class LoadTest(unittest.TestCase):
         for b in (base, os.path.join(old, "latin")):
             self.assertEqual(len(tarnwick.load(b)["output"]), 4, b)
             if shutil.which("Rscript"):
-                r = subprocess.run(["Rscript", "-e", f'source("{os.path.join(REPO, "R", "tarnwick.R")}"); '
+                r = subprocess.run(["Rscript", "-e", f'source("{os.path.join(REPO, "R", "R", "tarnwick.R")}"); '
                                     f'cat(nrow(read_tarnwick("{b}")$output))'],
                                    capture_output=True, text=True, timeout=300)
                 self.assertEqual((r.returncode, r.stdout), (0, "4"), r.stderr)
