@@ -93,7 +93,8 @@ def read_run(base):
     """The Run of base_run.txt (base is the result files' name without the suffix)."""
     name = base + "_run.txt"
     try:
-        with open(name, newline="") as f:
+        # A record's free text (the parameter file's comments) may not be UTF-8.
+        with open(name, newline="", encoding="utf-8", errors="replace") as f:
             lines = f.read().split("\n")
     except OSError as e:
         raise TarnwickError(f"cannot read the run record {name}: {e.strerror}") from None
