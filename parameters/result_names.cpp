@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "core/error.h"
+#include "core/utf8.h"
 #include "parameters/messages.h"
 
 namespace tarnwick {
@@ -46,6 +47,8 @@ void check_result_names(const parameters& p, const std::string& parameterfile,
     const auto c = static_cast<unsigned char>(p.basename[i]);
     if (c < 0x20 || c == 0x7f) refuse(messages::control_character_in_basename(c, i + 1));
   }
+  if (const std::size_t bad = first_invalid_utf8(p.basename); bad != std::string::npos)
+    refuse(messages::basename_not_utf8(static_cast<unsigned char>(p.basename[bad]), bad + 1));
   std::vector<std::string> written = result_names(p.basename);
   written.insert(written.end(), extra.begin(), extra.end());
   for (std::size_t i = 0, n = written.size(); i < n; ++i)

@@ -27,9 +27,10 @@ inline const char* const temporary_suffix = ".tarnwick-partial";
 std::string lock_name(const std::string& basename);
 
 // Refuses (status 1, naming the base name's line) a base name holding a
-// control character, and one whose result, temporary or lock file is, after
-// symbolic links, the parameter file, the seed file or the condition file.
-// extra: result files a run option adds, checked the same way.
+// control character or bytes that are not UTF-8, and one whose result,
+// temporary or lock file is, after symbolic links, the parameter file, the
+// seed file or the condition file. extra: result files a run option adds,
+// checked the same way.
 void check_result_names(const parameters& p, const std::string& parameterfile,
                         const std::vector<std::string>& extra = {});
 

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
+#include <new>
 #include <ostream>
 
 #include "core/error.h"
@@ -16,6 +16,7 @@
 #include "parameters/switches.h"
 #include "reftable/genepop.h"
 #include "reftable/given_rows.h"
+#include "reftable/input_file.h"
 #include "reftable/messages.h"
 #include "reftable/observed.h"
 #include "reftable/seeds.h"
@@ -100,6 +101,22 @@ options parse(const std::vector<std::string>& a, std::size_t from,
   return o;
 }
 
+// Reads a command's input files as the main program reads its parameter
+// file: with the stop signals caught and opens and reads interruptible, so a
+// stop while a FIFO waits for its writer ends the command with the reader's
+// line ("interrupted by SIGTERM"), and memory running out is said as such.
+template <class Read>
+auto read_inputs(Read read) {
+  const stop_signals stop;
+  try {
+    auto inputs = read();
+    stop_if_signalled();  // a stop that came while a regular file was read
+    return inputs;
+  } catch (const std::bad_alloc&) {
+    throw error(messages::inputs_out_of_memory, exit_status::stopped);
+  }
+}
+
 // The templates' warnings, then the prior file's; under strict the first is an error.
 void report_template_warnings(const table_plan& t, bool strict, std::ostream& err) {
   for (const table_model& m : t.models) report_warnings(m.templ, strict, err);
@@ -149,8 +166,10 @@ int make_table(const std::vector<std::string>& a, const switches& built, const s
     bounds.max_generations =
         static_cast<int>(whole("--max-generations", o.max_generations, 1, most_generations));
   const std::size_t priors_at = given ? 1 : 0;  // --table-rows names its FILE first
-  table_plan t = prepare_table(o.files[priors_at], o.files[priors_at + 1],
-                               o.switches_set.over(built), master, version);
+  table_plan t = read_inputs([&] {
+    return prepare_table(o.files[priors_at], o.files[priors_at + 1], o.switches_set.over(built),
+                         master, version);
+  });
   report_template_warnings(t, o.strict, err);
   if (given) {
     t.given = read_given_rows(o.files[0], t, r.first);
@@ -199,8 +218,9 @@ int table_row_file(const std::vector<std::string>& a, const switches& built,
   if (o.files.size() != 2 || o.seed.empty() || o.resume) usage(use);
   const std::uint64_t id = whole("--table-row", a[1], 1, max_simulation_id);
   const auto master = static_cast<std::uint32_t>(whole("--seed", o.seed, 0, 0xFFFFFFFFull));
-  const table_plan t =
-      prepare_table(o.files[0], o.files[1], o.switches_set.over(built), master, version);
+  const table_plan t = read_inputs([&] {
+    return prepare_table(o.files[0], o.files[1], o.switches_set.over(built), master, version);
+  });
   report_template_warnings(t, o.strict, err);
   refuse_stdout_as_input("parameter file", table_inputs(o.files[0], t));
   out << draw_simulation(t, id).parameterfile;
@@ -234,13 +254,13 @@ int observed(const std::vector<std::string>& a, const switches& built, std::ostr
   int unit = 0;
   if (!o.repeat_unit.empty())
     unit = static_cast<int>(whole("--repeat-unit", o.repeat_unit, 1, 1000));
-  const parameters templ = read_parameter_file(o.files[0], nullptr);
-  report_warnings(templ, o.strict, err);
+  parameters templ;
+  const genepop_data data = read_inputs([&] {
+    templ = read_parameter_file(o.files[0], nullptr);
+    report_warnings(templ, o.strict, err);
+    return parse_genepop(read_input(o.files[1], messages::genepop_file), o.files[1]);
+  });
   const switches sw = o.switches_set.over(built);
-  std::ifstream in(o.files[1], std::ios::binary);
-  if (!in) throw error(messages::cannot_open("Genepop file", o.files[1]), exit_status::cannot_open);
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const genepop_data data = parse_genepop(text, o.files[1]);
   deliver(observed_statistics(templ, data, o.files[1], unit, sw), o.output,
           {{"template", o.files[0]}, {"Genepop file", o.files[1]}}, out);
   return 0;

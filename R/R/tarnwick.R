@@ -29,7 +29,9 @@ tarnwick_lines <- function(name, required = TRUE, what = "") {
   size <- file.size(name)
   if (size == 0) return(character(0))
   text <- readChar(name, size, useBytes = TRUE)
-  if (substr(text, nchar(text, "bytes"), nchar(text, "bytes")) != "\n")
+  # A run record's free text (the parameter file's comments) may not be UTF-8.
+  if (!validUTF8(text)) text <- iconv(text, "UTF-8", "UTF-8", sub = "\uFFFD")
+  if (!endsWith(text, "\n"))
     tarnwick_stop(name, " ends in the middle of a line: the run did not finish")
   lines <- strsplit(text, "\n", fixed = TRUE)[[1]]
   # strsplit drops the piece after the last line end only; a final empty line stays

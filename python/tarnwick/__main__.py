@@ -8,6 +8,7 @@ import os
 import sys
 
 from .exports import export
+from .file_rules import OutputError
 from .records import TarnwickError
 
 
@@ -29,6 +30,9 @@ def main(argv=None):
     try:
         export(args.base, args.format, args.replicate, args.outfile, args.allee_set,
                args.map_distances)
+    except OutputError as e:
+        print(f"tarnwick export: {e}", file=sys.stderr)
+        return e.status
     except (TarnwickError, OSError) as e:
         print(f"tarnwick export: {e}", file=sys.stderr)
         return 1

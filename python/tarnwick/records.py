@@ -20,7 +20,8 @@ def read_lines(name, required=True, what=""):
     a carriage return before a line end means the file was converted after the run (the
     program writes LF ends only), which would shift every last value of a row."""
     try:
-        with open(name, newline="") as f:
+        # A record's free text (the parameter file's comments) may not be UTF-8.
+        with open(name, newline="", encoding="utf-8", errors="replace") as f:
             text = f.read()
     except OSError as e:
         if not required:
