@@ -4,11 +4,15 @@
 A table of N simulations whose priors fix the template's own values is timed
 against a plain run of the template with N replicates (processor time, one
 thread): the overhead of drawing, writing and reading a parameter set and of
-building the samplers per simulation must stay within 10 %. Then the same
+building the samplers per simulation must stay within 5 %. Then the same
 table with T threads against one thread (wall clock): T threads on T free
-cores should run at least 0.8 T times as fast. On a shared machine the
-scaling figure counts the other programs too; the load average is printed
-beside it.
+cores should run at least 0.9 T times as fast. The same again on the ABC
+study's template with priors under which the attempts per simulation are
+heavy-tailed (bench/table/heavy_priors.txt), where rows finished behind a
+slow simulation must not hold the other threads back. Last, the simulations
+per core-hour of a table of the study itself (abc/study/). On a shared
+machine the scaling figures count the other programs too; the load average
+is printed beside them.
 
 Usage: bench/table_benchmark.py [--build DIR] [--simulations N] [--repeat R] [--no-build]
 """
@@ -25,8 +29,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 TEMPLATE = os.path.join(HERE, "table", "template.txt")
 PRIORS = os.path.join(HERE, "table", "priors.txt")
-OVERHEAD_TARGET = 1.10
-SCALING_TARGET = 0.8
+HEAVY_PRIORS = os.path.join(HERE, "table", "heavy_priors.txt")
+STUDY_TEMPLATE = os.path.join(ROOT, "abc", "study", "template.txt")
+STUDY_PRIORS = os.path.join(ROOT, "abc", "study", "priors.txt")
+HEAVY_SIMULATIONS = 2000
+STUDY_SIMULATIONS = 2000
+OVERHEAD_TARGET = 1.05
+SCALING_TARGET = 0.9
+CORE_HOUR_TARGET = 4e6
 
 
 def build(build_dir):
@@ -46,6 +56,43 @@ def timed(command, workdir):
     wall = time.perf_counter() - start
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     return wall, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+
+
+def attempts_summary(table_file):
+    """The top 1 %'s share of all attempts, the most attempts and that row's id."""
+    with open(table_file) as f:
+        rows = [line.rstrip("\n").split("\t") for line in f if not line.startswith("#")]
+    header, rows = rows[0], rows[1:]
+    tries = header.index("numberoftries")
+    counts = [(int(r[tries]) if r[tries] != "nan" else 0, int(r[0])) for r in rows]
+    counts.sort(reverse=True)
+    total = sum(c for c, _ in counts) or 1
+    top = sum(c for c, _ in counts[:max(1, len(counts) // 100)])
+    return top / total, counts[0][0], counts[0][1]
+
+
+def scaling(table, workdir, repeat, cores, label):
+    """Wall-clock speed-up of 2, 4, 8 threads (up to `cores`) against one;
+    whether every table was the one-thread table and met the target."""
+    single = min(timed(table, workdir)[0] for _ in range(repeat))
+    with open(os.path.join(workdir, "table.tsv")) as f:
+        reference = f.read()
+    failed = False
+    print("%s, 1 thread: %.3f s (best of %d)" % (label, single, repeat))
+    for t in [t for t in (2, 4, 8) if t <= cores]:
+        load = os.getloadavg()[0]
+        wall = min(timed(table + ["--threads", str(t)], workdir)[0] for _ in range(repeat))
+        with open(os.path.join(workdir, "table.tsv")) as f:
+            text = f.read()
+        if text != reference:
+            print("  %d threads: the table differs from the one-thread table" % t)
+            failed = True
+        speedup = single / wall
+        ok = speedup >= SCALING_TARGET * t
+        failed = failed or not ok
+        print("  %d threads: %.3f s, speed-up %.2f = %.2f x N (target >= %.1f x N: %s; load %.1f)"
+              % (t, wall, speedup, speedup / t, SCALING_TARGET, "ok" if ok else "MISS", load))
+    return single, failed
 
 
 def main():
@@ -99,24 +146,38 @@ def main():
         print("one-core overhead: table cpu / plain cpu = %.3f (target <= %.2f: %s)" % (
             overhead, OVERHEAD_TARGET, "ok" if not failed else "MISS"))
         cores = min(8, os.cpu_count() or 1)
-        single = min(timed(table, workdir)[0] for _ in range(args.repeat))
-        with open(os.path.join(workdir, "table.tsv")) as f:
-            reference = f.read()
-        threads = [t for t in (2, 4, 8) if t <= cores]
         print("thread scaling (wall clock; load average %.1f on %d cores before the runs):" % (
             os.getloadavg()[0], os.cpu_count() or 1))
-        for t in threads:
-            wall = min(timed(table + ["--threads", str(t)], workdir)[0] for _ in range(args.repeat))
-            with open(os.path.join(workdir, "table.tsv")) as f:
-                text = f.read()
-            if text != reference:
-                print("  %d threads: the table differs from the one-thread table" % t)
-                failed = True
-            speedup = single / wall
-            ok = speedup >= SCALING_TARGET * t
-            failed = failed or not ok
-            print("  %d threads: %.3f s, speed-up %.2f = %.2f x N (target >= %.1f x N: %s)" % (
-                t, wall, speedup, speedup / t, SCALING_TARGET, "ok" if ok else "MISS"))
+        _, missed = scaling(table, workdir, args.repeat, cores, "table of bench/table/")
+        failed = failed or missed
+
+        heavy = [binary, "--table", HEAVY_PRIORS, STUDY_TEMPLATE, "--simulations",
+                 str(HEAVY_SIMULATIONS), "--seed", "1", "--output", "table.tsv"]
+        single, missed = scaling(heavy, workdir, args.repeat, cores,
+                                 "heavy-tailed attempts (%d simulations of the study's template, "
+                                 "bench/table/heavy_priors.txt)" % HEAVY_SIMULATIONS)
+        failed = failed or missed
+        share, most, most_id = attempts_summary(os.path.join(workdir, "table.tsv"))
+        # The slowest simulation alone bounds any speed-up: it runs on one thread.
+        subprocess.run([binary, "--table-row", str(most_id), HEAVY_PRIORS, STUDY_TEMPLATE,
+                        "--seed", "1"], cwd=workdir, check=True,
+                       stdout=open(os.path.join(workdir, "slowest.txt"), "w"))
+        slowest = min(timed([binary, "slowest.txt"], workdir)[0] for _ in range(args.repeat))
+        print("  top 1 %% of simulations: %.0f %% of all attempts; the most, %d, in simulation %d, "
+              "which alone takes %.3f s (a speed-up of at most %.1f)" % (
+                  100 * share, most, most_id, slowest, single / slowest))
+
+        study = [binary, "--table", STUDY_PRIORS, STUDY_TEMPLATE, "--simulations",
+                 str(STUDY_SIMULATIONS), "--seed", "1", "--output", "table.tsv"]
+        load = os.getloadavg()[0]
+        cpu = min(timed(study, workdir)[1] for _ in range(args.repeat))
+        per_hour = STUDY_SIMULATIONS / cpu * 3600
+        ok = per_hour >= CORE_HOUR_TARGET
+        failed = failed or not ok
+        print("ABC study (abc/study/, %d simulations, 1 thread): %.3f s cpu, %.2f million "
+              "simulations per core-hour (target >= %.0f million: %s; load %.1f)" % (
+                  STUDY_SIMULATIONS, cpu, per_hour / 1e6, CORE_HOUR_TARGET / 1e6,
+                  "ok" if ok else "MISS", load))
     finally:
         shutil.rmtree(workdir)
     return 1 if failed else 0
