@@ -114,6 +114,8 @@ std::string help_text() {
          "                               the parameter file of simulation I of that table\n"
          "  ./Tarnwick --observed TEMPLATE FILE.gen [--repeat-unit k] [--output FILE]\n"
          "                               the output header and row of a Genepop file's genotypes\n"
+         "                               (the mode word may also stand after switches\n"
+         "                               and options)\n"
          "  ./Tarnwick --help            this text\n"
          "  ./Tarnwick --version         the version and the build switches\n"
          "Switches, before or after the file name, for a run or a check (each also as\n"

@@ -99,8 +99,12 @@ options parse(const std::vector<std::string>& a, std::size_t from,
   return o;
 }
 
+// The templates' warnings, then the prior file's; under strict the first is an error.
 void report_template_warnings(const table_plan& t, bool strict, std::ostream& err) {
   for (const table_model& m : t.models) report_warnings(m.templ, strict, err);
+  if (strict && !t.prior_warnings.empty())
+    throw error(t.prior_warnings.front().refusal, exit_status::usage);
+  for (const reader_warning& w : t.prior_warnings) err << w.message << '\n';
 }
 
 // Every file a table reads, for the refusal of an output that is one of them.
@@ -228,16 +232,53 @@ int observed(const std::vector<std::string>& a, const switches& built, std::ostr
   return 0;
 }
 
-}  // namespace
-
-bool is_table_command(const std::vector<std::string>& arguments) {
-  if (arguments.empty()) return false;
-  const std::string& a = arguments[0];
+bool is_mode_word(const std::string& a) {
   return a == "--table" || a == "--table-row" || a == "--observed";
 }
 
-int table_command(const std::vector<std::string>& arguments, const switches& sw,
+// Options of any mode that take the next word as their value.
+bool takes_value(const std::string& a) {
+  for (const char* o : {"--simulations", "--seed", "--first", "--threads", "--output",
+                        "--repeat-unit", "--max-attempts", "--max-generations"})
+    if (a == o) return true;
+  return false;
+}
+
+// Where the mode word stands: switches and options may come before it. The
+// values of options are not mode words, nor is anything after "--" (a file
+// named like one). arguments.size() when there is none.
+std::size_t mode_position(const std::vector<std::string>& arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (a == "--") break;
+    if (is_mode_word(a)) return i;
+    if (takes_value(a)) ++i;
+  }
+  return arguments.size();
+}
+
+// The arguments with the mode word first (--table-row with its number), the
+// others in their order.
+std::vector<std::string> mode_first(const std::vector<std::string>& arguments) {
+  const std::size_t m = mode_position(arguments);
+  if (m == arguments.size()) return arguments;
+  const std::size_t words = arguments[m] == "--table-row" && m + 1 < arguments.size() ? 2 : 1;
+  std::vector<std::string> ordered(arguments.begin() + static_cast<std::ptrdiff_t>(m),
+                                   arguments.begin() + static_cast<std::ptrdiff_t>(m + words));
+  for (std::size_t i = 0; i < arguments.size(); ++i)
+    if (i < m || i >= m + words) ordered.push_back(arguments[i]);
+  return ordered;
+}
+
+}  // namespace
+
+bool is_table_command(const std::vector<std::string>& arguments) {
+  return mode_position(arguments) < arguments.size();
+}
+
+int table_command(const std::vector<std::string>& given, const switches& sw,
                   const std::string& version, std::ostream& out, std::ostream& err) {
+  const std::vector<std::string> arguments = mode_first(given);
   try {
     if (arguments[0] == "--table") return make_table(arguments, sw, version, out, err);
     if (arguments[0] == "--table-row") return table_row_file(arguments, sw, version, out, err);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <sstream>
 #include <string>
 
 namespace tarnwick::reftable::messages {
@@ -48,6 +49,16 @@ inline std::string conditions_not_met(long long sim, int draws, int line, const 
   return "simulation " + std::to_string(sim) + ": the conditions were not met in " +
          std::to_string(draws) + " draws of the priors (last failed: line " + std::to_string(line) +
          ", " + text + "); loosen the priors or the conditions";
+}
+inline std::string number_text(double v) {
+  std::ostringstream out;
+  out << v;
+  return out.str();
+}
+inline std::string propagule_straddles(const std::string& key, const std::string& prior) {
+  return "the prior of " + key + " (" + prior +
+         ") gives values below 1 and from 1 on, where a propagule value switches from a "
+         "proportion of the sending deme to a fixed number of migrants; keep it on one side of 1";
 }
 inline std::string draw_failed(const std::string& source, long long sim, int line,
                                const std::string& detail) {

@@ -64,6 +64,7 @@ table_plan prepare_table(const std::string& priorfile, const std::string& templa
     tm.templ = read_parameter_file(tm.templatefile, nullptr);
     check_template(tm.templatefile, tm.templ);
     check_against_template(t.priors, m, tm.templ);
+    for (reader_warning& w : prior_warnings(t.priors, m)) t.prior_warnings.push_back(std::move(w));
     const output_header h = make_output_header(tm.templ, sw);
     if (t.models.empty()) {
       header_text = h.text;

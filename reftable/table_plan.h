@@ -39,6 +39,7 @@ struct table_plan {
   std::string priors_sha256;         // of the prior file's bytes
   run_bounds bounds;                 // of every simulation's attempts and generations
   double memory_per_simulation = 0;  // bytes one simulation may take (0: not checked)
+  std::vector<reader_warning> prior_warnings;  // of every model, in file order
 };
 
 // Reads the prior file and the templates (a model's own, or `templatefile`)
