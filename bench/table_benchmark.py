@@ -59,7 +59,8 @@ def timed(command, workdir):
 
 
 def attempts_summary(table_file):
-    """The top 1 %'s share of all attempts, the most attempts and that row's id."""
+    """The top 1 %'s share of all attempts and the (attempts, id) of the rows
+    with the most, most first."""
     with open(table_file) as f:
         rows = [line.rstrip("\n").split("\t") for line in f if not line.startswith("#")]
     header, rows = rows[0], rows[1:]
@@ -68,7 +69,7 @@ def attempts_summary(table_file):
     counts.sort(reverse=True)
     total = sum(c for c, _ in counts) or 1
     top = sum(c for c, _ in counts[:max(1, len(counts) // 100)])
-    return top / total, counts[0][0], counts[0][1]
+    return top / total, counts
 
 
 def scaling(table, workdir, repeat, cores, label):
@@ -157,15 +158,23 @@ def main():
                                  "heavy-tailed attempts (%d simulations of the study's template, "
                                  "bench/table/heavy_priors.txt)" % HEAVY_SIMULATIONS)
         failed = failed or missed
-        share, most, most_id = attempts_summary(os.path.join(workdir, "table.tsv"))
-        # The slowest simulation alone bounds any speed-up: it runs on one thread.
-        subprocess.run([binary, "--table-row", str(most_id), HEAVY_PRIORS, STUDY_TEMPLATE,
-                        "--seed", "1"], cwd=workdir, check=True,
-                       stdout=open(os.path.join(workdir, "slowest.txt"), "w"))
-        slowest = min(timed([binary, "slowest.txt"], workdir)[0] for _ in range(args.repeat))
-        print("  top 1 %% of simulations: %.0f %% of all attempts; the most, %d, in simulation %d, "
-              "which alone takes %.3f s (a speed-up of at most %.1f)" % (
-                  100 * share, most, most_id, slowest, single / slowest))
+        share, counts = attempts_summary(os.path.join(workdir, "table.tsv"))
+        print("  top 1 %% of simulations: %.0f %% of all attempts" % (100 * share))
+        # A simulation runs on one thread and starts only after those before it
+        # have started: with the others' work spread evenly, simulation k alone
+        # taking t bounds the wall clock on T threads below by about
+        # (k - 1) / n * (one-thread time) / T + t.
+        for most, most_id in counts[:2]:
+            with open(os.path.join(workdir, "slow.txt"), "w") as f:
+                subprocess.run([binary, "--table-row", str(most_id), HEAVY_PRIORS, STUDY_TEMPLATE,
+                                "--seed", "1"], cwd=workdir, check=True, stdout=f)
+            alone = min(timed([binary, "slow.txt"], workdir)[0] for _ in range(args.repeat))
+            bounds = ", ".join(
+                "%d threads %.1f" % (t, single / ((most_id - 1) / HEAVY_SIMULATIONS * single / t
+                                                   + alone))
+                for t in (2, 4, 8) if t <= cores)
+            print("  simulation %d: %d attempts, %.3f s alone; speed-up at most about %s" % (
+                most_id, most, alone, bounds))
 
         study = [binary, "--table", STUDY_PRIORS, STUDY_TEMPLATE, "--simulations",
                  str(STUDY_SIMULATIONS), "--seed", "1", "--output", "table.tsv"]
