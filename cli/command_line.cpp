@@ -1,9 +1,8 @@
 #include "cli/command_line.h"
 
-#include "cli/messages.h"
-
 #include <cctype>
 
+#include "cli/messages.h"
 
 namespace tarnwick {
 
@@ -57,6 +56,8 @@ command parse_command_line(const std::vector<std::string>& arguments) {
       strict = true;
     } else if (a == "--no-memory-check") {
       c.memory_check = false;
+    } else if (a == "--demography-all") {
+      c.demography_all = true;
     } else if (bound_option("--max-attempts", most_attempts, arguments, i, c.bounds.max_attempts,
                             c.problem) ||
                bound_option("--max-generations", most_generations, arguments, i,
@@ -110,6 +111,9 @@ std::string help_text() {
          "                               a reference table: N simulations with parameters\n"
          "                               drawn from the prior file, one tab-separated row each;\n"
          "                               --resume goes on with a stopped FILE\n"
+         "  ./Tarnwick --table-rows FILE PRIORS TEMPLATE --seed S [--first I]\n"
+         "                               the table's rows for the parameter values of FILE\n"
+         "                               (a table, posterior draws) instead of drawn ones\n"
          "  ./Tarnwick --table-row I PRIORS TEMPLATE --seed S\n"
          "                               the parameter file of simulation I of that table\n"
          "  ./Tarnwick --observed TEMPLATE FILE.gen [--repeat-unit k] [--output FILE]\n"
@@ -137,6 +141,8 @@ std::string help_text() {
          "                               (default 1000000)\n"
          "  --no-memory-check            run even when --check estimates more memory for one\n"
          "                               replicate than the machine has\n"
+         "  --demography-all             also write base_Dfile_all.txt and base_founder_all.txt:\n"
+         "                               the sizes of, and arrivals in, every colonised deme\n"
          "\n"
          "The result files are named from the base name on line 3 of the parameter file:\n"
          "base_output.txt (a header line and one row per replicate), base_founder.txt\n"

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
+#include <new>
 #include <ostream>
 
 #include "core/error.h"
@@ -15,6 +15,8 @@
 #include "parameters/parameter_reader.h"
 #include "parameters/switches.h"
 #include "reftable/genepop.h"
+#include "reftable/given_rows.h"
+#include "reftable/input_file.h"
 #include "reftable/messages.h"
 #include "reftable/observed.h"
 #include "reftable/seeds.h"
@@ -99,6 +101,22 @@ options parse(const std::vector<std::string>& a, std::size_t from,
   return o;
 }
 
+// Reads a command's input files as the main program reads its parameter
+// file: with the stop signals caught and opens and reads interruptible, so a
+// stop while a FIFO waits for its writer ends the command with the reader's
+// line ("interrupted by SIGTERM"), and memory running out is said as such.
+template <class Read>
+auto read_inputs(Read read) {
+  const stop_signals stop;
+  try {
+    auto inputs = read();
+    stop_if_signalled();  // a stop that came while a regular file was read
+    return inputs;
+  } catch (const std::bad_alloc&) {
+    throw error(messages::inputs_out_of_memory, exit_status::stopped);
+  }
+}
+
 // The templates' warnings, then the prior file's; under strict the first is an error.
 void report_template_warnings(const table_plan& t, bool strict, std::ostream& err) {
   for (const table_model& m : t.models) report_warnings(m.templ, strict, err);
@@ -111,20 +129,26 @@ void report_template_warnings(const table_plan& t, bool strict, std::ostream& er
 std::vector<named_input> table_inputs(const std::string& priorfile, const table_plan& t) {
   std::vector<named_input> inputs{{"prior file", priorfile}};
   for (const table_model& m : t.models) inputs.push_back({"template", m.templatefile});
+  if (!t.given_file.empty()) inputs.push_back({"rows file", t.given_file});
   return inputs;
 }
 
+// --table, or --table-rows FILE: the rows of FILE simulated as a table's rows
+// (the same file rules, header and statuses), their values given, not drawn.
 int make_table(const std::vector<std::string>& a, const switches& built, const std::string& version,
                std::ostream& out, std::ostream& err) {
-  const std::string& use = messages::table_usage;
+  const bool given = a[0] == "--table-rows";
+  const std::string& use = given ? messages::table_rows_usage : messages::table_usage;
   const options o = parse(a, 1,
-                          {"--simulations", "--seed", "--first", "--threads", "--output",
-                           "--max-attempts", "--max-generations"},
+                          {given ? "--first" : "--simulations", "--seed", "--first", "--threads",
+                           "--output", "--max-attempts", "--max-generations"},
                           use);
-  if (o.files.size() != 2 || o.simulations.empty() || o.seed.empty()) usage(use);
+  if (o.files.size() != (given ? 3u : 2u) || (!given && o.simulations.empty()) || o.seed.empty() ||
+      (given && o.resume))
+    usage(use);
   if (o.resume && o.output.empty()) usage(messages::resume_without_output);
   table_range r;
-  r.count = whole("--simulations", o.simulations, 1, max_simulation_id);
+  if (!given) r.count = whole("--simulations", o.simulations, 1, max_simulation_id);
   const auto master = static_cast<std::uint32_t>(whole("--seed", o.seed, 0, 0xFFFFFFFFull));
   if (!o.first.empty()) r.first = whole("--first", o.first, 1, max_simulation_id);
   if (r.first - 1 + r.count > max_simulation_id)
@@ -141,14 +165,23 @@ int make_table(const std::vector<std::string>& a, const switches& built, const s
   if (!o.max_generations.empty())
     bounds.max_generations =
         static_cast<int>(whole("--max-generations", o.max_generations, 1, most_generations));
-  table_plan t = prepare_table(o.files[0], o.files[1], o.switches_set.over(built), master, version);
+  const std::size_t priors_at = given ? 1 : 0;  // --table-rows names its FILE first
+  table_plan t = read_inputs([&] {
+    return prepare_table(o.files[priors_at], o.files[priors_at + 1], o.switches_set.over(built),
+                         master, version);
+  });
   report_template_warnings(t, o.strict, err);
+  if (given) {
+    t.given = read_given_rows(o.files[0], t, r.first);
+    t.given_file = o.files[0];
+    r.count = t.given.size();
+  }
   t.bounds = bounds;
   // Threads run their simulations at the same time: each may take its share.
   if (o.memory_check) t.memory_per_simulation = machine_memory() / r.threads;
   // On a terminal only, and not over a table written to the same terminal.
   if (isatty(STDERR_FILENO) && !(o.output.empty() && isatty(STDOUT_FILENO))) r.progress = &err;
-  const std::vector<named_input> inputs = table_inputs(o.files[0], t);
+  const std::vector<named_input> inputs = table_inputs(o.files[priors_at], t);
   // Rows on standard output go through iostreams, which have no EINTR path.
   const stop_signals stop(stop_signals::calls::restarted);
   if (o.output.empty()) {
@@ -185,8 +218,9 @@ int table_row_file(const std::vector<std::string>& a, const switches& built,
   if (o.files.size() != 2 || o.seed.empty() || o.resume) usage(use);
   const std::uint64_t id = whole("--table-row", a[1], 1, max_simulation_id);
   const auto master = static_cast<std::uint32_t>(whole("--seed", o.seed, 0, 0xFFFFFFFFull));
-  const table_plan t =
-      prepare_table(o.files[0], o.files[1], o.switches_set.over(built), master, version);
+  const table_plan t = read_inputs([&] {
+    return prepare_table(o.files[0], o.files[1], o.switches_set.over(built), master, version);
+  });
   report_template_warnings(t, o.strict, err);
   refuse_stdout_as_input("parameter file", table_inputs(o.files[0], t));
   out << draw_simulation(t, id).parameterfile;
@@ -220,20 +254,20 @@ int observed(const std::vector<std::string>& a, const switches& built, std::ostr
   int unit = 0;
   if (!o.repeat_unit.empty())
     unit = static_cast<int>(whole("--repeat-unit", o.repeat_unit, 1, 1000));
-  const parameters templ = read_parameter_file(o.files[0], nullptr);
-  report_warnings(templ, o.strict, err);
+  parameters templ;
+  const genepop_data data = read_inputs([&] {
+    templ = read_parameter_file(o.files[0], nullptr);
+    report_warnings(templ, o.strict, err);
+    return parse_genepop(read_input(o.files[1], messages::genepop_file), o.files[1]);
+  });
   const switches sw = o.switches_set.over(built);
-  std::ifstream in(o.files[1], std::ios::binary);
-  if (!in) throw error(messages::cannot_open("Genepop file", o.files[1]), exit_status::cannot_open);
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const genepop_data data = parse_genepop(text, o.files[1]);
   deliver(observed_statistics(templ, data, o.files[1], unit, sw), o.output,
           {{"template", o.files[0]}, {"Genepop file", o.files[1]}}, out);
   return 0;
 }
 
 bool is_mode_word(const std::string& a) {
-  return a == "--table" || a == "--table-row" || a == "--observed";
+  return a == "--table" || a == "--table-rows" || a == "--table-row" || a == "--observed";
 }
 
 // Options of any mode that take the next word as their value.
@@ -280,7 +314,8 @@ int table_command(const std::vector<std::string>& given, const switches& sw,
                   const std::string& version, std::ostream& out, std::ostream& err) {
   const std::vector<std::string> arguments = mode_first(given);
   try {
-    if (arguments[0] == "--table") return make_table(arguments, sw, version, out, err);
+    if (arguments[0] == "--table" || arguments[0] == "--table-rows")
+      return make_table(arguments, sw, version, out, err);
     if (arguments[0] == "--table-row") return table_row_file(arguments, sw, version, out, err);
     return observed(arguments, sw, out, err);
   } catch (const error& e) {

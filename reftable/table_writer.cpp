@@ -47,7 +47,6 @@ std::uint64_t write_table(const table_plan& t, const table_range& r, table_sink&
                           const std::string& outname) {
   table_progress shown(r.progress, r.count, r.done);
   const std::uint64_t todo = r.count - r.done;
-  const std::uint64_t from = r.first + r.done;
   std::uint64_t written = 0;
   auto stop = [&](const error& e, bool write_failure) {
     stop_table(e, r, written, out, shown, outname, write_failure);
@@ -84,7 +83,7 @@ std::uint64_t write_table(const table_plan& t, const table_range& r, table_sink&
           stop(e, false);
         }
       }
-      const row_result s = run_one(t, from + k);
+      const row_result s = run_one(t, t.id_at(r.first, r.done + k));
       if (s.failure) stop(*s.failure, false);
       put(s.row);
       ++written;
@@ -98,7 +97,7 @@ std::uint64_t write_table(const table_plan& t, const table_range& r, table_sink&
   {
     // Leaving the block stops the threads and waits for them, before any end line.
     ordered_rows runs(
-        todo, r.threads, [&](std::uint64_t k) { return run_one(t, from + k); },
+        todo, r.threads, [&](std::uint64_t k) { return run_one(t, t.id_at(r.first, r.done + k)); },
         [] { return stop_signals::received(); });
     while (written < todo) {
       std::optional<row_result> s = runs.next();
