@@ -1,0 +1,34 @@
+// Unphased diploid genotypes with missing values: what a Genepop file holds,
+// and what a simulated sample is reduced to before the study statistics, so
+// that data and simulations reach them in the same form. The phase a
+// simulation knows (which copies share a chromosome) is not kept.
+#pragma once
+
+#include <vector>
+
+#include "core/types.h"
+
+namespace tarnwick {
+
+// One individual's genotype at one locus; the order of the two states means nothing.
+struct diploid_genotype {
+  allele_state a = 0;
+  allele_state b = 0;
+  bool typed = false;  // false: a missing genotype
+};
+
+// Indexed [deme][locus][individual]; every locus of a deme lists the same individuals.
+using diploid_sample = std::vector<std::vector<std::vector<diploid_genotype>>>;
+
+// [deme][individual][locus]: true where the genotype is missing.
+using missing_pattern = std::vector<std::vector<std::vector<bool>>>;
+
+// Appends the loci of one chromosome's genotype table (copies 2s and 2s + 1
+// of deme d are individual s) to the sample, every genotype typed.
+void append_loci(const genotype_table& genotypes, diploid_sample& sample);
+
+// Marks missing the genotypes the pattern names. The pattern must have the
+// sample's demes, individuals and loci (checked by the caller).
+void mask_missing(const missing_pattern& pattern, diploid_sample& sample);
+
+}  // namespace tarnwick
