@@ -11,8 +11,10 @@
 #include "core/error.h"
 #include "reftable/genepop.h"
 #include "reftable/messages.h"
+#include "reftable/missing_like.h"
 #include "reftable/observed.h"
 #include "reftable/seeds.h"
+#include "reftable/sha256.h"
 #include "reftable/simulation.h"
 #include "reftable/table_writer.h"
 #include "run/command_line.h"
@@ -62,6 +64,11 @@ options parse(const std::vector<std::string>& a, std::size_t from,
       o.memory_check = false;
       continue;
     }
+    std::string problem;
+    if (set_statistics_option(a, i, o.switches_set, problem)) {
+      if (!problem.empty()) usage(problem);
+      continue;
+    }
     if (set_switch_option(w, o.switches_set)) {
       // Only the statistics switches shape a table's or an observed row's columns.
       switch_options columns;
@@ -89,6 +96,13 @@ options parse(const std::vector<std::string>& a, std::size_t from,
     }
   }
   return o;
+}
+
+// A Genepop file's bytes; status 2 when it cannot be opened.
+std::string file_text(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) throw error(messages::cannot_open("Genepop file", name), exit_status::cannot_open);
+  return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void report_template_warnings(const table_plan& t, bool strict, std::ostream& err) {
@@ -122,6 +136,12 @@ int make_table(const std::vector<std::string>& a, const switches& built, const s
         static_cast<int>(whole("--max-generations", o.max_generations, 1, most_generations));
   table_plan t = prepare_table(o.files[0], o.files[1], o.switches_set.over(built), master, version);
   report_template_warnings(t, o.strict, err);
+  if (!o.switches_set.missing_like.empty()) {
+    // Every model's template must sample as the data file does.
+    for (const table_model& m : t.models)
+      t.sw.missing = read_missing_pattern(o.switches_set.missing_like, m.templ);
+    t.missing_like_sha256 = sha256_hex(file_text(o.switches_set.missing_like));
+  }
   t.bounds = bounds;
   // Threads run their simulations at the same time: each may take its share.
   if (o.memory_check) t.memory_per_simulation = machine_memory() / r.threads;
@@ -181,13 +201,11 @@ int observed(const std::vector<std::string>& a, const switches& built, std::ostr
   int unit = 0;
   if (!o.repeat_unit.empty())
     unit = static_cast<int>(whole("--repeat-unit", o.repeat_unit, 1, 1000));
+  if (!o.switches_set.missing_like.empty()) usage(messages::missing_like_observed);
   const parameters templ = read_parameter_file(o.files[0], nullptr);
   report_warnings(templ, o.strict, err);
   const switches sw = o.switches_set.over(built);
-  std::ifstream in(o.files[1], std::ios::binary);
-  if (!in) throw error(messages::cannot_open("Genepop file", o.files[1]), exit_status::cannot_open);
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const genepop_data data = parse_genepop(text, o.files[1]);
+  const genepop_data data = parse_genepop(file_text(o.files[1]), o.files[1]);
   deliver(observed_statistics(templ, data, o.files[1], unit, sw), o.output, out);
   return 0;
 }

@@ -27,6 +27,11 @@ inline std::string bad_option_value(const std::string& option, const std::string
                                     const std::string& found) {
   return option + " needs " + what + ", found '" + found + "'";
 }
+inline const std::string study_needs_genotypes =
+    "the study statistics need genotypes, and mutation model 'j' computes an expected spectrum";
+inline const std::string missing_like_observed =
+    "--missing-like masks simulated samples; --observed uses the Genepop file's own missing "
+    "genotypes";
 inline std::string switch_without_effect(const std::string& option) {
   return option +
          " has no effect here: a table and an observed row write no result file; only "

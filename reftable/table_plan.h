@@ -32,6 +32,7 @@ struct table_plan {
   std::vector<std::string> output_columns;   // the output file's header names
   int statistics_columns = 0;
   std::string priors_sha256;         // of the prior file's bytes
+  std::string missing_like_sha256;   // of the --missing-like file's bytes; empty without one
   run_bounds bounds;                 // of every simulation's attempts and generations
   double memory_per_simulation = 0;  // bytes one simulation may take (0: not checked)
 };

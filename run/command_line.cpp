@@ -73,6 +73,22 @@ bool set_switch_option(const std::string& option, switch_options& set) {
   return set_switch(option, set);
 }
 
+bool set_statistics_option(const std::vector<std::string>& arguments, std::size_t& i,
+                           switch_options& set, std::string& problem) {
+  const std::string& a = arguments[i];
+  if (a != "--statistics" && a != "--missing-like") return false;
+  const std::string value = i + 1 < arguments.size() ? arguments[++i] : std::string();
+  if (a == "--missing-like") {
+    if (value.empty()) problem = command_line_messages::missing_like_needs_file;
+    set.missing_like = value;
+  } else if (value == "study" || value == "standard") {
+    set.studystats = value == "study";
+  } else {
+    problem = command_line_messages::bad_statistics(value);
+  }
+  return true;
+}
+
 switches switch_options::over(switches built) const {
   switches s = built;
   if (verbose) s.verbose = *verbose;
@@ -80,6 +96,7 @@ switches switch_options::over(switches built) const {
   if (printallstats) s.printallstats = *printallstats;
   if (printpwFST) s.printpwFST = *printpwFST;
   if (printgenotypes) s.printgenotypes = *printgenotypes;
+  if (studystats) s.studystats = *studystats;
   return s;
 }
 
@@ -89,6 +106,8 @@ std::string switch_options::text() const {
     const std::optional<bool>& value = this->*o.field;
     if (value) s += (s.empty() ? "--" : " --") + std::string(*value ? "" : "no-") + o.word;
   }
+  if (studystats) s += std::string(s.empty() ? "" : " ") + "--statistics " + (*studystats ? "study" : "standard");
+  if (!missing_like.empty()) s += std::string(s.empty() ? "" : " ") + "--missing-like " + missing_like;
   return s;
 }
 
@@ -122,6 +141,8 @@ command parse_command_line(const std::vector<std::string>& arguments) {
       version = true;
     } else if (set_switch(a, c.switches_set)) {
       // a later option on the same switch wins
+    } else if (set_statistics_option(arguments, i, c.switches_set, c.problem)) {
+      if (!c.problem.empty()) return c;
     } else {
       c.problem = command_line_messages::unknown_option(a);
       return c;
@@ -188,6 +209,10 @@ std::string help_text() {
          "                               (default 1000000)\n"
          "  --no-memory-check            run even when --check estimates more memory for one\n"
          "                               replicate than the machine has\n"
+         "  --statistics study           the study statistics after the other statistics\n"
+         "                               columns (also for --table and --observed)\n"
+         "  --missing-like FILE.gen      the genotypes missing in the Genepop file are missing\n"
+         "                               in every sample (also for --table)\n"
          "\n"
          "The result files are named from the base name on line 3 of the parameter file:\n"
          "base_output.txt (a header line and one row per replicate), base_founder.txt\n"

@@ -17,6 +17,8 @@ namespace tarnwick {
 // others keep the values the program was built with.
 struct switch_options {
   std::optional<bool> verbose, printdemography, printallstats, printpwFST, printgenotypes;
+  std::optional<bool> studystats;  // --statistics study / standard
+  std::string missing_like;        // --missing-like FILE: read by the caller into the switches
   switches over(switches built) const;
   // The options as given, in a fixed order, e.g. "--allstats --no-demography".
   std::string text() const;
@@ -25,6 +27,13 @@ struct switch_options {
 // Sets the switch a run-time switch option (--allstats, --no-pwfst, ...)
 // names; false when the argument is no such option.
 bool set_switch_option(const std::string& option, switch_options& set);
+
+// "--statistics NAME" (standard, the columns of today's rows, or study: those
+// and the study statistics) and "--missing-like FILE" at arguments[i]; moves i
+// past the value. False when arguments[i] is neither; problem is set for a
+// bad or absent value.
+bool set_statistics_option(const std::vector<std::string>& arguments, std::size_t& i,
+                           switch_options& set, std::string& problem);
 
 struct command {
   enum class action { run, check, help, version, usage };

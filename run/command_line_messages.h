@@ -15,6 +15,14 @@ inline std::string bad_bound(const std::string& option, const std::string& value
          (value.empty() ? std::string("nothing") : "'" + value + "'");
 }
 
+inline std::string bad_statistics(const std::string& value) {
+  return "--statistics needs the name of a set of statistics columns, standard or study, found " +
+         (value.empty() ? std::string("nothing") : "'" + value + "'");
+}
+
+inline const std::string missing_like_needs_file =
+    "--missing-like needs a Genepop file whose missing genotypes the samples are to share";
+
 inline std::string unknown_option(const std::string& option) {
   return "Unknown option " + option +
          ". Use: ./Tarnwick filename, ./Tarnwick --check filename, ./Tarnwick --help or "

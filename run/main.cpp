@@ -12,6 +12,8 @@
 
 #include "core/error.h"
 #include "reftable/command.h"
+#include "reftable/messages.h"
+#include "reftable/missing_like.h"
 #include "run/check_mode.h"
 #include "run/command_line.h"
 #include "run/feasibility.h"
@@ -36,7 +38,7 @@ int main(int argc, char** argv) {
   // Writes to standard output and error go on through EINTR, as the result files' do.
   const standard_streams streams;
   const command c = parse_command_line(arguments);
-  const switches sw = c.switches_set.over(built);
+  switches sw = c.switches_set.over(built);
   switch (c.what) {
     case command::action::usage:
       std::cerr << c.problem << '\n';
@@ -58,6 +60,11 @@ int main(int argc, char** argv) {
   try {
     p = read_parameter_file(c.filename, sw.verbose ? &std::cout : nullptr, &text);
     report_warnings(p, c.strict, std::cerr);
+    if (sw.studystats && p.mutationmodel == 'j')
+      throw error(c.filename + ": " + reftable::messages::study_needs_genotypes,
+                  exit_status::usage);
+    if (!c.switches_set.missing_like.empty())
+      sw.missing = reftable::read_missing_pattern(c.switches_set.missing_like, p);
     refuse_impossible(p, sw, c.filename);
     refuse_beyond_memory(p, sw, c.memory_check ? machine_memory() : 0, c.filename);
   } catch (const error& e) {

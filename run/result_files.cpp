@@ -16,6 +16,7 @@
 #include "run/replicate_messages.h"
 #include "run/result_names.h"
 #include "run/stop_signal.h"
+#include "stats/study_statistics.h"
 
 namespace tarnwick {
 
@@ -110,6 +111,8 @@ output_header make_output_header(const parameters& p, const switches& sw) {
       }
   } else {
     for (int c = 0; c < p.numberofchromosomes; ++c) chromosome_names(h, p, sw, c);
+    if (sw.studystats)
+      for (const std::string& name : study_column_names(D)) h.stat(name);
   }
   for (int d = 0; d < D; ++d) {
     h.name("P_samefounder_", d);

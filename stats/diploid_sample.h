@@ -27,8 +27,15 @@ using missing_pattern = std::vector<std::vector<std::vector<bool>>>;
 // of deme d are individual s) to the sample, every genotype typed.
 void append_loci(const genotype_table& genotypes, diploid_sample& sample);
 
-// Marks missing the genotypes the pattern names. The pattern must have the
-// sample's demes, individuals and loci (checked by the caller).
-void mask_missing(const missing_pattern& pattern, diploid_sample& sample);
+// Marks missing the genotypes the pattern names, the sample's locus l being
+// the pattern's locus first + l. The pattern must cover the sample's demes,
+// individuals and loci (checked by the caller).
+void mask_missing(const missing_pattern& pattern, std::size_t first, diploid_sample& sample);
+
+// Loci first .. first + count - 1 of the sample as a genotype table of the
+// typed individuals' copies, in individual order; typed[l][d] receives the
+// number of typed individuals (what the per-locus statistics count).
+genotype_table typed_copies(const diploid_sample& sample, std::size_t first, std::size_t count,
+                            std::vector<std::vector<int>>& typed);
 
 }  // namespace tarnwick
