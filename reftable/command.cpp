@@ -139,7 +139,8 @@ int make_table(const std::vector<std::string>& a, const switches& built, const s
   if (!o.switches_set.missing_like.empty()) {
     // Every model's template must sample as the data file does.
     for (const table_model& m : t.models)
-      t.sw.missing = read_missing_pattern(o.switches_set.missing_like, m.templ);
+      t.missing = read_missing_pattern(o.switches_set.missing_like, m.templ);
+    t.sw.missing = t.missing.get();
     t.missing_like_sha256 = sha256_hex(file_text(o.switches_set.missing_like));
   }
   t.bounds = bounds;

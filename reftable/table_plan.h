@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct table_plan {
   int statistics_columns = 0;
   std::string priors_sha256;         // of the prior file's bytes
   std::string missing_like_sha256;   // of the --missing-like file's bytes; empty without one
+  std::shared_ptr<const missing_pattern> missing;  // what sw.missing points to
   run_bounds bounds;                 // of every simulation's attempts and generations
   double memory_per_simulation = 0;  // bytes one simulation may take (0: not checked)
 };

@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
   }
   parameters p;
   std::string text;
+  std::shared_ptr<const missing_pattern> missing;  // sw.missing, for the whole run
   try {
     p = read_parameter_file(c.filename, sw.verbose ? &std::cout : nullptr, &text);
     report_warnings(p, c.strict, std::cerr);
@@ -64,7 +66,8 @@ int main(int argc, char** argv) {
       throw error(c.filename + ": " + reftable::messages::study_needs_genotypes,
                   exit_status::usage);
     if (!c.switches_set.missing_like.empty())
-      sw.missing = reftable::read_missing_pattern(c.switches_set.missing_like, p);
+      missing = reftable::read_missing_pattern(c.switches_set.missing_like, p);
+    sw.missing = missing.get();
     refuse_impossible(p, sw, c.filename);
     refuse_beyond_memory(p, sw, c.memory_check ? machine_memory() : 0, c.filename);
   } catch (const error& e) {

@@ -4,8 +4,6 @@
 // missing-data pattern of a data file.
 #pragma once
 
-#include <memory>
-
 #include "stats/diploid_sample.h"
 
 namespace tarnwick {
@@ -18,8 +16,9 @@ struct switches {
   bool printgenotypes = false;   // the genotype file
   bool studystats = false;       // the study statistics after the other statistics columns
   // Genotypes missing in a data file, masked in every sample before its
-  // statistics; null: every genotype typed.
-  std::shared_ptr<const missing_pattern> missing;
+  // statistics; null: every genotype typed. Owned by whoever read the file,
+  // for the whole run or table.
+  const missing_pattern* missing = nullptr;
 };
 
 // The combination this program was built with.
