@@ -16,12 +16,12 @@ inline std::string cannot_open(const std::string& what, const std::string& filen
 inline const std::string table_usage =
     "Use: ./Tarnwick --table PRIORS TEMPLATE --simulations N --seed S [--first I] [--threads T] "
     "[--output FILE] [--max-attempts N] [--max-generations N] [--allstats] [--pwfst] [--strict] "
-    "[--no-memory-check]";
+    "[--no-memory-check] [--statistics study] [--missing-like FILE.gen]";
 inline const std::string table_row_usage =
     "Use: ./Tarnwick --table-row I PRIORS TEMPLATE --seed S [--allstats] [--pwfst] [--strict]";
 inline const std::string observed_usage =
     "Use: ./Tarnwick --observed TEMPLATE FILE.gen [--repeat-unit k] [--output FILE] [--allstats] "
-    "[--pwfst] [--strict]";
+    "[--pwfst] [--strict] [--statistics study]";
 
 inline std::string bad_option_value(const std::string& option, const std::string& what,
                                     const std::string& found) {

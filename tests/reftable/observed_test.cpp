@@ -321,7 +321,7 @@ TEST(Observed, MalformedFilesAreRefusedWithTheirLine) {
   EXPECT_EQ(
       tarnwick_in(dir.path(), "--observed t.txt").err,
       "Use: ./Tarnwick --observed TEMPLATE FILE.gen [--repeat-unit k] [--output FILE] [--allstats] "
-      "[--pwfst] [--strict]\n");
+      "[--pwfst] [--strict] [--statistics study]\n");
   EXPECT_EQ(tarnwick_in(dir.path(), "--observed t.txt none.gen").status, 2);
 }
 

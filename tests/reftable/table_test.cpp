@@ -259,7 +259,7 @@ TEST(Table, CommandLineAndInputErrors) {
       {"--table priors.txt t.txt --seed 1", 1,
        "Use: ./Tarnwick --table PRIORS TEMPLATE --simulations N --seed S [--first I] [--threads T] "
        "[--output FILE] [--max-attempts N] [--max-generations N] [--allstats] [--pwfst] [--strict] "
-       "[--no-memory-check]\n"},
+       "[--no-memory-check] [--statistics study] [--missing-like FILE.gen]\n"},
       {"--table priors.txt t.txt --simulations 2 --seed 1 --max-attempts 0", 1,
        "--max-attempts needs a whole number from 1 to 2147483647, found '0'\n"},
       {"--table priors.txt t.txt --simulations 2 --seed 1 --genotypes", 1,
