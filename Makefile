@@ -145,6 +145,7 @@ test-interop: build
 	@sh tools/ensure-deps.sh --interop
 	TARNWICK_BINARY=$(BUILD)/Tarnwick /usr/bin/python3 tests/interop/test_loaders_agree.py
 	TARNWICK_BINARY=$(BUILD)/Tarnwick /usr/bin/python3 tests/interop/test_adegenet.py
+	TARNWICK_BINARY=$(BUILD)/Tarnwick /usr/bin/python3 tests/interop/test_study_adegenet.py
 
 # The same result files from a Release and a Debug build of every example, as
 # built and under all 32 combinations of the switch options: the optimiser

@@ -9,7 +9,7 @@
 namespace tarnwick {
 namespace {
 
-const char* const deme_columns[] = {"Ho", "He",     "FIS",   "nA",      "Var", "Pa",
+const char* const deme_columns[] = {"Ho", "He",     "FIS",   "nA",      "Varsize", "Pa",
                                     "Mratio", "Range", "Hexcess", "r2", "r2adj"};
 const char* const pair_columns[] = {"FST", "dmu2", "DNei", "DAS", "lnRV", "lnRH"};
 

@@ -10,7 +10,7 @@
 
 namespace tarnwick {
 
-// Per deme d = 0..D-1: Ho_d He_d FIS_d nA_d Var_d Pa_d Mratio_d Range_d
+// Per deme d = 0..D-1: Ho_d He_d FIS_d nA_d Varsize_d Pa_d Mratio_d Range_d
 // Hexcess_d r2_d r2adj_d; then per pair i < j: FST_i_j dmu2_i_j DNei_i_j
 // DAS_i_j lnRV_i_j lnRH_i_j.
 std::vector<std::string> study_column_names(int demes);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <cstdio>
 #include <sstream>
 
@@ -178,6 +179,8 @@ TEST(Observed, MaskedSimulationGivesTheRowOfItsGenepopWithTheSameMissingGenotype
     std::vector<std::string> header;
     const std::vector<std::string> row = observed_row(p, gen, 0, sw, &header);
     EXPECT_EQ(header, s.header);
+    // With two chromosomes the summary columns carry a suffix (Var_0, FST_1): no name twice.
+    EXPECT_EQ(std::set<std::string>(header.begin(), header.end()).size(), header.size());
     ASSERT_EQ(row.size(), s.row.size());
     int compared = 0;
     for (std::size_t c = 0; c < row.size(); ++c) {

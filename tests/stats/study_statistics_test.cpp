@@ -362,7 +362,7 @@ TEST(StudyStatistics, UndefinedCases) {
     const char* column;
     double want;
   } cases[] = {
-      {"Ho_0", 0},      {"He_0", 0},       {"FIS_0", nan},   {"Var_0", 0},      {"Mratio_0", 1},
+      {"Ho_0", 0},      {"He_0", 0},       {"FIS_0", nan},   {"Varsize_0", 0},      {"Mratio_0", 1},
       {"Range_0", 0},   {"Hexcess_0", 0},  {"r2_0", nan},    {"r2adj_0", nan},  {"Ho_1", nan},
       {"FIS_1", nan},   {"Pa_1", nan},     {"r2_1", nan},    {"FST_0_1", nan},  {"DAS_0_1", nan},
       {"DNei_0_2", inf}, {"DAS_0_2", 1},   {"lnRV_0_2", -inf}, {"lnRH_0_2", -inf}, {"FST_1_2", nan},
