@@ -7,9 +7,10 @@ void append_loci(const genotype_table& genotypes, diploid_sample& sample) {
   if (sample.empty()) sample.resize(genotypes[0].size());
   for (const auto& locus : genotypes)
     for (std::size_t d = 0; d < locus.size(); ++d) {
-      std::vector<diploid_genotype> individuals(locus[d].size() / 2);
-      for (std::size_t s = 0; s < individuals.size(); ++s)
-        individuals[s] = {locus[d][2 * s], locus[d][2 * s + 1], true};
+      const std::size_t n = locus[d].size() / 2;
+      std::vector<diploid_genotype> individuals(n);
+      for (std::size_t m = 0; m < n; ++m)
+        individuals[n - 1 - m] = {locus[d][2 * m], locus[d][2 * m + 1], true};
       sample[d].push_back(std::move(individuals));
     }
 }

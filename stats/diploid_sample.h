@@ -17,14 +17,17 @@ struct diploid_genotype {
   bool typed = false;  // false: a missing genotype
 };
 
-// Indexed [deme][locus][individual]; every locus of a deme lists the same individuals.
+// Indexed [deme][locus][individual]; every locus of a deme lists the same
+// individuals, in sampling order (a data file's order).
 using diploid_sample = std::vector<std::vector<std::vector<diploid_genotype>>>;
 
 // [deme][individual][locus]: true where the genotype is missing.
 using missing_pattern = std::vector<std::vector<std::vector<bool>>>;
 
-// Appends the loci of one chromosome's genotype table (copies 2s and 2s + 1
-// of deme d are individual s) to the sample, every genotype typed.
+// Appends the loci of one chromosome's genotype table to the sample, every
+// genotype typed, the individuals in sampling order: the table lists a deme's
+// n individuals last sampled first, copies 2m and 2m + 1 being individual
+// n - 1 - m (counted from 0), as the genotype file and its exports have them.
 void append_loci(const genotype_table& genotypes, diploid_sample& sample);
 
 // Marks missing the genotypes the pattern names, the sample's locus l being
@@ -33,7 +36,7 @@ void append_loci(const genotype_table& genotypes, diploid_sample& sample);
 void mask_missing(const missing_pattern& pattern, std::size_t first, diploid_sample& sample);
 
 // Loci first .. first + count - 1 of the sample as a genotype table of the
-// typed individuals' copies, in individual order; typed[l][d] receives the
+// typed individuals' copies, in the sample's order of individuals; typed[l][d] receives the
 // number of typed individuals (what the per-locus statistics count).
 genotype_table typed_copies(const diploid_sample& sample, std::size_t first, std::size_t count,
                             std::vector<std::vector<int>>& typed);

@@ -57,7 +57,7 @@ simulated simulate(const parameters& p, const switches& sw) {
 // The Genepop text of the states: code(locus, state) gives each allele's code.
 std::string genepop_of(const parameters& p, const std::vector<allele_state>& states,
                        const std::function<int(int, allele_state)>& code,
-                       const missing_pattern* missing = nullptr) {
+                       const missing_pattern* missing = nullptr, bool sampling_order = false) {
   int total = 0;
   for (int l : p.lociperchromosome) total += l;
   // genotype[deme][individual][locus]
@@ -70,7 +70,9 @@ std::string genepop_of(const parameters& p, const std::vector<allele_state>& sta
       for (int i = 0; i < p.samplesizes[d]; ++i) {
         char text[16];
         std::snprintf(text, sizeof text, "%03d%03d", code(l, states[at]), code(l, states[at + 1]));
-        g[d][i][l] = missing && (*missing)[d][i][l] ? "000000" : text;
+        // The table lists a deme's individuals last sampled first.
+        const int k = sampling_order ? p.samplesizes[d] - 1 - i : i;
+        g[d][k][l] = missing && (*missing)[d][k][l] ? "000000" : text;
         at += 2;
       }
   EXPECT_EQ(at, states.size());
@@ -151,7 +153,8 @@ TEST(Observed, GenepopOfASimulatedReplicateGivesItsStatistics) {
 
 // The study statistics and the data file's pattern of missing genotypes: a
 // simulation masked with the pattern gives, in every column a data file has,
-// the row of its own genotypes written with those genotypes missing.
+// the row of its own genotypes written in sampling order with those genotypes
+// missing (individual k of the file is the k-th sampled).
 TEST(Observed, MaskedSimulationGivesTheRowOfItsGenepopWithTheSameMissingGenotypes) {
   const parameters p = observed_template();
   auto pattern = std::make_shared<missing_pattern>();
@@ -175,7 +178,8 @@ TEST(Observed, MaskedSimulationGivesTheRowOfItsGenepopWithTheSameMissingGenotype
     ASSERT_EQ(s.header.size(), s.row.size());
     ASSERT_EQ(s.header[s.header.size() - 4 - 6 - 1], "r2adj_1");
     const auto code = [](int, allele_state a) { return a + 500; };
-    const std::string gen = genepop_of(p, s.states, code, masked ? pattern.get() : nullptr);
+    const std::string gen =
+        genepop_of(p, s.states, code, masked ? pattern.get() : nullptr, true);
     std::vector<std::string> header;
     const std::vector<std::string> row = observed_row(p, gen, 0, sw, &header);
     EXPECT_EQ(header, s.header);

@@ -377,12 +377,14 @@ TEST(StudyStatistics, UndefinedCases) {
 }
 
 TEST(StudyStatistics, MaskingAndTypedCopies) {
+  // Deme 0's copies 1 2 are its last sampled individual, 3 4 its first.
   const genotype_table table = {{{1, 2, 3, 4}, {5, 6}}, {{7, 8, 9, 10}, {11, 12}}};
   diploid_sample s(2);
   append_loci(table, s);
   ASSERT_EQ(s[0].size(), 2u);
-  EXPECT_EQ(s[0][1][1].a, 9);
-  EXPECT_EQ(s[0][1][1].b, 10);
+  EXPECT_EQ(s[0][1][0].a, 9);
+  EXPECT_EQ(s[0][1][0].b, 10);
+  EXPECT_EQ(s[0][1][1].a, 7);
   // Pattern [deme][individual][locus] over 3 loci; the sample's loci are loci 1 and 2.
   const missing_pattern pattern = {{{false, false, true}, {false, true, false}}, {{true, false, false}}};
   mask_missing(pattern, 1, s);
@@ -392,8 +394,8 @@ TEST(StudyStatistics, MaskingAndTypedCopies) {
   EXPECT_TRUE(s[1][0][0].typed);
   std::vector<std::vector<int>> typed;
   const genotype_table copies = typed_copies(s, 0, 2, typed);
-  EXPECT_EQ(copies[0][0], (std::vector<allele_state>{1, 2}));
-  EXPECT_EQ(copies[1][0], (std::vector<allele_state>{9, 10}));
+  EXPECT_EQ(copies[0][0], (std::vector<allele_state>{3, 4}));
+  EXPECT_EQ(copies[1][0], (std::vector<allele_state>{7, 8}));
   EXPECT_EQ(typed, (std::vector<std::vector<int>>{{1, 1}, {1, 1}}));
 }
 
