@@ -178,6 +178,7 @@ compare-commits:
 test-abc:
 	@sh tools/ensure-deps.sh --abc
 	Rscript abc/tests/test_toys.R
+	Rscript abc/tests/test_toys_exact.R
 	Rscript abc/tests/test_cli.R
 
 # Validation of the ABC methods on pseudo-observed data of a colonisation

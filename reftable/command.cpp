@@ -9,6 +9,10 @@
 #include <ostream>
 
 #include "core/error.h"
+#include "core/stop_signal.h"
+#include "parameters/memory_estimate.h"
+#include "parameters/parameter_reader.h"
+#include "parameters/switches.h"
 #include "reftable/genepop.h"
 #include "reftable/messages.h"
 #include "reftable/missing_like.h"
@@ -17,10 +21,6 @@
 #include "reftable/sha256.h"
 #include "reftable/simulation.h"
 #include "reftable/table_writer.h"
-#include "run/command_line.h"
-#include "run/memory_estimate.h"
-#include "run/parameter_reader.h"
-#include "run/stop_signal.h"
 
 namespace tarnwick::reftable {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "run/switches.h"
+#include "parameters/switches.h"
 
 namespace tarnwick::reftable {
 

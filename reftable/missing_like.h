@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "run/parameters.h"
+#include "parameters/parameters.h"
 #include "stats/diploid_sample.h"
 
 namespace tarnwick::reftable {

@@ -6,9 +6,9 @@
 
 #include "core/error.h"
 #include "core/nan.h"
+#include "files/result_files.h"
 #include "reftable/messages.h"
 #include "run/analysis.h"
-#include "run/result_files.h"
 #include "stats/study_statistics.h"
 
 namespace tarnwick::reftable {

@@ -7,9 +7,9 @@
 
 #include <string>
 
+#include "parameters/parameters.h"
+#include "parameters/switches.h"
 #include "reftable/genepop.h"
-#include "run/parameters.h"
-#include "run/switches.h"
 
 namespace tarnwick::reftable {
 

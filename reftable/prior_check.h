@@ -3,8 +3,8 @@
 // Allee sets and mutation model.
 #pragma once
 
+#include "parameters/parameters.h"
 #include "reftable/prior_file.h"
-#include "run/parameters.h"
 
 namespace tarnwick::reftable {
 

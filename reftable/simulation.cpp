@@ -8,16 +8,16 @@
 
 #include "core/engine.h"
 #include "core/error.h"
+#include "core/stop_signal.h"
+#include "files/result_files.h"
+#include "parameters/feasibility.h"
+#include "parameters/memory_estimate.h"
+#include "parameters/parameter_reader.h"
 #include "reftable/messages.h"
 #include "reftable/parameter_writer.h"
 #include "reftable/seeds.h"
-#include "run/feasibility.h"
-#include "run/memory_estimate.h"
-#include "run/parameter_reader.h"
 #include "run/progress.h"
 #include "run/replicates.h"
-#include "run/result_files.h"
-#include "run/stop_signal.h"
 
 namespace tarnwick::reftable {
 namespace {

@@ -5,11 +5,11 @@
 #include <sstream>
 
 #include "core/error.h"
+#include "files/result_files.h"
+#include "parameters/parameter_reader.h"
 #include "reftable/messages.h"
 #include "reftable/prior_check.h"
 #include "reftable/sha256.h"
-#include "run/parameter_reader.h"
-#include "run/result_files.h"
 
 namespace tarnwick::reftable {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "parameters/bounds.h"
+#include "parameters/parameters.h"
+#include "parameters/switches.h"
 #include "reftable/prior_file.h"
-#include "run/bounds.h"
-#include "run/parameters.h"
-#include "run/switches.h"
 
 namespace tarnwick::reftable {
 

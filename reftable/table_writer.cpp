@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/stop_signal.h"
 #include "reftable/messages.h"
 #include "reftable/table_progress.h"
-#include "run/stop_signal.h"
 
 namespace tarnwick::reftable {
 namespace {

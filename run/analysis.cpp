@@ -5,7 +5,7 @@
 
 #include "core/error.h"
 #include "core/nan.h"
-#include "run/stop_signal.h"
+#include "core/stop_signal.h"
 #include "stats/allelehist.h"
 #include "stats/differentiation.h"
 #include "stats/diploid_sample.h"

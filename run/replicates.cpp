@@ -7,11 +7,12 @@
 
 #include "core/error.h"
 #include "core/int_lists.h"
+#include "core/messages.h"
+#include "core/stop_signal.h"
 #include "demography/metapopulation.h"
 #include "run/analysis.h"
 #include "run/conditioned.h"
-#include "run/replicate_messages.h"
-#include "run/stop_signal.h"
+#include "run/messages.h"
 #include "stats/summaries.h"
 
 namespace tarnwick {
@@ -106,7 +107,7 @@ forward_run metapopulation_run(const parameters& p, const std::array<double, 3>&
       run.familysizes = std::move(m).get_familysizes();
     } catch (const std::bad_alloc&) {
       throw error(
-          replicate_messages::out_of_memory(
+          core_messages::out_of_memory(
               replicate_messages::where(shown.set(), shown.current_replicate()) + ", attempt " +
                   std::to_string(run.numberoftries) + ", generation " + std::to_string(generation),
               replicate_messages::records_grew(D)),
@@ -158,7 +159,7 @@ replicate_lines run_replicate(const parameters& p, const switches& sw,
     } catch (const std::bad_alloc&) {
       long long copies = 0;
       for (int n : run.samplesizes) copies += 2LL * n;
-      throw error(replicate_messages::out_of_memory(
+      throw error(core_messages::out_of_memory(
                       replicate_messages::where(shown.set(), r) + ", generation " +
                           std::to_string(run.history.size() - 1) + " (the last record)",
                       replicate_messages::genealogy_grew(copies)),

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "core/engine.h"
-#include "run/bounds.h"
-#include "run/forward_run.h"
-#include "run/parameters.h"
+#include "demography/forward_run.h"
+#include "files/result_files.h"
+#include "parameters/bounds.h"
+#include "parameters/parameters.h"
+#include "parameters/switches.h"
 #include "run/progress.h"
-#include "run/result_files.h"
-#include "run/switches.h"
 
 namespace tarnwick {
 

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "check/check_json.h"
 #include "core/error.h"
-#include "run/check_json.h"
-#include "run/feasibility.h"
-#include "run/provenance.h"
-#include "run/replicate_messages.h"
+#include "core/messages.h"
+#include "files/provenance.h"
+#include "files/result_files.h"
+#include "parameters/feasibility.h"
+#include "run/messages.h"
 #include "run/replicates.h"
-#include "run/result_files.h"
 
 namespace tarnwick {
 
@@ -23,7 +24,7 @@ output_header header_or_stop(const parameters& p, const switches& sw) {
     return make_output_header(p, sw);
   } catch (const std::bad_alloc&) {
     throw error(
-        replicate_messages::out_of_memory(replicate_messages::run_start,
+        core_messages::out_of_memory(core_messages::run_start,
                                           replicate_messages::header_grew(output_columns(p, sw))),
         exit_status::stopped);
   }
@@ -65,9 +66,9 @@ int run(const parameters& p, const switches& sw, engine& rng, const run_setup& s
     stop(e);
   } catch (const std::bad_alloc&) {
     // Not in a phase that names itself: say where the run was.
-    stop(error(replicate_messages::out_of_memory(
+    stop(error(core_messages::out_of_memory(
                    files ? replicate_messages::where(shown.set(), shown.current_replicate())
-                         : replicate_messages::run_start,
+                         : core_messages::run_start,
                    "the run grew"),
                exit_status::stopped));
   } catch (const std::exception& e) {

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "core/engine.h"
-#include "run/bounds.h"
-#include "run/parameters.h"
-#include "run/switches.h"
+#include "parameters/bounds.h"
+#include "parameters/parameters.h"
+#include "parameters/switches.h"
 
 namespace tarnwick {
 

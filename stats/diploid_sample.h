@@ -21,9 +21,6 @@ struct diploid_genotype {
 // individuals, in sampling order (a data file's order).
 using diploid_sample = std::vector<std::vector<std::vector<diploid_genotype>>>;
 
-// [deme][individual][locus]: true where the genotype is missing.
-using missing_pattern = std::vector<std::vector<std::vector<bool>>>;
-
 // Appends the loci of one chromosome's genotype table to the sample, every
 // genotype typed, the individuals in sampling order: the table lists a deme's
 // n individuals last sampled first, copies 2m and 2m + 1 being individual

@@ -7,25 +7,6 @@
 #include "stats/within_deme.h"
 
 namespace tarnwick {
-namespace {
-
-const char* const deme_columns[] = {"Ho", "He",     "FIS",   "nA",      "Varsize", "Pa",
-                                    "Mratio", "Range", "Hexcess", "r2", "r2adj"};
-const char* const pair_columns[] = {"FST", "dmu2", "DNei", "DAS", "lnRV", "lnRH"};
-
-}  // namespace
-
-std::vector<std::string> study_column_names(int demes) {
-  std::vector<std::string> names;
-  for (int d = 0; d < demes; ++d)
-    for (const char* c : deme_columns) names.push_back(std::string(c) + "_" + std::to_string(d));
-  for (int i = 0; i < demes; ++i)
-    for (int j = i + 1; j < demes; ++j)
-      for (const char* c : pair_columns)
-        names.push_back(std::string(c) + "_" + std::to_string(i) + "_" + std::to_string(j));
-  return names;
-}
-
 std::vector<double> study_statistics(const diploid_sample& sample,
                                      const std::vector<int>& chromosome) {
   const std::size_t D = sample.size();

@@ -18,6 +18,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.dont_write_bytecode = True  # no cache files in the checkout
 sys.path.insert(0, os.path.join(REPO, "python"))
+sys.path.insert(0, os.path.join(REPO, "tests"))
 
 import numpy as np  # noqa: E402
 import pandas as pd  # noqa: E402
@@ -26,23 +27,10 @@ import tarnwick  # noqa: E402
 from tarnwick import exports, tables  # noqa: E402
 from tarnwick.__main__ import main as command_line  # noqa: E402
 
-EXAMPLES = os.path.join(REPO, "examples")
+import program_support  # noqa: E402
+from program_support import EXAMPLES, binary  # noqa: E402,F401
 
-
-def binary():
-    path = os.environ.get("TARNWICK_BINARY") or os.path.join(REPO, "build", "Tarnwick")
-    if not os.access(path, os.X_OK):
-        raise AssertionError(f"no Tarnwick program at {path}: build it or set TARNWICK_BINARY")
-    return os.path.abspath(path)
-
-
-def edited(name, replace):
-    """The text of an example with some lines (numbered from 1) replaced."""
-    with open(os.path.join(EXAMPLES, name)) as f:
-        lines = f.read().split("\n")
-    for number, text in replace.items():
-        lines[number - 1] = text
-    return "\n".join(lines)
+edited = program_support.example_text
 
 
 def run(folder, text, options, name="p.txt"):
@@ -52,10 +40,7 @@ def run(folder, text, options, name="p.txt"):
         os.symlink(EXAMPLES, os.path.join(folder, "examples"))
     with open(os.path.join(folder, name), "w") as f:
         f.write(text)
-    p = subprocess.run([binary(), *options, name], cwd=folder, capture_output=True, text=True,
-                       timeout=300)
-    if p.returncode != 0:
-        raise AssertionError(f"Tarnwick failed on {name} in {folder}: {p.stderr}")
+    program_support.run_in(folder, [*options, name])
     return os.path.join(folder, text.split("\n")[2].split()[0])
 
 
@@ -303,6 +288,27 @@ class ExportTest(unittest.TestCase):
         first = mine[(mine["deme"] == mine["deme"].min()) & (mine["individual"] == 1)].sort_values(["chromosome", "locus"])
         expected = " ".join(f"{p + 500:03d}{q + 500:03d}" for p, q in zip(first["copy1"], first["copy2"]))
         self.assertIn(f"deme{mine['deme'].min()}_1 , {expected}", people)
+
+    def test_genepop_codes_are_k_allele_states_as_they_are_and_stepwise_states_plus_500(self):
+        # Every code of every individual, against the genotype file's states.
+        for fixture, offset in (("kallele", 0), ("colonisation", 500)):
+            base = Runs.base(fixture)
+            g = tarnwick.load(base)["genotypes"]
+            g = g[(g["allele_set"] == 1) & (g["replicate"] == 1)]
+            out = os.path.join(Runs.scratch(), f"{fixture}.gen")
+            self.assertEqual(command_line(["export", "--format", "genepop", "--replicate", "1", base, out]), 0)
+            with open(out) as f:
+                lines = f.read().split("\n")[:-1]
+            self.assertEqual("(allele = state + 500)" in lines[0], offset == 500, lines[0])
+            expected = []
+            for (d, i), rows in g.groupby(["deme", "individual"], sort=True):
+                rows = rows.sort_values(["chromosome", "locus"])
+                codes = " ".join(f"{p + offset:03d}{q + offset:03d}" for p, q in zip(rows["copy1"], rows["copy2"]))
+                expected.append(f"deme{d}_{i} , {codes}")
+            self.assertEqual([x for x in lines if " , " in x], expected, fixture)
+            if offset == 0:
+                states = set(g["copy1"]) | set(g["copy2"])
+                self.assertTrue(states <= {1, 2, 3, 4} and len(states) >= 2, states)
 
     def test_genepop_refuses_a_locus_that_does_not_fit(self):
         g = pd.DataFrame({"allele_set": [1, 1], "replicate": [1, 1], "deme": [0, 0],

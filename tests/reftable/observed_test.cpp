@@ -13,10 +13,10 @@
 #include <sstream>
 
 #include "core/error.h"
+#include "files/result_files.h"
 #include "reftable/genepop.h"
 #include "run/progress.h"
 #include "run/replicates.h"
-#include "run/result_files.h"
 #include "stats/allelehist.h"
 #include "tests/reftable/table_support.h"
 

@@ -15,16 +15,10 @@ namespace tarnwick::testing {
 namespace {
 
 pid_t start_table(const std::filesystem::path& folder, const char* threads) {
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    if (!std::freopen("stderr.txt", "w", stderr)) _exit(126);
-    execl(TARNWICK_BINARY, TARNWICK_BINARY, "--table", "priors.txt", "t.txt", "--simulations",
-          "1000000", "--seed", "3", "--threads", threads, "--output", "table.tsv",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return child;
+  return start_in(folder,
+                  {"--table", "priors.txt", "t.txt", "--simulations", "1000000", "--seed", "3",
+                   "--threads", threads, "--output", "table.tsv"},
+                  "", "stderr.txt");
 }
 
 std::size_t line_count(const std::string& text) {

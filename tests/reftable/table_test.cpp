@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <boost/random/uniform_real_distribution.hpp>
+#include <cstdio>
 #include <set>
 
 #include "core/error.h"
@@ -244,6 +246,66 @@ TEST(Table, SeedsAreDistinctInATable) {
     EXPECT_EQ(drawings.size(), 100000u);
   }
   EXPECT_NE(reftable::run_seed(1, 1), reftable::run_seed(2, 1));
+}
+
+// Each comparison on a discrete draw keeps exactly its values: the bound
+// itself is kept by <=, >= and ==, and left out by <, > and !=.
+TEST(Table, ConditionsKeepExactlyTheValuesTheyAllow) {
+  scratch dir;
+  write_text(dir / "t.txt", small_template());
+  const struct {
+    const char* op;
+    std::set<std::string> kept;
+  } cases[] = {{"<=", {"10", "11", "12"}}, {"<", {"10", "11"}}, {">=", {"12", "13", "14"}},
+               {">", {"13", "14"}},        {"==", {"12"}},      {"!=", {"10", "11", "13", "14"}}};
+  for (const auto& c : cases) {
+    write_text(
+        dir / "priors.txt",
+        std::string("capacity[1] intuniform 10 14\n[conditions]\ncapacity[1] ") + c.op + " 12\n");
+    const reftable::table_plan plan = reftable::prepare_table(
+        (dir / "priors.txt").string(), (dir / "t.txt").string(), switches{}, 4, "test");
+    std::set<std::string> seen;
+    for (std::uint64_t id = 1; id <= 300; ++id)
+      seen.insert(reftable::draw_simulation(plan, id).cells[0]);
+    EXPECT_EQ(seen, c.kept) << c.op;
+  }
+}
+
+// The prior draws and the runs use streams apart. Over a large table the
+// two kinds of seed share no more values than chance allows (N^2 / 2^32,
+// about 2.3 here: more than 12 has probability 2e-6); every row's prior
+// draws come from its drawing seed's stream and its run from its run seed,
+// so no drawn value is the draw of its row's run seed.
+TEST(Table, PriorDrawsAndRunsUseStreamsApart) {
+  const std::uint64_t n = 100000;
+  for (std::uint32_t master : {0u, 12345u}) {
+    std::set<std::uint32_t> runs;
+    for (std::uint64_t i = 1; i <= n; ++i) runs.insert(reftable::run_seed(master, i));
+    int shared = 0;
+    for (std::uint64_t i = 1; i <= n; ++i) shared += runs.count(reftable::drawing_seed(master, i));
+    EXPECT_LE(shared, 12) << master;
+  }
+  scratch dir;
+  write_text(dir / "t.txt", small_template());
+  write_text(dir / "priors.txt", "growth_rate uniform 1 2\n");
+  const reftable::table_plan plan = reftable::prepare_table(
+      (dir / "priors.txt").string(), (dir / "t.txt").string(), switches{}, 77, "test");
+  int same_as_run_stream = 0;
+  for (std::uint64_t id = 1; id <= 1000; ++id) {
+    const reftable::drawn_simulation s = reftable::draw_simulation(plan, id);
+    ASSERT_EQ(s.seed, reftable::run_seed(77, id));
+    const auto first_uniform = [](std::uint32_t seed) {
+      engine rng(seed);
+      return boost::random::uniform_real_distribution<double>(1, 2)(rng);
+    };
+    char expected[40];
+    std::snprintf(expected, sizeof expected, "%.17g",
+                  first_uniform(reftable::drawing_seed(77, id)));
+    ASSERT_EQ(s.cells[0], expected) << id;
+    std::snprintf(expected, sizeof expected, "%.17g", first_uniform(s.seed));
+    same_as_run_stream += s.cells[0] == expected;
+  }
+  EXPECT_EQ(same_as_run_stream, 0);
 }
 
 TEST(Table, CommandLineAndInputErrors) {

@@ -13,9 +13,7 @@ namespace {
 
 using testing::read_file;
 
-std::string example(const std::string& name) {
-  return read_file(std::string(TARNWICK_SOURCE_DIR) + "/examples/" + name);
-}
+std::string example(const std::string& name) { return testing::example_text(name); }
 
 TEST(Executable, UsageNeedsExactlyOneArgument) {
   const testing::scratch folder;

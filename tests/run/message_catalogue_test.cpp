@@ -14,10 +14,11 @@
 #include <sstream>
 
 #include "core/error.h"
-#include "run/base_lock.h"
+#include "files/base_lock.h"
+#include "files/messages.h"
+#include "parameters/messages.h"
+#include "parameters/parameter_reader.h"
 #include "run/messages.h"
-#include "run/parameter_reader.h"
-#include "run/replicate_messages.h"
 #include "run/run.h"
 #include "tests/run/binary_support.h"
 
@@ -576,8 +577,8 @@ TEST(MessageCatalogue, ABaseNameInUseNamesItsHolder) {
   run_setup setup;
   setup.version = "test";
   EXPECT_EQ(run(p, switches{}, rng, setup, out, err), exit_status::write_failed);
-  EXPECT_EQ(err.str(), replicate_messages::base_in_use(
-                           p.basename, replicate_messages::holder_process(getpid())) +
+  EXPECT_EQ(err.str(), file_messages::base_in_use(
+                           p.basename, file_messages::holder_process(getpid())) +
                            "\n");
   EXPECT_EQ(std::filesystem::directory_iterator(scratch.path())->path().filename(),
             "base.tarnwick-lock");  // nothing else was made

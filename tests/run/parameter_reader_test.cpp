@@ -1,6 +1,6 @@
 // The parameter file reader: the entry grammar with its character counts, the
 // verbose echo, the entry lines, and every rejected setting with its message.
-#include "run/parameter_reader.h"
+#include "parameters/parameter_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The output header and its column count, the row formats, and writing the
 // files with their failure path.
-#include "run/result_files.h"
+#include "files/result_files.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <set>
 
 #include "core/error.h"
-#include "run/replicate_messages.h"
+#include "files/messages.h"
 #include "tests/run/run_support.h"
 
 namespace tarnwick {
@@ -223,7 +223,7 @@ TEST(ResultFiles, AFolderThatAppearsBeforeTheSwitchStopsItWithTheEarlierFilesInt
   } catch (const error& e) {
     EXPECT_EQ(e.status(), exit_status::write_failed);
     EXPECT_EQ(std::string(e.what()),
-              replicate_messages::cannot_replace(base + "_Dfile.txt", "Is a directory"));
+              file_messages::cannot_replace(base + "_Dfile.txt", "Is a directory"));
   }
   // Nothing renamed, every temporary file and the lock removed.
   std::set<std::string> left;

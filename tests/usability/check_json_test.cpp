@@ -1,7 +1,7 @@
 // The machine-readable dry run: the JSON text itself, and that it names what
 // a run writes (the header columns, the entries and their lines) for every
 // example, with the statuses of --check.
-#include "run/check_json.h"
+#include "check/check_json.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "run/json_writer.h"
-#include "run/parameter_reader.h"
-#include "run/result_files.h"
-#include "tests/run/run_support.h"
+#include "files/json_writer.h"
+#include "files/result_files.h"
+#include "parameters/parameter_reader.h"
 #include "tests/run/binary_support.h"
+#include "tests/run/run_support.h"
 
 namespace tarnwick {
 namespace {

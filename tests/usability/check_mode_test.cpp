@@ -1,6 +1,6 @@
 // The dry run: what it prints for a table of parameter files, and that it
 // fails exactly as the run fails, with no file created either way.
-#include "run/check_mode.h"
+#include "check/check_mode.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "run/parameter_reader.h"
-#include "tests/run/run_support.h"
+#include "parameters/parameter_reader.h"
 #include "tests/run/binary_support.h"
+#include "tests/run/run_support.h"
 
 namespace tarnwick {
 namespace {
@@ -19,9 +19,7 @@ namespace {
 using testing::lines_of;
 using testing::read_file;
 
-std::string example(const std::string& name) {
-  return read_file(std::string(TARNWICK_SOURCE_DIR) + "/examples/" + name);
-}
+std::string example(const std::string& name) { return testing::example_text(name); }
 
 using testing::edited;
 using edit = testing::line_edit;

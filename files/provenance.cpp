@@ -1,0 +1,62 @@
+#include "files/provenance.h"
+
+#include <ctime>
+#include <sstream>
+
+namespace tarnwick {
+
+namespace {
+
+std::string switches_line(const switches& sw) {
+  std::ostringstream out;
+  out << "verbose " << sw.verbose << ", printdemography " << sw.printdemography
+      << ", printallstats " << sw.printallstats << ", printpwFST " << sw.printpwFST
+      << ", printgenotypes " << sw.printgenotypes;
+  return out.str();
+}
+
+}  // namespace
+
+std::string format_run_record(const run_record& record) {
+  const bool running = record.end.empty();
+  std::ostringstream out;
+  out << "Tarnwick run record\n"
+      << "program version: " << record.version << '\n'
+      << "build switches: " << switches_line(record.built) << '\n'
+      << "switches in force: " << switches_line(record.sw);
+  if (!record.switch_options.empty()) out << " (options " << record.switch_options << ")";
+  out << '\n'
+      << "seed: " << record.seed << '\n'
+      << "seed mode: " << record.seedmode << '\n'
+      << "parameter file: " << record.parameterfile << '\n'
+      << "start time: " << record.start << '\n'
+      << "end time: " << (running ? "(running)" : record.end) << '\n'
+      << "replicates written: " << record.replicates_written << " of " << record.replicates_planned
+      << '\n'
+      << "engine outputs: " << record.engine_outputs << '\n'
+      << "exit status: ";
+  if (running)
+    out << "(running)";
+  else
+    out << record.exit_status;
+  out << '\n';
+  if (!running)
+    out << "attempts run: " << record.attempts << '\n' << "run time: " << record.seconds << " s\n";
+  if (!record.stop.empty()) out << "stopped by: " << record.stop << '\n';
+  if (!record.settings.empty())
+    out << "settings (as Tarnwick --check --json writes them):\n" << record.settings;
+  out << "parameter file text:\n" << record.parametertext;
+  if (!record.parametertext.empty() && record.parametertext.back() != '\n') out << '\n';
+  return out.str();
+}
+
+std::string time_now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
+  return text;
+}
+
+}  // namespace tarnwick
