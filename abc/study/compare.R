@@ -19,8 +19,14 @@ meta <- function(folder, key) {
   if (length(l)) sub(paste0("^# ", key, " "), "", l[1]) else NA
 }
 fmt <- function(x) formatC(x, digits = 3, format = "fg", flag = "#")
-lines <- c("| run | statistics | forest error (pseudo-observed) | forest error (out of bag) | rejection error |",
-           "|---|---|---|---|---|")
+lines <- c("# ABC study: runs side by side", "",
+           paste0("Made by `Rscript abc/study/compare.R ", paste(args, collapse = " "),
+                  "` from the result folders of `make abc-study` (one per run; each folder's index.md ",
+                  "says how it was made). Model-choice error: the share of pseudo-observed sets given ",
+                  "the wrong model; NMSE = sum((estimate - true)^2) / (n Var true) of the posterior mean."),
+           "",
+           "| run | statistics | pseudo-observed sets used | forest error (pseudo-observed) | forest error (out of bag) | rejection error |",
+           "|---|---|---|---|---|---|")
 nmse <- list()
 for (k in seq_along(folders)) {
   ch <- read_tsv(folders[k], "choice_summary.tsv")
@@ -28,9 +34,10 @@ for (k in seq_along(folders)) {
   stats <- meta(folders[k], "statistics")
   n_stats <- if (is.na(stats)) NA else length(strsplit(stats, ",")[[1]])
   rf <- ch[ch$method == "rf", ]; rej <- ch[ch$method == "rejection", ]
-  lines <- c(lines, sprintf("| %s | %s | %s | %s | %s |", labels[k], n_stats, fmt(rf$prior_error),
+  lines <- c(lines, sprintf("| %s | %s | %s | %s | %s | %s |", labels[k], n_stats,
+                            meta(folders[k], "pseudo-observed"), fmt(rf$prior_error),
                             fmt(rf$oob_prior_error), fmt(rej$prior_error)))
-  nmse[[labels[k]]] <- est[, c("method", "param", "NMSE")]
+  nmse[[labels[k]]] <- data.frame(method = est$method, param = est$param, NMSE = est$nmse_mean)
 }
 params <- unique(nmse[[1]]$param)
 lines <- c(lines, "", "NMSE of the posterior mean per parameter (rows: run and method):", "",
