@@ -26,6 +26,41 @@
 #include "reftable/missing_like.h"
 #include "run/run.h"
 
+namespace {
+
+using namespace tarnwick;
+
+// Refuses the study statistics under model 'j'; reads a --missing-like file
+// against the parameter set (null without one). Throws tarnwick::error.
+std::shared_ptr<const missing_pattern> statistics_options(const command& c, const parameters& p,
+                                                          const switches& sw) {
+  if (sw.studystats && p.mutationmodel == 'j')
+    throw error(c.filename + ": " + reftable::messages::study_needs_genotypes, exit_status::usage);
+  if (c.switches_set.missing_like.empty()) return nullptr;
+  return reftable::read_missing_pattern(c.switches_set.missing_like, p);
+}
+
+// The same for a dry run, as a run would refuse them: a message and the status,
+// or 0. A parameter file that cannot be read is left to the dry run to describe.
+int check_statistics_options(const command& c, const switches& sw) {
+  if (!sw.studystats && c.switches_set.missing_like.empty()) return 0;
+  parameters p;
+  try {
+    p = read_parameter_file(c.filename, nullptr);
+  } catch (const std::exception&) {
+    return 0;
+  }
+  try {
+    statistics_options(c, p, sw);
+  } catch (const error& e) {
+    std::cerr << e.what() << '\n';
+    return e.status();
+  }
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace tarnwick;
   const switches built = built_switches();
@@ -51,6 +86,7 @@ int main(int argc, char** argv) {
       std::cout << version_text(TARNWICK_VERSION_STRING, built);
       return 0;
     case command::action::check:
+      if (const int status = check_statistics_options(c, sw)) return status;
       return check_parameter_file(c.filename, sw, std::cout, std::cerr, c.json, c.strict,
                                   c.memory_check);
     case command::action::run:
@@ -62,11 +98,7 @@ int main(int argc, char** argv) {
   try {
     p = read_parameter_file(c.filename, sw.verbose ? &std::cout : nullptr, &text);
     report_warnings(p, c.strict, std::cerr);
-    if (sw.studystats && p.mutationmodel == 'j')
-      throw error(c.filename + ": " + reftable::messages::study_needs_genotypes,
-                  exit_status::usage);
-    if (!c.switches_set.missing_like.empty())
-      missing = reftable::read_missing_pattern(c.switches_set.missing_like, p);
+    missing = statistics_options(c, p, sw);
     sw.missing = missing.get();
     refuse_impossible(p, sw, c.filename);
     refuse_beyond_memory(p, sw, c.memory_check ? machine_memory() : 0, c.filename);

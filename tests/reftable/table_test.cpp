@@ -147,6 +147,8 @@ TEST(Table, StudyStatisticsAndMissingLikeOptionsRefusedWithOneLine) {
        "the study statistics need genotypes"},
       {"--observed t.txt one.gen --missing-like one.gen", 1, "--missing-like masks simulated samples"},
       {"t.txt --missing-like one.gen", 1, "one.gen: the file holds 1 populations"},
+      {"--check t.txt --missing-like one.gen", 1, "one.gen: the file holds 1 populations"},
+      {"--check j.txt --statistics study", 1, "j.txt: the study statistics need genotypes"},
       {"t.txt --statistics", 1, "found nothing"},
   };
   for (const auto& c : cases) {
