@@ -42,9 +42,8 @@ const char* const deme_stems[] = {"_num_alleles_", "_H_", "_Var_", "_skew_", "_k
 const char* const locus_stems[] = {"_FST", "_Vartotal", "_skewtotal", "_kurttotal"};
 // The study statistics (--statistics study), in the order study_statistics
 // (stats/) gives them: per deme, then per pair of demes i < j.
-const char* const study_deme_stems[] = {"Ho_",     "He_",    "FIS_",     "nA_",
-                                        "Varsize_", "Pa_",    "Mratio_",  "Range_",
-                                        "Hexcess_", "r2_",    "r2adj_"};
+const char* const study_deme_stems[] = {"Ho_",     "He_",    "FIS_",     "nA_", "Varsize_", "Pa_",
+                                        "Mratio_", "Range_", "Hexcess_", "r2_", "r2adj_"};
 const char* const study_pair_stems[] = {"FST_", "dmu2_", "DNei_", "DAS_", "lnRV_", "lnRH_"};
 
 // Appends the header names; stat() also counts them towards N.

@@ -106,9 +106,9 @@ std::string observed_statistics(const parameters& templ, const genepop_data& dat
       for (int l = 0; l < total; ++l)
         for (const auto& individual : data.populations[d]) {
           const auto& g = individual[l];
-          sample[d][l].push_back(g.first == 0 ? diploid_genotype{}
-                                              : diploid_genotype{state(l, g.first),
-                                                                 state(l, g.second), true});
+          sample[d][l].push_back(
+              g.first == 0 ? diploid_genotype{}
+                           : diploid_genotype{state(l, g.first), state(l, g.second), true});
         }
     const std::vector<double> study = study_statistics(sample, chromosome);
     result.statistics.insert(result.statistics.end(), study.begin(), study.end());

@@ -186,7 +186,8 @@ void masked_chromosome(const genotype_table& genotypes, const missing_pattern& p
   chromosome_statistics(masked, typed, false, plain, result);
   if (sw.printgenotypes)
     for (const auto& locus : genotypes)
-      for (const auto& copies : locus) result.genotypes.insert(result.genotypes.end(), copies.begin(), copies.end());
+      for (const auto& copies : locus)
+        result.genotypes.insert(result.genotypes.end(), copies.begin(), copies.end());
   for (std::size_t d = 0; d < sample.size(); ++d)
     for (auto& locus : chromosome[d]) sample[d].push_back(std::move(locus));
 }

@@ -9,13 +9,15 @@
 
 namespace tarnwick {
 
+// Goldstein et al. (1995) for dmu2, Nei (1972) for DNei, Schlotterer (2002)
+// for lnRV, Kauer et al. (2003) for lnRH.
 struct pair_statistics {
-  double FST;    // sum (H_T - H_S) / sum H_T over the loci, H as in pairwise_FST
-  double dmu2;   // (delta mu)^2: mean squared difference of mean allele sizes (Goldstein et al. 1995)
-  double DNei;   // Nei's (1972) standard distance -ln(J_XY / sqrt(J_X J_Y)), J summed over loci
-  double DAS;    // shared-allele distance: 1 - mean proportion of alleles shared by two individuals
-  double lnRV;   // ln(mean V_i / mean V_j), V the allele-size variance (Schlotterer 2002)
-  double lnRH;   // ln of ((1 / (1 - H_i))^2 - 1) / ((1 / (1 - H_j))^2 - 1), H the mean gene diversity
+  double FST;   // sum (H_T - H_S) / sum H_T over the loci, H as in pairwise_FST
+  double dmu2;  // (delta mu)^2: mean squared difference of the mean allele sizes
+  double DNei;  // standard distance -ln(J_XY / sqrt(J_X J_Y)), J summed over loci
+  double DAS;   // shared-allele distance: 1 - mean share of alleles two individuals share
+  double lnRV;  // ln(mean V_i / mean V_j), V the allele-size variance
+  double lnRH;  // ln of ((1 / (1 - H_i))^2 - 1) / ((1 / (1 - H_j))^2 - 1), H mean gene diversity
 };
 
 // counts_i[l], counts_j[l]: the two demes at locus l; individuals_i[l][s], as

@@ -49,8 +49,18 @@ double pair_r2(const indexed_locus& x, const indexed_locus& y) {
       for (int j : ys) sxy[static_cast<std::size_t>(i) * ky + j] += 1;
     for (int i : xs) sx[i] += 1;
     for (int j : ys) sy[j] += 1;
-    if (xs[0] == xs[1]) sxx[xs[0]] += 4; else { sxx[xs[0]] += 1; sxx[xs[1]] += 1; }
-    if (ys[0] == ys[1]) syy[ys[0]] += 4; else { syy[ys[0]] += 1; syy[ys[1]] += 1; }
+    if (xs[0] == xs[1])
+      sxx[xs[0]] += 4;
+    else {
+      sxx[xs[0]] += 1;
+      sxx[xs[1]] += 1;
+    }
+    if (ys[0] == ys[1])
+      syy[ys[0]] += 4;
+    else {
+      syy[ys[0]] += 1;
+      syy[ys[1]] += 1;
+    }
   }
   if (n < 2) return quiet_nan();
   double weighted = 0, weights = 0;

@@ -17,8 +17,8 @@ std::vector<double> study_statistics(const diploid_sample& sample,
   for (std::size_t d = 0; d < D; ++d) {
     const deme_statistics s = within_deme(counts[d]);
     const linkage_means r2 = linkage(sample[d], chromosome);
-    for (double v : {s.Ho, s.He, s.FIS, s.nA, s.Var, Pa[d], s.Mratio, s.Range, s.Hexcess, r2.all,
-                     r2.adjacent})
+    for (double v :
+         {s.Ho, s.He, s.FIS, s.nA, s.Var, Pa[d], s.Mratio, s.Range, s.Hexcess, r2.all, r2.adjacent})
       out.push_back(v);
   }
   for (std::size_t i = 0; i < D; ++i)

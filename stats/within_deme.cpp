@@ -9,7 +9,8 @@ double nei_within_diversity(const locus_counts& c) {
   const double n = static_cast<double>(c.individuals);
   if (c.individuals < 2) return quiet_nan();
   double homozygosity = 0;
-  for (std::size_t i = 0; i < c.alleles.size(); ++i) homozygosity += c.frequency(i) * c.frequency(i);
+  for (std::size_t i = 0; i < c.alleles.size(); ++i)
+    homozygosity += c.frequency(i) * c.frequency(i);
   const double Ho = static_cast<double>(c.heterozygotes) / n;
   return n / (n - 1.0) * (1.0 - homozygosity - Ho / (2.0 * n));
 }
@@ -39,7 +40,7 @@ deme_statistics within_deme(const std::vector<locus_counts>& loci) {
     }
   }
   const double FIS = any_Hs && sum_Hs != 0.0 ? 1.0 - sum_Ho / sum_Hs : quiet_nan();
-  return {Ho.value(), He.value(), FIS,           nA.value(),
+  return {Ho.value(),  He.value(),     FIS,           nA.value(),
           Var.value(), Mratio.value(), Range.value(), Hexcess.value()};
 }
 

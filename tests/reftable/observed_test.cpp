@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <set>
-#include <cstdio>
 #include <sstream>
 
 #include "core/error.h"
@@ -178,8 +178,7 @@ TEST(Observed, MaskedSimulationGivesTheRowOfItsGenepopWithTheSameMissingGenotype
     ASSERT_EQ(s.header.size(), s.row.size());
     ASSERT_EQ(s.header[s.header.size() - 4 - 6 - 1], "r2adj_1");
     const auto code = [](int, allele_state a) { return a + 500; };
-    const std::string gen =
-        genepop_of(p, s.states, code, masked ? pattern.get() : nullptr, true);
+    const std::string gen = genepop_of(p, s.states, code, masked ? pattern.get() : nullptr, true);
     std::vector<std::string> header;
     const std::vector<std::string> row = observed_row(p, gen, 0, sw, &header);
     EXPECT_EQ(header, s.header);

@@ -80,7 +80,8 @@ TEST(Table, OneSeedOneTableWhateverTheChunksAndThreads) {
 
 TEST(Table, EveryRowIsReproducedByItsParameterFileAlone) {
   for (const std::string switches_given :
-       {"", " --allstats --pwfst", " --allstats --pwfst --statistics study --missing-like miss.gen"}) {
+       {"", " --allstats --pwfst",
+        " --allstats --pwfst --statistics study --missing-like miss.gen"}) {
     scratch dir;
     write_text(dir / "t.txt", small_template());
     write_text(dir / "priors.txt", all_distributions);
@@ -93,7 +94,8 @@ TEST(Table, EveryRowIsReproducedByItsParameterFileAlone) {
     EXPECT_EQ(t.column("chr0_loc1_pairwiseFST1_0") >= 0, !switches_given.empty());
     const bool study = switches_given.find("study") != std::string::npos;
     EXPECT_EQ(t.column("FST_0_1") == static_cast<int>(t.header.size()) - 11, study);
-    EXPECT_EQ(t.comments[5].find(" statistics study missing-like-sha256 ") != std::string::npos, study);
+    EXPECT_EQ(t.comments[5].find(" statistics study missing-like-sha256 ") != std::string::npos,
+              study);
     const int first_output = t.column("finaldemesize_0");
     std::set<std::string> models;
     for (int i = 1; i <= 6; ++i) {
@@ -139,13 +141,15 @@ TEST(Table, StudyStatisticsAndMissingLikeOptionsRefusedWithOneLine) {
     std::string message;
   } cases[] = {
       {"--table priors.txt t.txt --simulations 2 --seed 1 --statistics all", 1,
-       "--statistics needs the name of a set of statistics columns, standard or study, found 'all'"},
+       "--statistics needs the name of a set of statistics columns, standard or study, found "
+       "'all'"},
       {"--table priors.txt t.txt --simulations 2 --seed 1 --missing-like one.gen", 1,
        "one.gen: the file holds 1 populations (Pop lines), the template 2 demes"},
       {"--table priors.txt t.txt --simulations 2 --seed 1 --missing-like none.gen", 2, "none.gen"},
       {"--table priors.txt j.txt --simulations 2 --seed 1 --statistics study", 1,
        "the study statistics need genotypes"},
-      {"--observed t.txt one.gen --missing-like one.gen", 1, "--missing-like masks simulated samples"},
+      {"--observed t.txt one.gen --missing-like one.gen", 1,
+       "--missing-like masks simulated samples"},
       {"t.txt --missing-like one.gen", 1, "one.gen: the file holds 1 populations"},
       {"--check t.txt --missing-like one.gen", 1, "one.gen: the file holds 1 populations"},
       {"--check j.txt --statistics study", 1, "j.txt: the study statistics need genotypes"},

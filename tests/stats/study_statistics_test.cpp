@@ -263,9 +263,9 @@ std::vector<double> reference_study(const diploid_sample& s, const std::vector<i
         for (int c = 0; c < 6; ++c) out.push_back(nan);
         continue;
       }
-      for (double v : {sht > 0 ? sdiff / sht : nan, mean_of(dm), -std::log(jxy / std::sqrt(jx * jy)),
-                       1 - mean_of(shared), std::isnan(lnrv) ? nan : lnrv,
-                       std::isnan(lnrh) ? nan : lnrh})
+      for (double v :
+           {sht > 0 ? sdiff / sht : nan, mean_of(dm), -std::log(jxy / std::sqrt(jx * jy)),
+            1 - mean_of(shared), std::isnan(lnrv) ? nan : lnrv, std::isnan(lnrh) ? nan : lnrh})
         out.push_back(v);
     }
   return out;
@@ -275,8 +275,8 @@ std::vector<double> reference_study(const diploid_sample& s, const std::vector<i
 std::vector<std::string> study_column_names(int demes) {
   std::vector<std::string> names;
   for (int d = 0; d < demes; ++d)
-    for (const char* c : {"Ho", "He", "FIS", "nA", "Varsize", "Pa", "Mratio", "Range", "Hexcess",
-                          "r2", "r2adj"})
+    for (const char* c :
+         {"Ho", "He", "FIS", "nA", "Varsize", "Pa", "Mratio", "Range", "Hexcess", "r2", "r2adj"})
       names.push_back(std::string(c) + "_" + std::to_string(d));
   for (int i = 0; i < demes; ++i)
     for (int j = i + 1; j < demes; ++j)
@@ -294,8 +294,10 @@ diploid_sample random_sample(std::mt19937& rng, const std::vector<int>& sizes, i
     for (int l = 0; l < loci; ++l) {
       individuals x;
       for (int i = 0; i < sizes[d]; ++i)
-        x.push_back(u(rng) < missing ? diploid_genotype{}
-                                     : diploid_genotype{state(rng) + 3 * static_cast<allele_state>(d), state(rng), true});
+        x.push_back(u(rng) < missing
+                        ? diploid_genotype{}
+                        : diploid_genotype{state(rng) + 3 * static_cast<allele_state>(d),
+                                           state(rng), true});
       s[d].push_back(x);
     }
   return s;
@@ -322,7 +324,8 @@ diploid_genotype g(allele_state a, allele_state b) { return {a, b, true}; }
 TEST(StudyStatistics, HandCheckedValues) {
   // Ewens: 2 alleles among 3 copies: 1 + t/(t+1) + t/(t+2) = 2 gives t = sqrt(2).
   EXPECT_TRUE(same_value(ewens_theta(2, 3), std::sqrt(2.0), 1e-14));
-  EXPECT_TRUE(same_value(equilibrium_diversity(2, 3), std::sqrt(2.0) / (1 + std::sqrt(2.0)), 1e-14));
+  EXPECT_TRUE(
+      same_value(equilibrium_diversity(2, 3), std::sqrt(2.0) / (1 + std::sqrt(2.0)), 1e-14));
   EXPECT_EQ(equilibrium_diversity(1, 10), 0.0);
   EXPECT_EQ(equilibrium_diversity(10, 10), 1.0);
   EXPECT_TRUE(std::isnan(ewens_theta(1, 1)));
@@ -347,7 +350,8 @@ TEST(StudyStatistics, HandCheckedValues) {
 }
 
 TEST(StudyStatistics, UndefinedCases) {
-  // Deme 0: monomorphic at both loci; deme 1: nobody typed; deme 2: two alleles, no shared allele with deme 0.
+  // Deme 0: monomorphic at both loci; deme 1: nobody typed; deme 2: two alleles, no shared allele
+  // with deme 0.
   const diploid_genotype none{};
   diploid_sample s = {{{g(4, 4), g(4, 4)}, {g(7, 7), g(7, 7)}},
                       {{none, none}, {none, none}},
@@ -365,11 +369,11 @@ TEST(StudyStatistics, UndefinedCases) {
     const char* column;
     double want;
   } cases[] = {
-      {"Ho_0", 0},      {"He_0", 0},       {"FIS_0", nan},   {"Varsize_0", 0},      {"Mratio_0", 1},
-      {"Range_0", 0},   {"Hexcess_0", 0},  {"r2_0", nan},    {"r2adj_0", nan},  {"Ho_1", nan},
-      {"FIS_1", nan},   {"Pa_1", nan},     {"r2_1", nan},    {"FST_0_1", nan},  {"DAS_0_1", nan},
+      {"Ho_0", 0},       {"He_0", 0},      {"FIS_0", nan},     {"Varsize_0", 0},   {"Mratio_0", 1},
+      {"Range_0", 0},    {"Hexcess_0", 0}, {"r2_0", nan},      {"r2adj_0", nan},   {"Ho_1", nan},
+      {"FIS_1", nan},    {"Pa_1", nan},    {"r2_1", nan},      {"FST_0_1", nan},   {"DAS_0_1", nan},
       {"DNei_0_2", inf}, {"DAS_0_2", 1},   {"lnRV_0_2", -inf}, {"lnRH_0_2", -inf}, {"FST_1_2", nan},
-      {"Pa_0", 1},      {"nA_1", nan},
+      {"Pa_0", 1},       {"nA_1", nan},
   };
   for (const auto& c : cases) EXPECT_TRUE(same_value(at(c.column), c.want)) << c.column;
   // Every undefined value is the quiet NaN, written "nan".
@@ -389,7 +393,8 @@ TEST(StudyStatistics, MaskingAndTypedCopies) {
   EXPECT_EQ(s[0][1][0].b, 10);
   EXPECT_EQ(s[0][1][1].a, 7);
   // Pattern [deme][individual][locus] over 3 loci; the sample's loci are loci 1 and 2.
-  const missing_pattern pattern = {{{false, false, true}, {false, true, false}}, {{true, false, false}}};
+  const missing_pattern pattern = {{{false, false, true}, {false, true, false}},
+                                   {{true, false, false}}};
   mask_missing(pattern, 1, s);
   EXPECT_TRUE(s[0][0][0].typed);
   EXPECT_FALSE(s[0][0][1].typed);
