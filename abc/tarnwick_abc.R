@@ -14,7 +14,8 @@ usage <- "usage: Rscript abc/tarnwick_abc.R COMMAND OPTIONS
            [--stats ...] --output F
   validate --table T [--pods P | --npods n] [--params k1,...] [--methods m1,m2,...]
            [--model-column k] [--tolerance x] [--trees n] [--threads n] [--seed s]
-           [--stats ...] [--transform ...] [--priors P] --output DIR"
+           [--stats ...] [--transform ...] [--priors P] --output DIR
+  every command: [--allow-incomplete] reads a table without its complete end line as it is"
 
 script_dir <- local({
   a <- grep("^--file=", commandArgs(FALSE), value = TRUE)
@@ -35,7 +36,8 @@ known <- list(
   gof = c("table", "observed", "model-column", "model", "tolerance", "nulls", "seed", "stats", "output"),
   validate = c("table", "pods", "npods", "params", "methods", "model-column", "tolerance", "trees",
                "threads", "seed", "stats", "transform", "priors", "output", "model-prior"))
-flags <- c("no-lda")
+known <- lapply(known, c, "allow-incomplete")
+flags <- c("no-lda", "allow-incomplete")
 
 parse_args <- function(args) {
   if (length(args) == 0) fail(usage)
@@ -128,7 +130,7 @@ run_estimate <- function(opt) {
   tol <- num_opt(opt, "tolerance", 0.01)
   params <- list_opt(opt, "params")
   out <- need(opt, "output")
-  tab <- restrict_model(abc_read_table(need(opt, "table")), opt)
+  tab <- restrict_model(abc_read_table(need(opt, "table"), isTRUE(opt[["allow-incomplete"]])), opt)
   obs <- abc_read_observed(need(opt, "observed"))
   stats <- list_opt(opt, "stats")
   prep <- abc_prepare(tab, obs, setdiff(stats, params))
@@ -156,7 +158,7 @@ run_choose <- function(opt) {
   trees <- num_opt(opt, "trees", 500, TRUE, 1)
   tol <- num_opt(opt, "tolerance", 0.01)
   out <- need(opt, "output")
-  tab <- abc_read_table(need(opt, "table"))
+  tab <- abc_read_table(need(opt, "table"), isTRUE(opt[["allow-incomplete"]]))
   obs <- abc_read_observed(need(opt, "observed"))
   prep <- abc_prepare(tab, obs, list_opt(opt, "stats"))
   mc <- model_column(opt, prep)
@@ -211,7 +213,7 @@ run_gof <- function(opt) {
   tol <- num_opt(opt, "tolerance", 0.01)
   nulls <- num_opt(opt, "nulls", 200, TRUE, 1)
   out <- need(opt, "output")
-  tab <- abc_read_table(need(opt, "table"))
+  tab <- abc_read_table(need(opt, "table"), isTRUE(opt[["allow-incomplete"]]))
   obs <- abc_read_observed(need(opt, "observed"))
   prep <- abc_prepare(tab, obs, list_opt(opt, "stats"))
   mc <- if (is.null(opt[["model-column"]])) "model" else opt[["model-column"]]
@@ -253,8 +255,8 @@ run_validate <- function(opt) {
   methods <- if (is.null(opt$methods)) abc_methods else list_opt(opt, "methods")
   bad <- setdiff(methods, abc_methods)
   if (length(bad)) fail(paste0("unknown method '", bad[1], "' in --methods"))
-  tab <- abc_read_table(need(opt, "table"))
-  pods <- if (!is.null(opt$pods)) abc_read_table(opt$pods) else NULL
+  tab <- abc_read_table(need(opt, "table"), isTRUE(opt[["allow-incomplete"]]))
+  pods <- if (!is.null(opt$pods)) abc_read_table(opt$pods, isTRUE(opt[["allow-incomplete"]])) else NULL
   if (is.null(pods) == is.null(opt$npods)) fail("give either --pods P or --npods n")
   res <- abc_validate(tab, pods = pods, npods = num_opt(opt, "npods", 0, TRUE, 1), params = params,
                       methods = methods, model_column = opt[["model-column"]], tolerance = tol,

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <sstream>
 
 #include "core/error.h"
@@ -15,6 +14,7 @@
 #include "core/stop_signal.h"
 #include "files/messages.h"
 #include "files/number_text.h"
+#include "files/output_target.h"
 #include "parameters/result_names.h"
 
 namespace tarnwick {
@@ -250,25 +250,10 @@ namespace {
 
 void result_files::open(file& f, const std::string& name) {
   f.name = name;
-  f.target = name;
-  bool direct = false;
-  struct stat link {};
-  if (lstat(name.c_str(), &link) == 0) {
-    struct stat info {};
-    const bool resolves = stat(name.c_str(), &info) == 0;
-    // A dangling link is replaced like a missing file.
-    const struct stat& what = resolves ? info : link;
-    if (S_ISDIR(what.st_mode)) cannot_create(name, EISDIR);
-    if (S_ISLNK(link.st_mode) && resolves && S_ISREG(info.st_mode)) {
-      std::error_code failed;
-      f.target = std::filesystem::canonical(name, failed).string();
-      if (failed) cannot_create(name, failed.value());
-    }
-    direct = !S_ISREG(what.st_mode) && !S_ISLNK(what.st_mode);
-    // A file its owner made read-only is not replaced behind its back.
-    if (S_ISREG(what.st_mode) && access(f.target.c_str(), W_OK) != 0) cannot_create(name, errno);
-  }
-  if (direct) {
+  const output_target where = resolve_output(name);
+  if (where.refused) cannot_create(name, where.refused);
+  f.target = where.target;
+  if (where.direct) {
     f.fd = open_file(name, O_WRONLY);
     if (f.fd < 0) cannot_create(name, errno);
     return;

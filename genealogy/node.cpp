@@ -3,13 +3,18 @@
 #include "genealogy/node.h"
 
 #include <cstddef>
+#include <numeric>
 #include <ostream>
 
 namespace tarnwick {
 
 node::node(int number_, std::int64_t time_, int deme_, const std::vector<int>& children_,
            const std::vector<int>& descendants_)
-    : number(number_), deme(deme_), time(time_), children(children_),
+    : number(number_),
+      deme(deme_),
+      pending(std::accumulate(descendants_.begin(), descendants_.end(), 0)),
+      time(time_),
+      children(children_),
       descendants(descendants_) {}
 
 void node::add_descendants(const std::vector<int>& other) {

@@ -111,6 +111,12 @@ inline std::string glued_whole(const std::string& token) {
          "; only its leading digits would be read: write a whole number, followed by a blank "
          "or the line end";
 }
+inline std::string glued_number(const std::string& token, const std::string& read) {
+  return "found " + quoted(token) + ": a number ends at a blank or the line end, so only " +
+         quoted(read) +
+         " would be read; put a blank after the number (a comment starts after "
+         "a blank)";
+}
 inline std::string decimal_comma(const std::string& token) {
   return "found " + quoted(token) +
          ": a decimal comma would end the number at the comma; write the decimal point ('.')";

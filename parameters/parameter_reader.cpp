@@ -252,14 +252,18 @@ class reader {
     }
     return number<long long>(msg::a_whole_number, where);
   }
-  // "40.5", "1,3" and "5e1" would read as 40, 1 and 5.
+  // A number ends at a blank or the line end: "40.5", "1,3" and "5e1" would
+  // read as 40, 1 and 5, "2O0" as 2. So a comment starts after a blank.
   void not_glued_whole() {
-    if (s_.at_end()) return;
+    if (s_.at_end() || is_blank(s_.peek())) return;
     const char c = s_.peek();
     if (c == '.' || c == ',' || c == 'e' || c == 'E')
       fail_value(msg::glued_whole(s_.token_at(valuestart_)));
+    fail_value(msg::glued_number(s_.token_at(valuestart_), last_value()));
   }
-  double real(const std::string& where = "") {
+  // `in_list`: a '|' or '&' right after the value is left to the list rule,
+  // which names it.
+  double real(const std::string& where = "", bool in_list = false) {
     s_.skip_blanks();
     const std::size_t start = s_.pos();
     double v = 0;
@@ -269,8 +273,12 @@ class reader {
       number<double>(msg::a_number, where);  // fails, saying what was found
     }
     valuestart_ = start;
+    if (s_.at_end() || is_blank(s_.peek())) return v;
+    const char c = s_.peek();
     // "0,0005" would read as 0.
-    if (!s_.at_end() && s_.peek() == ',') fail_value(msg::decimal_comma(s_.token_at(valuestart_)));
+    if (c == ',') fail_value(msg::decimal_comma(s_.token_at(valuestart_)));
+    if (!(in_list && (c == '|' || c == '&')))
+      fail_value(msg::glued_number(s_.token_at(valuestart_), last_value()));
     return v;
   }
 
@@ -322,7 +330,7 @@ class reader {
   double list_value(char after, const std::string& where) {
     int line = s_.line();
     if (s_.skip_blanks()) fail_at(line, msg::list_breaks_line(after));
-    return real(where);
+    return real(where, true);
   }
 
   // Matrix rule: the whole matrix on one line; a diagonal entry is a
@@ -435,7 +443,7 @@ class reader {
     begin(msg::entry::alleesets);
     std::array<double, 3> set{0, 0, 0};
     int k = 0;
-    set[k++] = real(msg::value_of(1, 3));
+    set[k++] = real(msg::value_of(1, 3), true);
     for (;;) {
       char sep = separator();
       if (sep == '|') {
@@ -473,7 +481,7 @@ class reader {
       p_.propagules.push_back(v);
       p_.propagulewritten.push_back(last_value());
     };
-    check(real());
+    check(real("", true));
     for (char sep = separator(); sep == '&'; sep = separator()) check(list_value(sep, ""));
     end_list();
     for (double v : p_.propagules) say(v, " ");

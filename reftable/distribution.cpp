@@ -158,6 +158,40 @@ void check_distribution(const distribution& d) {
   if (!problem.empty()) throw expression_error(problem);
 }
 
+bool straddles(const distribution& d, double x) {
+  if (d.what == family::choice) {
+    bool below = false, above = false;
+    for (const choice_value& c : d.choices) {
+      if (c.letter) continue;
+      below |= c.number < x;
+      above |= c.number >= x;
+    }
+    return below && above;
+  }
+  std::vector<double> a;
+  for (const expression& e : d.arguments) {
+    if (!e.names().empty()) return false;
+    a.push_back(e.evaluate([](const std::string&) { return 0.0; }));
+  }
+  switch (d.what) {
+    case family::fixed:
+      return false;
+    case family::uniform:
+    case family::loguniform:  // [a, b)
+      return a[0] < x && a[1] > x;
+    case family::normal:
+    case family::lognormal:  // the whole line, or (0, inf); bounds: [lo, hi]
+      if (a.size() == 2) return d.what == family::normal || x > 0;
+      return a[2] < x && a[3] >= x;
+    case family::intuniform:
+    case family::intloguniform:  // whole numbers of [a, b]
+      return a[0] < x && a[1] >= x;
+    case family::choice:
+      break;
+  }
+  return false;
+}
+
 double draw(const distribution& d, const std::function<double(const std::string&)>& lookup,
             engine& rng) {
   if (d.what == family::choice) {

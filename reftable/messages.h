@@ -2,6 +2,9 @@
 // place like those of the parameter reader. Each is one line on standard error.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
 #include <string>
 
 namespace tarnwick::reftable::messages {
@@ -15,8 +18,11 @@ inline std::string cannot_open(const std::string& what, const std::string& filen
 
 inline const std::string table_usage =
     "Use: ./Tarnwick --table PRIORS TEMPLATE --simulations N --seed S [--first I] [--threads T] "
-    "[--output FILE] [--max-attempts N] [--max-generations N] [--allstats] [--pwfst] [--strict] "
-    "[--no-memory-check] [--statistics study] [--missing-like FILE.gen]";
+    "[--output FILE [--resume]] [--max-attempts N] [--max-generations N] [--allstats] [--pwfst] "
+    "[--strict] [--no-memory-check] [--statistics study] [--missing-like FILE.gen]";
+inline const std::string resume_without_output =
+    "--resume goes on with the table file named by --output; a table on standard output cannot "
+    "be resumed";
 inline const std::string table_row_usage =
     "Use: ./Tarnwick --table-row I PRIORS TEMPLATE --seed S [--allstats] [--pwfst] [--strict]";
 inline const std::string observed_usage =
@@ -49,6 +55,16 @@ inline std::string conditions_not_met(long long sim, int draws, int line, const 
          std::to_string(draws) + " draws of the priors (last failed: line " + std::to_string(line) +
          ", " + text + "); loosen the priors or the conditions";
 }
+inline std::string number_text(double v) {
+  std::ostringstream out;
+  out << v;
+  return out.str();
+}
+inline std::string propagule_straddles(const std::string& key, const std::string& prior) {
+  return "the prior of " + key + " (" + prior +
+         ") gives values below 1 and from 1 on, where a propagule value switches from a "
+         "proportion of the sending deme to a fixed number of migrants; keep it on one side of 1";
+}
 inline std::string draw_failed(const std::string& source, long long sim, int line,
                                const std::string& detail) {
   return source + ", line " + std::to_string(line) + ", simulation " + std::to_string(sim) + ": " +
@@ -57,6 +73,32 @@ inline std::string draw_failed(const std::string& source, long long sim, int lin
 inline std::string table_stopped(long long rows) {
   return " (table stopped; " + std::to_string(rows) + " rows are complete)";
 }
+// Why a file cannot be resumed as this table (after "Cannot resume F: ").
+inline std::string resume_other_head(int line, const std::string& found,
+                                     const std::string& wanted) {
+  return "its line " + std::to_string(line) + " is '" + found + "' where this table has '" +
+         wanted + "'; resume with the same priors, templates, seed, switches and bounds";
+}
+inline std::string resume_after_end(long long line) {
+  return "line " + std::to_string(line) + " follows the end line";
+}
+inline std::string resume_end_disagrees(long long line, std::uint64_t said, std::uint64_t rows) {
+  return "its end line (line " + std::to_string(line) + ") counts " + std::to_string(said) +
+         " rows, the file holds " + std::to_string(rows);
+}
+inline std::string resume_wrong_id(long long line, const std::string& found,
+                                   const std::string& wanted) {
+  return "line " + std::to_string(line) + " has the sim_id '" + found + "' where " + wanted +
+         " belongs (another --first?)";
+}
+inline std::string resume_wrong_width(long long line, std::size_t columns) {
+  return "line " + std::to_string(line) + " does not have the header's " + std::to_string(columns) +
+         " cells";
+}
+inline std::string resume_more_rows(std::uint64_t count) {
+  return "it holds more rows than the " + std::to_string(count) + " of --simulations";
+}
+
 inline std::string write_failed(const std::string& name) {
   return "cannot write the table to " + name;
 }

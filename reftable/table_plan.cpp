@@ -67,6 +67,7 @@ table_plan prepare_table(const std::string& priorfile, const std::string& templa
     if (sw.studystats && tm.templ.mutationmodel == 'j')
       throw error(messages::template_refused(tm.templatefile, messages::study_needs_genotypes),
                   exit_status::usage);
+    for (reader_warning& w : prior_warnings(t.priors, m)) t.prior_warnings.push_back(std::move(w));
     const output_header h = make_output_header(tm.templ, sw);
     if (t.models.empty()) {
       header_text = h.text;

@@ -21,6 +21,11 @@ struct table_model {
   parameters templ;
 };
 
+// A table's default bound on attempts per simulation, far below a run's: a
+// draw that can hardly ever be accepted becomes a `bound:` row in seconds,
+// not hours.
+constexpr int table_max_attempts = 100000;
+
 // Everything fixed for the whole table, read and checked before any row.
 struct table_plan {
   prior_file priors;
@@ -37,6 +42,7 @@ struct table_plan {
   std::shared_ptr<const missing_pattern> missing;  // what sw.missing points to
   run_bounds bounds;                 // of every simulation's attempts and generations
   double memory_per_simulation = 0;  // bytes one simulation may take (0: not checked)
+  std::vector<reader_warning> prior_warnings;  // of every model, in file order
 };
 
 // Reads the prior file and the templates (a model's own, or `templatefile`)

@@ -31,11 +31,47 @@ abc_to_numeric <- function(x, column, path) {
   v
 }
 
-# Reads one table; sep "\t" for reference tables, "" (any white space) for
-# observed files, which carry the output file's space-separated header.
-abc_read_delimited <- function(path, sep) {
+# A reference table's last line says whether it is whole: "# end: N rows,
+# complete", or "# end: N rows, stopped at simulation I: why". Returns the
+# lines without it; a table without a complete end line is refused unless
+# allow_incomplete (a row cut short by a kill is then dropped).
+abc_table_end <- function(lines, path, allow_incomplete, ends_with_newline) {
+  if (!ends_with_newline && length(lines) > 0) {
+    if (!allow_incomplete)
+      abc_stop(path, ": the last line has no line end (the table was cut short); resume it with ",
+               "Tarnwick --table ... --resume, or read it as it is with --allow-incomplete")
+    lines <- lines[-length(lines)]
+  }
+  last <- max(c(0, which(nzchar(trimws(lines)))))
+  end <- if (last > 0 && startsWith(lines[last], "# end: ")) lines[last] else NULL
+  if (!is.null(end)) lines <- lines[-last]
+  rows <- sum(grepl("^[^#]", lines)) - 1
+  if (rows < 0) return(lines)  # no header: the reader says so
+  said <- if (is.null(end)) NA_real_ else suppressWarnings(as.numeric(sub("^# end: ([0-9]+) .*$", "\\1", end)))
+  if (!is.null(end) && !is.na(said) && rows >= 0 && said != rows)
+    abc_stop(path, ": its end line counts ", said, " rows, the table holds ", rows)
+  complete <- !is.null(end) && grepl("^# end: [0-9]+ rows?, complete$", end)
+  if (!complete && !allow_incomplete) {
+    why <- if (is.null(end)) "it has no end line" else paste0("'", end, "'")
+    abc_stop(path, " is not a complete table (", why, "); resume it with Tarnwick --table ... ",
+             "--resume, or read it as it is with --allow-incomplete")
+  }
+  lines
+}
+
+# Reads one table; sep "\t" for reference tables (which end with their end
+# line), "" (any white space) for observed files, which carry the output
+# file's space-separated header.
+abc_read_delimited <- function(path, sep, allow_incomplete = FALSE) {
   if (!file.exists(path)) abc_stop("cannot open ", path)
   lines <- readLines(path, warn = FALSE)
+  if (sep == "\t") {
+    size <- file.size(path)
+    con <- file(path, "rb")
+    last <- if (size > 0) { seek(con, size - 1); readBin(con, "raw", 1) } else as.raw(10)
+    close(con)
+    lines <- abc_table_end(lines, path, allow_incomplete, last == as.raw(10))
+  }
   com <- abc_read_comments(lines)
   body <- lines[seq_along(lines) > com$n]
   body <- body[nzchar(trimws(body))]
@@ -75,9 +111,10 @@ abc_cells_to_frame <- function(cells, path) {
 }
 
 # A reference table: the ok rows, the file's comment keys and how many rows
-# were left out by their status.
-abc_read_table <- function(path) {
-  r <- abc_read_delimited(path, "\t")
+# were left out by their status. A table that is not whole (no complete end
+# line) is refused unless allow_incomplete.
+abc_read_table <- function(path, allow_incomplete = FALSE) {
+  r <- abc_read_delimited(path, "\t", allow_incomplete)
   d <- abc_cells_to_frame(r$cells, path)
   if (!("status" %in% names(d))) abc_stop(path, ": no status column")
   ok <- d$status == "ok"

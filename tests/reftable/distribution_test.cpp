@@ -194,5 +194,39 @@ TEST(Distributions, FixedDrawsNothingAndArgumentsNameOtherValues) {
   EXPECT_THROW(draw(make(family::normal, {"0", "1", "50", "51"}), no_names, rng), draw_error);
 }
 
+TEST(Distributions, WhichGiveValuesOnBothSidesOfOne) {
+  struct c {
+    family f;
+    std::vector<std::string> args;
+    bool straddles;
+  };
+  const c cases[] = {
+      {family::fixed, {"0.5"}, false},
+      {family::uniform, {"0.5", "2"}, true},
+      {family::uniform, {"0.1", "1"}, false},  // [0.1, 1): all below
+      {family::uniform, {"1", "5"}, false},
+      {family::loguniform, {"0.01", "3"}, true},
+      {family::loguniform, {"0.01", "0.9"}, false},
+      {family::normal, {"5", "1"}, true},  // unbounded
+      {family::normal, {"5", "1", "1", "9"}, false},
+      {family::normal, {"0.5", "1", "0", "1"}, true},  // [0, 1] holds 1
+      {family::lognormal, {"-3", "0.1"}, true},        // (0, inf)
+      {family::lognormal, {"-3", "1", "0.001", "0.5"}, false},
+      {family::intuniform, {"0", "4"}, true},
+      {family::intuniform, {"2", "8"}, false},
+      {family::intloguniform, {"1", "50"}, false},
+      {family::uniform, {"0.5", "capacity[0]"}, false},  // a bound from a key: not judged
+  };
+  for (const c& k : cases)
+    EXPECT_EQ(straddles(make(k.f, k.args), 1.0), k.straddles)
+        << family_name(k.f) << " " << k.args[0];
+  distribution choice;
+  choice.what = family::choice;
+  choice.choices = {{0.2, 0}, {0.4, 0}};
+  EXPECT_FALSE(straddles(choice, 1.0));
+  choice.choices.push_back({10, 0});
+  EXPECT_TRUE(straddles(choice, 1.0));
+}
+
 }  // namespace
 }  // namespace tarnwick::reftable

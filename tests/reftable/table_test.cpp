@@ -25,16 +25,23 @@ const std::string all_distributions =
     "mutation_rate lognormal -6 0.5\n"
     "capacity[1] intuniform 10 40\n"
     "generations intloguniform 5 20\n"
-    "propagule[1] choice 0.05 0.2 3\n"
+    "propagule[1] choice 0.05 0.2 3\n"  // proportions and a fixed size: warned
     "offspring_model choice p g x\n"
     "allee_b[1] fixed allee_a[1]+0.2\n"
     "[derived]\n"
     "theta = 4 * capacity[1] * mutation_rate\n";
 
-std::string table_of(const std::filesystem::path& folder, const std::string& options) {
+// What all_distributions makes the table modes say.
+const std::string all_distributions_warning =
+    "priors.txt, line 8: warning: the prior of propagule[1] (choice 0.05 0.2 3) gives values "
+    "below 1 and from 1 on, where a propagule value switches from a proportion of the sending "
+    "deme to a fixed number of migrants; keep it on one side of 1\n";
+
+std::string table_of(const std::filesystem::path& folder, const std::string& options,
+                     const std::string& err = "") {
   const run_result r = tarnwick_in(folder, "--table priors.txt t.txt " + options);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, err);
   return r.out;
 }
 
@@ -42,11 +49,13 @@ TEST(Table, OneSeedOneTableWhateverTheChunksAndThreads) {
   scratch dir;
   write_text(dir / "t.txt", small_template());
   write_text(dir / "priors.txt", all_distributions);
-  const std::string whole = table_of(dir.path(), "--simulations 12 --seed 99");
-  EXPECT_EQ(table_of(dir.path(), "--simulations 12 --seed 99"), whole);
-  EXPECT_NE(table_of(dir.path(), "--simulations 12 --seed 98"), whole);
+  const std::string whole =
+      table_of(dir.path(), "--simulations 12 --seed 99", all_distributions_warning);
+  EXPECT_EQ(table_of(dir.path(), "--simulations 12 --seed 99", all_distributions_warning), whole);
+  EXPECT_NE(table_of(dir.path(), "--simulations 12 --seed 98", all_distributions_warning), whole);
   for (const char* threads : {"2", "5", "16"})
-    EXPECT_EQ(table_of(dir.path(), std::string("--simulations 12 --seed 99 --threads ") + threads),
+    EXPECT_EQ(table_of(dir.path(), std::string("--simulations 12 --seed 99 --threads ") + threads,
+                       all_distributions_warning),
               whole);
 
   const table_text t = parse_table(whole);
@@ -65,9 +74,11 @@ TEST(Table, OneSeedOneTableWhateverTheChunksAndThreads) {
   }
 
   // Chunks by simulation ids are the whole table's rows, under the same comments and header.
-  const std::string a = table_of(dir.path(), "--simulations 5 --seed 99");
+  const std::string a =
+      table_of(dir.path(), "--simulations 5 --seed 99", all_distributions_warning);
   const std::string b =
-      table_of(dir.path(), "--simulations 7 --first 6 --seed 99 --output part.txt");
+      table_of(dir.path(), "--simulations 7 --first 6 --seed 99 --output part.txt",
+               all_distributions_warning);
   const std::string part = read_file(dir / "part.txt");
   const table_text ta = parse_table(a), tb = parse_table(part);
   EXPECT_EQ(ta.comments, t.comments);
@@ -89,8 +100,8 @@ TEST(Table, EveryRowIsReproducedByItsParameterFileAlone) {
     write_text(dir / "miss.gen",
                "data\nl0, l1\nPop\na , 0101 0000\nb , 0102 0202\nc , 0000 0101\n"
                "Pop\nd , 0101 0101\ne , 0101 0000\nf , 0202 0101\n");
-    const table_text t =
-        parse_table(table_of(dir.path(), "--simulations 6 --seed 5" + switches_given));
+    const table_text t = parse_table(table_of(
+        dir.path(), "--simulations 6 --seed 5" + switches_given, all_distributions_warning));
     EXPECT_EQ(t.column("chr0_loc1_pairwiseFST1_0") >= 0, !switches_given.empty());
     const bool study = switches_given.find("study") != std::string::npos;
     EXPECT_EQ(t.column("FST_0_1") == static_cast<int>(t.header.size()) - 11, study);
@@ -326,8 +337,8 @@ TEST(Table, CommandLineAndInputErrors) {
   const c cases[] = {
       {"--table priors.txt t.txt --seed 1", 1,
        "Use: ./Tarnwick --table PRIORS TEMPLATE --simulations N --seed S [--first I] [--threads T] "
-       "[--output FILE] [--max-attempts N] [--max-generations N] [--allstats] [--pwfst] [--strict] "
-       "[--no-memory-check] [--statistics study] [--missing-like FILE.gen]\n"},
+       "[--output FILE [--resume]] [--max-attempts N] [--max-generations N] [--allstats] [--pwfst] "
+       "[--strict] [--no-memory-check] [--statistics study] [--missing-like FILE.gen]\n"},
       {"--table priors.txt t.txt --simulations 2 --seed 1 --max-attempts 0", 1,
        "--max-attempts needs a whole number from 1 to 2147483647, found '0'\n"},
       {"--table priors.txt t.txt --simulations 2 --seed 1 --genotypes", 1,
@@ -366,6 +377,60 @@ TEST(Table, CommandLineAndInputErrors) {
   EXPECT_EQ(r.err,
             "the template two.txt cannot make table simulations: it holds 2 Allee sets; a table "
             "simulation runs one\n");
+}
+
+TEST(Table, TheModeWordMayStandAfterSwitchesAndOptions) {
+  scratch dir;
+  write_text(dir / "t.txt", small_template());
+  write_text(dir / "priors.txt", "growth_rate uniform 1 2\n");
+  write_text(dir / "x.gen",
+             "title\nlocA\nlocB\nPop\na1 , 0102 0101\na2 , 0101 0202\na3 , 0202 0102\nPop\n"
+             "b1 , 0102 0101\nb2 , 0101 0202\nb3 , 0202 0202\n");
+  const std::pair<std::string, std::string> orders[] = {
+      {"--table priors.txt t.txt --simulations 3 --seed 4 --allstats",
+       "--allstats --seed 4 --simulations 3 --table priors.txt t.txt"},
+      {"--table priors.txt t.txt --simulations 2 --seed 4",
+       "--strict --table priors.txt --simulations 2 t.txt --seed 4"},
+      {"--table-row 2 priors.txt t.txt --seed 1", "--seed 1 --table-row 2 priors.txt t.txt"},
+      {"--observed t.txt x.gen --allstats", "--allstats --observed t.txt x.gen"},
+      {"--observed t.txt x.gen --output o.txt", "--output o.txt --observed t.txt x.gen"},
+  };
+  for (const auto& [first, later] : orders) {
+    const run_result a = tarnwick_in(dir.path(), first);
+    const run_result b = tarnwick_in(dir.path(), later);
+    EXPECT_EQ(a.status, 0) << first << ": " << a.err;
+    EXPECT_EQ(b.status, a.status) << later;
+    EXPECT_EQ(b.out, a.out) << later;
+    EXPECT_EQ(b.err, a.err) << later;
+  }
+  // After "--" a mode word is a file name.
+  const run_result file = tarnwick_in(dir.path(), "-- --table");
+  EXPECT_EQ(file.status, 2);
+  EXPECT_EQ(file.err.rfind("An error occurred when opening the file --table", 0), 0u) << file.err;
+}
+
+TEST(Table, APropaguleValuePriorAcrossOneIsWarnedAndRefusedUnderStrict) {
+  scratch dir;
+  write_text(dir / "t.txt", small_template());
+  write_text(dir / "across.txt", "growth_rate uniform 1 2\npropagule[1] uniform 0.5 3\n");
+  write_text(dir / "below.txt", "propagule[1] uniform 0.05 0.5\n");
+  const std::string detail =
+      "the prior of propagule[1] (uniform 0.5 3) gives values below 1 and from 1 on, where a "
+      "propagule value switches from a proportion of the sending deme to a fixed number of "
+      "migrants; keep it on one side of 1";
+  const run_result warned = tarnwick_in(dir.path(), "--table-row 1 across.txt t.txt --seed 1");
+  EXPECT_EQ(warned.status, 0);
+  EXPECT_EQ(warned.err, "across.txt, line 2: warning: " + detail + "\n");
+  EXPECT_NE(warned.out, "");
+  const run_result refused =
+      tarnwick_in(dir.path(), "--table across.txt t.txt --simulations 2 --seed 1 --strict");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "across.txt, line 2: " + detail + " (refused under --strict)\n");
+  EXPECT_EQ(refused.out, "");
+  const run_result quiet =
+      tarnwick_in(dir.path(), "--table-row 1 below.txt t.txt --seed 1 --strict");
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
 }
 
 }  // namespace

@@ -150,6 +150,14 @@ std::vector<entry_case> program_cases() {
        "p.txt, line 18 (mutation rate): found '0,0005': a decimal comma would end the number at "
        "the comma; write the decimal point ('.')",
        1},
+      {"glued number",
+       file_with({{4, "2O0 replicates"}}),
+       {},
+       "p.txt",
+       "p.txt, line 4 (number of replicates): found '2O0': a number ends at a blank or the line "
+       "end, so only '2' would be read; put a blank after the number (a comment starts after a "
+       "blank)",
+       1},
       {"glued list value",
        file_with({{8, "0.1|0.5|0 Allee set"}}),
        {},
@@ -497,8 +505,7 @@ std::vector<entry_case> program_cases() {
        "--max-attempts 0 p.txt",
        "--max-attempts needs a whole number from 1 to 2147483647, found '0'",
        1},
-      {"chain bound",
-       file_with({{11, "1 x propagules"}, {23, cond}}),
+      {"chain bound", file_with({{11, "1 x propagules"}, {23, cond}}),
        [](const std::filesystem::path& folder) {
          std::ofstream(folder / "cond.txt") << "1 0\n0 1\n";  // size 1 stays 1
        },

@@ -266,6 +266,7 @@ TEST(CheckMode, RefusesWhatTheRunRefusesWithTheSameMessage) {
       {"a matrix without its row separator", edited(base, {{10, "- 0.05 / 0 -"}}), 1},
       {"retry not below the number of demes", edited(base, {{23, "2 retry"}}), 1},
       {"a word where a number belongs", edited(base, {{13, "fifty generations"}}), 1},
+      {"a letter O glued to a number", edited(base, {{4, "2O0 replicates"}}), 1},
       {"a seed file that does not exist", edited(base, {{2, "f no_seed_file.txt seed"}}), 2},
       {"a condition file that does not exist",
        edited(base, {{14, "3 3 samples"}, {22, "p offspring"}, {24, "3 no_condition_file.txt"}}),
