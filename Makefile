@@ -87,11 +87,32 @@ plots:
 	@/usr/bin/python3 -c 'import matplotlib, numpy' >/dev/null 2>&1 || sh tools/ensure-deps.sh --plots
 	/usr/bin/python3 tools/plot_results.py $(RESULTS)
 
+# The Python loaders installed as a package (pip, in a fresh virtual
+# environment) and tests/python run on it under pytest.
+.PHONY: test-python
+test-python: build
+	@sh tools/ensure-deps.sh --python-package
+	sh tools/test-python-package.sh $(BUILD)/Tarnwick
+
 # Installs Tarnwick into PREFIX/bin and its manual page into PREFIX/share/man/man1.
 PREFIX ?= /usr/local
 .PHONY: install
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The R loader as an R package (R/): install-r installs it into R's library
+# (R_LIBRARY, default R's own; as root) or another one; test-r builds the
+# package and runs R CMD check on it (its testthat tests and examples, no
+# manual: no LaTeX needed), failing on any error, warning or note.
+R_LIBRARY ?=
+.PHONY: install-r test-r
+install-r:
+	@sh tools/ensure-deps.sh --r-package
+	R CMD INSTALL $(if $(R_LIBRARY),-l $(R_LIBRARY)) R
+
+test-r:
+	@sh tools/ensure-deps.sh --r-package
+	sh tools/check-r-package.sh
 
 # Runs the program on scenarios with known answers of population-genetics
 # theory (a few minutes); verdicts, figures and index.md go to verify-results/.
@@ -126,6 +147,17 @@ docs-figures: build
 	@/usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1 || sh tools/ensure-deps.sh --plots
 	cmake --build $(BUILD) -j $(JOBS) --target growth_curve
 	/usr/bin/python3 docs/make_figures.py --growth-curve $(BUILD)/growth_curve
+
+# The HTML manual (README as its front page, the pages of docs/) with Debian's
+# mkdocs into build-docs/site/ (open build-docs/site/index.html); warnings,
+# such as a broken link, are errors. Then the links between the pages, and
+# every command of docs/tutorial.md run with its output compared.
+.PHONY: docs
+docs: build
+	@sh tools/ensure-deps.sh --docs
+	/usr/bin/python3 tools/build_docs.py --out build-docs
+	/usr/bin/python3 tests/docs/test_links.py
+	/usr/bin/python3 tests/docs/test_tutorial.py --build $(BUILD)
 
 # The chunked-run workflow on a real one-node Slurm started on this machine
 # (tools/slurm/start.sh; stopped again afterwards, also when the test fails):

@@ -273,7 +273,10 @@ std::string result_files_text(const parameters& p, const switches& sw) {
     if ((genotypes && !sw.printgenotypes) || (demography && !sw.printdemography))
       s += std::string(" (stays empty: ") + (genotypes ? "printgenotypes" : "printdemography") +
            " off)";
-    if (std::filesystem::exists(name)) s += " (exists; a run replaces it)";
+    if (const int e = why_not_creatable(name))
+      s += " (cannot be created: " + system_reason(e) + ")";
+    else if (std::filesystem::exists(name))
+      s += " (exists; a run replaces it)";
     s += "\n";
   }
   return s;
@@ -356,10 +359,16 @@ std::string describe_parameters(const parameters& p, const switches& sw,
 }
 
 int check_parameter_file(const std::string& filename, const switches& sw, std::ostream& out,
-                         std::ostream& err, bool json, bool strict, bool memory_check) {
+                         std::ostream& err, bool json, bool strict, bool memory_check,
+                         bool demography_all) {
   parameters p;
+  std::vector<std::string> extra_names;  // the files of --demography-all
   try {
     p = read_parameter_file(filename, nullptr);
+    if (demography_all) {
+      extra_names = demography_all_names(p.basename);
+      check_result_names(p, filename, extra_names);
+    }
     report_warnings(p, strict, err);
     refuse_impossible(p, sw, filename);
     refuse_beyond_memory(p, sw, memory_check ? machine_memory() : 0, filename);
@@ -377,21 +386,39 @@ int check_parameter_file(const std::string& filename, const switches& sw, std::o
     err << internal.what() << '\n';
     return internal.status();
   }
-  // The JSON is written for every file that reads: it says which result
-  // files could be created, and a script splitting the run renames them.
-  if (json) out << describe_parameters_json(p, sw, filename);
-  // A run stops here next when it cannot create its lock or a result file.
+  // The description is written for every file that reads: it says which
+  // result files could be created, and a script splitting the run renames them.
+  if (json) {
+    out << describe_parameters_json(p, sw, filename);
+  } else {
+    out << describe_parameters(p, sw, filename);
+    if (demography_all) {
+      out << "With --demography-all also:\n";
+      for (const std::string& name : extra_names) {
+        out << "  " << name;
+        if (const int e = why_not_creatable(name))
+          out << " (cannot be created: " << system_reason(e) << ")";
+        else if (std::filesystem::exists(name))
+          out << " (exists; a run replaces it)";
+        out << '\n';
+      }
+    }
+  }
+  out.flush();
+  // Then the message a run would stop with when it cannot create its lock or
+  // a result file (the listing marks every file that cannot be created).
   if (const int e = why_not_creatable(lock_name(p.basename))) {
     err << file_messages::cannot_lock(lock_name(p.basename), system_reason(e)) << '\n';
     return exit_status::write_failed;
   }
-  for (const std::string& name : result_names(p.basename)) {
+  std::vector<std::string> names = result_names(p.basename);
+  names.insert(names.end(), extra_names.begin(), extra_names.end());
+  for (const std::string& name : names) {
     if (const int e = why_not_creatable(name)) {
       err << file_messages::cannot_create(name, system_reason(e)) << '\n';
       return exit_status::write_failed;
     }
   }
-  if (!json) out << describe_parameters(p, sw, filename);
   return 0;
 }
 

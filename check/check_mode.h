@@ -18,15 +18,17 @@ namespace tarnwick {
 std::string describe_parameters(const parameters& p, const switches& sw,
                                 const std::string& filename);
 
-// Reads and checks the file, then checks that the result files could be
-// created, as a run would; on the first problem prints the run's message on err
-// and returns the run's exit status. Otherwise prints the description on out
-// and returns 0. With `json` the description is the JSON object, and it is
-// printed also when only a result file could not be created (status 4).
+// Reads and checks the file as a run would; on the first problem prints the
+// run's message on err and returns the run's exit status. A file that reads
+// gets its description on out (with `json`, the JSON object), which marks the
+// result files that could not be created; then, when a run could not create
+// its lock or a result file, the run's message on err and status 4.
 // Warnings go to err as in a run (and beside their settings); under `strict`
-// the first is an error.
+// the first is an error. demography_all: the text also names the two files
+// of --demography-all, which are checked as a run checks them (the JSON is
+// the same with or without it).
 int check_parameter_file(const std::string& filename, const switches& sw, std::ostream& out,
                          std::ostream& err, bool json = false, bool strict = false,
-                         bool memory_check = true);
+                         bool memory_check = true, bool demography_all = false);
 
 }  // namespace tarnwick

@@ -57,6 +57,8 @@ command parse_command_line(const std::vector<std::string>& arguments) {
       strict = true;
     } else if (a == "--no-memory-check") {
       c.memory_check = false;
+    } else if (a == "--demography-all") {
+      c.demography_all = true;
     } else if (bound_option("--max-attempts", most_attempts, arguments, i, c.bounds.max_attempts,
                             c.problem) ||
                bound_option("--max-generations", most_generations, arguments, i,
@@ -139,6 +141,8 @@ std::string help_text() {
          "                               (default 1000000)\n"
          "  --no-memory-check            run even when --check estimates more memory for one\n"
          "                               replicate than the machine has\n"
+         "  --demography-all             also write base_Dfile_all.txt and base_founder_all.txt:\n"
+         "                               the sizes of, and arrivals in, every colonised deme\n"
          "  --statistics study           the study statistics after the other statistics\n"
          "                               columns (also for --table and --observed)\n"
          "  --missing-like FILE.gen      the genotypes missing in the Genepop file are missing\n"

@@ -21,6 +21,7 @@ struct command {
   bool strict = false;          // every warning of the reader is an error
   run_bounds bounds;            // run: --max-attempts, --max-generations
   bool memory_check = true;     // refuse a run whose estimate exceeds the machine's memory
+  bool demography_all = false;  // run: the demography and founder files of every colonised deme
   std::string problem;          // usage: the line to print on standard error
   switch_options switches_set;  // run and check
 };

@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     case command::action::check:
       if (const int status = check_statistics_options(c, sw)) return status;
       return check_parameter_file(c.filename, sw, std::cout, std::cerr, c.json, c.strict,
-                                  c.memory_check);
+                                  c.memory_check, c.demography_all);
     case command::action::run:
       break;
   }
@@ -129,5 +129,6 @@ int main(int argc, char** argv) {
   // Off a terminal a stuck replicate says so once a minute, for logs.
   setup.notices = !isatty(STDERR_FILENO);
   setup.bounds = c.bounds;
+  setup.demography_all = c.demography_all;
   return run(p, sw, rng, setup, std::cout, std::cerr);
 }

@@ -4,11 +4,15 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/utf8.h"
+
 namespace tarnwick {
 
 namespace {
 
-std::string escaped(const std::string& text) {
+// JSON is UTF-8: bytes of another encoding (a Latin-1 file name) become U+FFFD.
+std::string escaped(const std::string& raw) {
+  const std::string text = valid_utf8(raw);
   std::string s = "\"";
   for (char c : text) {
     switch (c) {

@@ -3,6 +3,8 @@
 #include <ctime>
 #include <sstream>
 
+#include "core/utf8.h"
+
 namespace tarnwick {
 
 namespace {
@@ -19,17 +21,32 @@ std::string switches_line(const switches& sw) {
 
 std::string format_run_record(const run_record& record) {
   const bool running = record.end.empty();
+  // The record is read by scripts as UTF-8: the free text of a file saved in
+  // another encoding (a Latin-1 comment) is recorded with U+FFFD in its place.
+  const std::string parameterfile = valid_utf8(record.parameterfile);
+  const std::string parametertext = valid_utf8(record.parametertext);
+  const std::string stop = valid_utf8(record.stop);
+  const bool replaced = parameterfile != record.parameterfile ||
+                        parametertext != record.parametertext || stop != record.stop;
   std::ostringstream out;
   out << "Tarnwick run record\n"
       << "program version: " << record.version << '\n'
       << "build switches: " << switches_line(record.built) << '\n'
       << "switches in force: " << switches_line(record.sw);
   if (!record.switch_options.empty()) out << " (options " << record.switch_options << ")";
-  out << '\n'
-      << "seed: " << record.seed << '\n'
+  out << '\n';
+  if (!record.demography_all.empty()) {
+    out << demography_all_record;
+    for (const std::string& name : record.demography_all) out << ' ' << name;
+    out << " (option --demography-all)\n";
+  }
+  out << "seed: " << record.seed << '\n'
       << "seed mode: " << record.seedmode << '\n'
-      << "parameter file: " << record.parameterfile << '\n'
-      << "start time: " << record.start << '\n'
+      << "parameter file: " << parameterfile << '\n';
+  if (replaced)
+    out << "not UTF-8: the parameter file's name, its text or the stop message held bytes that "
+           "are not UTF-8, recorded here as U+FFFD\n";
+  out << "start time: " << record.start << '\n'
       << "end time: " << (running ? "(running)" : record.end) << '\n'
       << "replicates written: " << record.replicates_written << " of " << record.replicates_planned
       << '\n'
@@ -42,11 +59,11 @@ std::string format_run_record(const run_record& record) {
   out << '\n';
   if (!running)
     out << "attempts run: " << record.attempts << '\n' << "run time: " << record.seconds << " s\n";
-  if (!record.stop.empty()) out << "stopped by: " << record.stop << '\n';
+  if (!stop.empty()) out << "stopped by: " << stop << '\n';
   if (!record.settings.empty())
     out << "settings (as Tarnwick --check --json writes them):\n" << record.settings;
-  out << "parameter file text:\n" << record.parametertext;
-  if (!record.parametertext.empty() && record.parametertext.back() != '\n') out << '\n';
+  out << "parameter file text:\n" << parametertext;
+  if (!parametertext.empty() && parametertext.back() != '\n') out << '\n';
   return out.str();
 }
 

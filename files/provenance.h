@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "parameters/switches.h"
 
@@ -14,9 +15,12 @@ struct run_record {
   std::uint32_t seed = 0;
   char seedmode = 'n';
   std::string version;
-  switches built;               // what the program was built with
-  switches sw;                  // in force for this run
-  std::string switch_options;   // the command-line options that made the difference
+  switches built;              // what the program was built with
+  switches sw;                 // in force for this run
+  std::string switch_options;  // the command-line options that made the difference
+  // --demography-all: the names of the two files it adds; empty without it,
+  // so the record of a run without the option is as it always was.
+  std::vector<std::string> demography_all;
   std::string parameterfile;
   std::string parametertext;
   // Allee sets times replicates can pass the int range.
@@ -28,9 +32,13 @@ struct run_record {
   std::string start;
   std::string end;  // empty while the run goes on
   int exit_status = 0;
-  std::string stop;  // the message that stopped the run, if any
+  std::string stop;      // the message that stopped the run, if any
   std::string settings;  // the run's settings as --check --json writes them, for scripts
 };
+
+// Begins the record's line naming the files of --demography-all; the loaders
+// read those files only when the record has it.
+inline const char* const demography_all_record = "demography of every colonised deme:";
 
 // The whole text of the record; result_files writes it.
 std::string format_run_record(const run_record& record);

@@ -216,6 +216,28 @@ std::string demography_line(const history_t& history) {
   return out;
 }
 
+std::string demography_all_line(const history_t& history) {
+  std::string out;
+  for (const generation_record& record : history)
+    for (std::size_t d = 1; d < record[0].size(); ++d) put_value(out, record[0][d]);
+  out += '\n';
+  return out;
+}
+
+std::string founder_all_line(const forward_run& run) {
+  if (run.founder) return founder_line(run);
+  std::string out;
+  // Record 0 is the initial state; record t's events are generation t's migrations.
+  for (std::size_t t = 1; t < run.history.size(); ++t) {
+    const generation_record& record = run.history[t];
+    std::vector<long long> arrived(record[0].size(), 0);
+    for (std::size_t e = 1; e < record.size(); ++e) arrived[record[e][1]] += record[e][2];
+    for (std::size_t d = 1; d < arrived.size(); ++d) put_value(out, arrived[d]);
+  }
+  out += '\n';
+  return out;
+}
+
 std::string genotype_line(const std::vector<allele_state>& states) {
   std::string out;
   for (allele_state a : states) put_value(out, static_cast<long long>(a));
@@ -223,7 +245,7 @@ std::string genotype_line(const std::vector<allele_state>& states) {
   return out;
 }
 
-result_files::result_files(const std::string& basename)
+result_files::result_files(const std::string& basename, bool demography_all)
     : lock_(std::make_unique<base_lock>(basename)) {
   const std::vector<std::string> names = result_names(basename);
   try {
@@ -231,6 +253,11 @@ result_files::result_files(const std::string& basename)
     open(founder_, names[1]);
     open(genotypes_, names[2]);
     open(demography_, names[3]);
+    if (demography_all) {
+      const std::vector<std::string> all = demography_all_names(basename);
+      open(demography_all_, all[0]);
+      open(founder_all_, all[1]);
+    }
     open(record_, names[4]);
   } catch (...) {
     remove_temporaries();
@@ -279,7 +306,9 @@ void result_files::put(file& f, const std::string& text) {
 }
 
 void result_files::cut_back() {
-  for (file* f : {&output_, &founder_, &genotypes_, &demography_}) {
+  for (file* f :
+       {&output_, &founder_, &genotypes_, &demography_, &demography_all_, &founder_all_}) {
+    if (f->fd < 0) continue;  // a file of --demography-all not asked for
     // A device or FIFO cannot be cut back; nothing is kept in one anyway.
     if (truncate_to(f->fd, f->replicate_start)) f->size = f->replicate_start;
   }
@@ -300,11 +329,14 @@ void result_files::write_record(const std::string& text) {
 }
 
 void result_files::write_replicate(const replicate_lines& lines) {
-  for (file* f : {&output_, &founder_, &genotypes_, &demography_}) f->replicate_start = f->size;
+  for (file* f : {&output_, &founder_, &genotypes_, &demography_, &demography_all_, &founder_all_})
+    f->replicate_start = f->size;
   put(founder_, lines.founder);
   put(output_, lines.row);
   put(demography_, lines.demography);
   put(genotypes_, lines.genotypes);
+  put(demography_all_, lines.demography_all);
+  put(founder_all_, lines.founder_all);
   ++written_;
   if (!in_place_) put_in_place();
 }
@@ -314,8 +346,9 @@ void result_files::finish() {
 }
 
 void result_files::put_in_place() {
-  file* const all[] = {&output_, &founder_, &genotypes_, &demography_, &record_};
-  // All five are checked before any is renamed: a folder that appeared in
+  file* const all[] = {&output_,         &founder_,     &genotypes_, &demography_,
+                       &demography_all_, &founder_all_, &record_};
+  // All five (or seven) are checked before any is renamed: a folder that appeared in
   // the way since the start stops the run with the earlier files intact.
   for (const file* f : all) {
     struct stat info {};
@@ -334,7 +367,8 @@ void result_files::put_in_place() {
 }
 
 void result_files::remove_temporaries() {
-  for (file* f : {&output_, &founder_, &genotypes_, &demography_, &record_}) {
+  for (file* f : {&output_, &founder_, &genotypes_, &demography_, &demography_all_, &founder_all_,
+                  &record_}) {
     if (!f->temporary.empty()) unlink(f->temporary.c_str());
     f->temporary.clear();
     close_file(f->fd);

@@ -59,6 +59,12 @@ std::string missing_row(const row_start& start, int statistics_columns, int numb
 std::string founder_line(const forward_run& run);
 // Deme 1's size in every record.
 std::string demography_line(const history_t& history);
+// --demography-all: record after record, the sizes of demes 1 .. D-1.
+std::string demography_all_line(const history_t& history);
+// --demography-all: generation after generation, the migrants that arrived in
+// each of demes 1 .. D-1, summed from the records' migration events (a
+// conditioned run: its founder size, as in the founder file).
+std::string founder_all_line(const forward_run& run);
 std::string genotype_line(const std::vector<allele_state>& states);
 
 // One replicate's lines; an empty string writes nothing to its file.
@@ -67,9 +73,12 @@ struct replicate_lines {
   std::string row;
   std::string demography;
   std::string genotypes;
+  std::string demography_all{};  // --demography-all only (initialised: brace lists name four)
+  std::string founder_all{};
 };
 
-// The five result files of a run (the four above and the run record), kept
+// The five result files of a run (the four above and the run record), and the
+// two of --demography-all when asked for, kept
 // so that a run never leaves a file half replaced or a replicate half written:
 //
 // - It takes the base name's lock, then writes each file under its temporary
@@ -87,7 +96,8 @@ class result_files {
  public:
   // Takes the lock and creates the temporary files; throws (write_failed)
   // naming the file, or the holder of the lock, before touching any result file.
-  explicit result_files(const std::string& basename);
+  // With demography_all, also the two files of --demography-all, under the same rules.
+  explicit result_files(const std::string& basename, bool demography_all = false);
   // Removes the temporary files of a run that never put them in place.
   ~result_files();
   result_files(const result_files&) = delete;
@@ -126,6 +136,8 @@ class result_files {
   file founder_;
   file genotypes_;
   file demography_;
+  file demography_all_;  // not opened (fd -1, no name) without --demography-all
+  file founder_all_;
   file record_;
   long long written_ = 0;
   bool in_place_ = false;

@@ -48,4 +48,12 @@ input_text read_input_file(const std::string& filename) {
   return in;
 }
 
+bool has_cr_line_ends(const std::string& text) {
+  return text.find('\r') != std::string::npos && text.find('\n') == std::string::npos;
+}
+
+std::size_t byte_order_mark(const std::string& text) {
+  return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+}
+
 }  // namespace tarnwick

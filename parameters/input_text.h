@@ -20,6 +20,15 @@ struct input_text {
   bool too_long = false;  // a special file with more than max_special_input bytes
 };
 
+// The line ends every reader takes: CR LF reads as LF. A text with CRs and no
+// LF at all has CR line ends (an old Mac format), refused with its own message
+// rather than read as one long line.
+bool has_cr_line_ends(const std::string& text);
+
+// The bytes of a UTF-8 byte order mark at the start of text (3), or 0: an
+// editor's mark, not part of the first line.
+std::size_t byte_order_mark(const std::string& text);
+
 // Reads the whole file. A stop signal during a blocking open or read ends the
 // run (interrupted status); every other failure is returned, not thrown.
 input_text read_input_file(const std::string& filename);

@@ -334,6 +334,14 @@ inline std::string control_character_in_basename(unsigned char c, std::size_t po
          hex[c & 15] + " at character " + std::to_string(position) +
          "); use printable characters only";
 }
+// The result files' names go into the run record and the JSON, which are UTF-8.
+inline std::string basename_not_utf8(unsigned char c, std::size_t position) {
+  const char* const hex = "0123456789abcdef";
+  return std::string("the base name is not valid UTF-8 (byte 0x") + hex[c >> 4] + hex[c & 15] +
+         " at byte " + std::to_string(position) +
+         " is no part of a UTF-8 character); save the parameter file as UTF-8 or use ASCII "
+         "characters";
+}
 inline const std::string the_parameter_file = "parameter file";
 inline const std::string the_seed_file = "seed file";
 inline const std::string the_condition_file = "condition file";

@@ -767,7 +767,7 @@ class reader {
 // an entry far from the cause.
 std::string plain_line_ends(const std::string& source, std::string text) {
   if (text.find('\r') == std::string::npos) return text;
-  if (text.find('\n') == std::string::npos) throw error(msg::in_file(source, msg::cr_line_ends));
+  if (has_cr_line_ends(text)) throw error(msg::in_file(source, msg::cr_line_ends));
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i)

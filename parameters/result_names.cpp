@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "core/error.h"
+#include "core/utf8.h"
 #include "parameters/messages.h"
 
 namespace tarnwick {
@@ -10,6 +11,10 @@ namespace tarnwick {
 std::vector<std::string> result_names(const std::string& basename) {
   return {basename + "_output.txt", basename + "_founder.txt", basename + "_Gfile.txt",
           basename + "_Dfile.txt", basename + "_run.txt"};
+}
+
+std::vector<std::string> demography_all_names(const std::string& basename) {
+  return {basename + "_Dfile_all.txt", basename + "_founder_all.txt"};
 }
 
 std::string temporary_name(const std::string& resultname) { return resultname + temporary_suffix; }
@@ -31,7 +36,8 @@ bool same_file(const struct stat& a, const std::string& name) {
 
 }  // namespace
 
-void check_result_names(const parameters& p, const std::string& parameterfile) {
+void check_result_names(const parameters& p, const std::string& parameterfile,
+                        const std::vector<std::string>& extra) {
   auto refuse = [&](const std::string& detail) {
     throw error(
         messages::at_entry(parameterfile, line_of_basename(p), messages::entry::basename, detail),
@@ -41,7 +47,10 @@ void check_result_names(const parameters& p, const std::string& parameterfile) {
     const auto c = static_cast<unsigned char>(p.basename[i]);
     if (c < 0x20 || c == 0x7f) refuse(messages::control_character_in_basename(c, i + 1));
   }
+  if (const std::size_t bad = first_invalid_utf8(p.basename); bad != std::string::npos)
+    refuse(messages::basename_not_utf8(static_cast<unsigned char>(p.basename[bad]), bad + 1));
   std::vector<std::string> written = result_names(p.basename);
+  written.insert(written.end(), extra.begin(), extra.end());
   for (std::size_t i = 0, n = written.size(); i < n; ++i)
     written.push_back(temporary_name(written[i]));
   written.push_back(lock_name(p.basename));

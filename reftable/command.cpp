@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
+#include <new>
 #include <ostream>
 
 #include "core/error.h"
@@ -15,6 +15,7 @@
 #include "parameters/parameter_reader.h"
 #include "parameters/switches.h"
 #include "reftable/genepop.h"
+#include "reftable/input_file.h"
 #include "reftable/messages.h"
 #include "reftable/missing_like.h"
 #include "reftable/observed.h"
@@ -106,11 +107,20 @@ options parse(const std::vector<std::string>& a, std::size_t from,
   return o;
 }
 
-// A Genepop file's bytes; status 2 when it cannot be opened.
-std::string file_text(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) throw error(messages::cannot_open("Genepop file", name), exit_status::cannot_open);
-  return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// Reads a command's input files as the main program reads its parameter
+// file: with the stop signals caught and opens and reads interruptible, so a
+// stop while a FIFO waits for its writer ends the command with the reader's
+// line ("interrupted by SIGTERM"), and memory running out is said as such.
+template <class Read>
+auto read_inputs(Read read) {
+  const stop_signals stop;
+  try {
+    auto inputs = read();
+    stop_if_signalled();  // a stop that came while a regular file was read
+    return inputs;
+  } catch (const std::bad_alloc&) {
+    throw error(messages::inputs_out_of_memory, exit_status::stopped);
+  }
 }
 
 // The templates' warnings, then the prior file's; under strict the first is an error.
@@ -155,14 +165,20 @@ int make_table(const std::vector<std::string>& a, const switches& built, const s
   if (!o.max_generations.empty())
     bounds.max_generations =
         static_cast<int>(whole("--max-generations", o.max_generations, 1, most_generations));
-  table_plan t = prepare_table(o.files[0], o.files[1], o.switches_set.over(built), master, version);
+  table_plan t = read_inputs([&] {
+    return prepare_table(o.files[0], o.files[1], o.switches_set.over(built), master, version);
+  });
   report_template_warnings(t, o.strict, err);
   if (!o.switches_set.missing_like.empty()) {
-    // Every model's template must sample as the data file does.
-    for (const table_model& m : t.models)
-      t.missing = read_missing_pattern(o.switches_set.missing_like, m.templ);
+    read_inputs([&] {
+      // Every model's template must sample as the data file does.
+      for (const table_model& m : t.models)
+        t.missing = read_missing_pattern(o.switches_set.missing_like, m.templ);
+      t.missing_like_sha256 =
+          sha256_hex(read_input(o.switches_set.missing_like, messages::genepop_file));
+      return 0;
+    });
     t.sw.missing = t.missing.get();
-    t.missing_like_sha256 = sha256_hex(file_text(o.switches_set.missing_like));
   }
   t.bounds = bounds;
   // Threads run their simulations at the same time: each may take its share.
@@ -208,8 +224,9 @@ int table_row_file(const std::vector<std::string>& a, const switches& built,
   if (o.files.size() != 2 || o.seed.empty() || o.resume) usage(use);
   const std::uint64_t id = whole("--table-row", a[1], 1, max_simulation_id);
   const auto master = static_cast<std::uint32_t>(whole("--seed", o.seed, 0, 0xFFFFFFFFull));
-  const table_plan t =
-      prepare_table(o.files[0], o.files[1], o.switches_set.over(built), master, version);
+  const table_plan t = read_inputs([&] {
+    return prepare_table(o.files[0], o.files[1], o.switches_set.over(built), master, version);
+  });
   report_template_warnings(t, o.strict, err);
   refuse_stdout_as_input("parameter file", table_inputs(o.files[0], t));
   out << draw_simulation(t, id).parameterfile;
@@ -244,10 +261,13 @@ int observed(const std::vector<std::string>& a, const switches& built, std::ostr
   if (!o.repeat_unit.empty())
     unit = static_cast<int>(whole("--repeat-unit", o.repeat_unit, 1, 1000));
   if (!o.switches_set.missing_like.empty()) usage(messages::missing_like_observed);
-  const parameters templ = read_parameter_file(o.files[0], nullptr);
-  report_warnings(templ, o.strict, err);
+  parameters templ;
+  const genepop_data data = read_inputs([&] {
+    templ = read_parameter_file(o.files[0], nullptr);
+    report_warnings(templ, o.strict, err);
+    return parse_genepop(read_input(o.files[1], messages::genepop_file), o.files[1]);
+  });
   const switches sw = o.switches_set.over(built);
-  const genepop_data data = parse_genepop(file_text(o.files[1]), o.files[1]);
   deliver(observed_statistics(templ, data, o.files[1], unit, sw), o.output,
           {{"template", o.files[0]}, {"Genepop file", o.files[1]}}, out);
   return 0;

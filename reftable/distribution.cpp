@@ -39,7 +39,11 @@ std::string number_text(double v) {
   return out.str();
 }
 
+// Whole numbers a double holds exactly, each one: the bounds of the integer
+// families, so a draw is exact and never passes what a long long holds.
+constexpr double largest_whole = 9007199254740992.0;  // 2^53
 bool is_whole(double v) { return std::isfinite(v) && std::floor(v) == v; }
+bool in_whole_range(double v) { return v >= -largest_whole && v <= largest_whole; }
 
 // The argument checks shared by the literal check and the draw: an empty
 // string when the values suit the family.
@@ -73,10 +77,16 @@ std::string argument_problem(family f, const std::vector<double>& a) {
     case family::intuniform:
       if (!is_whole(a[0]) || !is_whole(a[1]) || a[0] > a[1])
         return "intuniform a b needs whole numbers a <= b, found " + values();
+      if (!in_whole_range(a[0]) || !in_whole_range(a[1]))
+        return "intuniform a b needs bounds from -2^53 to 2^53 (" + number_text(largest_whole) +
+               ", the whole numbers a double holds exactly), found " + values();
       return "";
     case family::intloguniform:
       if (!is_whole(a[0]) || !is_whole(a[1]) || a[0] < 1 || a[0] > a[1])
         return "intloguniform a b needs whole numbers 1 <= a <= b, found " + values();
+      if (!in_whole_range(a[1]))
+        return "intloguniform a b needs bounds up to 2^53 (" + number_text(largest_whole) +
+               ", the whole numbers a double holds exactly), found " + values();
       return "";
     case family::choice:
       return "";
@@ -154,7 +164,11 @@ void check_distribution(const distribution& d) {
     if (!a.names().empty()) return;  // checked when drawn
     literal.push_back(a.evaluate([](const std::string&) { return 0.0; }));
   }
-  const std::string problem = argument_problem(d.what, literal);
+  std::string problem = argument_problem(d.what, literal);
+  // A constant that is not finite (1/0) could only give refused rows.
+  if (problem.empty() && d.what == family::fixed && !std::isfinite(literal[0]))
+    problem = "fixed v needs a finite value, found " + number_text(literal[0]) + " (" +
+              d.arguments[0].text() + ")";
   if (!problem.empty()) throw expression_error(problem);
 }
 

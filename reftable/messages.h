@@ -9,12 +9,37 @@
 
 namespace tarnwick::reftable::messages {
 
+// The user's text as a message quotes it: at most 80 bytes, then "...", so a
+// line of megabytes does not fill the terminal.
+inline std::string shown(const std::string& text) {
+  constexpr std::size_t most = 80;
+  if (text.size() <= most) return text;
+  std::size_t cut = most;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+    --cut;  // a whole UTF-8 character
+  return text.substr(0, cut) + "...";
+}
 inline std::string at_line(const std::string& source, int line, const std::string& detail) {
   return source + ", line " + std::to_string(line) + ": " + detail;
 }
 inline std::string cannot_open(const std::string& what, const std::string& filename) {
   return "cannot open the " + what + " " + filename;
 }
+// reason: the system's words, or is_a_folder.
+inline std::string cannot_open(const std::string& what, const std::string& filename,
+                               const std::string& reason) {
+  return cannot_open(what, filename) + ": " + reason;
+}
+inline const std::string is_a_folder = "it is a folder";
+inline std::string not_an_input_file(const std::string& what, const std::string& filename,
+                                     const std::string& limit) {
+  return filename + ": not a " + what + " (more than " + limit + " from a pipe or device)";
+}
+inline const std::string prior_file = "prior file";
+inline const std::string genepop_file = "Genepop file";
+inline const std::string inputs_out_of_memory =
+    "out of memory while the input files were read and checked; a prior file, a template and a "
+    "Genepop file are short text";
 
 inline const std::string table_usage =
     "Use: ./Tarnwick --table PRIORS TEMPLATE --simulations N --seed S [--first I] [--threads T] "
@@ -46,6 +71,14 @@ inline std::string switch_without_effect(const std::string& option) {
 inline std::string template_refused(const std::string& templ, const std::string& why) {
   return "the template " + templ + " cannot make table simulations: " + why;
 }
+// detail: the template reader's own message.
+inline std::string model_template(const std::string& model, const std::string& detail) {
+  return "the template of model " + model + ": " + detail;
+}
+inline std::string derived_is_column(const std::string& name) {
+  return "the derived value " + name +
+         " would take the name of an output column of the table; choose another name";
+}
 inline std::string headers_differ(const std::string& a, const std::string& b) {
   return "the templates of models " + a + " and " + b +
          " give different output columns; the models of one table must share them";
@@ -69,6 +102,17 @@ inline std::string draw_failed(const std::string& source, long long sim, int lin
                                const std::string& detail) {
   return source + ", line " + std::to_string(line) + ", simulation " + std::to_string(sim) + ": " +
          detail;
+}
+// The Genepop slips whose plain reading would name a far-off line.
+inline std::string pop_line_with_comma(const std::string& line) {
+  return "'" + shown(line) +
+         "' is not a Pop line: a Pop line is 'Pop' alone or followed by a blank and a name, "
+         "without a comma (with it, the line is an individual labelled Pop)";
+}
+inline std::string individual_before_pop(const std::string& line) {
+  return "'" + shown(line) +
+         "' is an individual (a label, a comma, genotypes), but no Pop line stands before it; "
+         "the lines above it are locus names: is the first Pop line missing?";
 }
 inline std::string table_stopped(long long rows) {
   return " (table stopped; " + std::to_string(rows) + " rows are complete)";

@@ -1,10 +1,8 @@
 #include "reftable/missing_like.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "core/error.h"
 #include "reftable/genepop.h"
+#include "reftable/input_file.h"
 #include "reftable/messages.h"
 #include "reftable/observed.h"
 
@@ -12,10 +10,7 @@ namespace tarnwick::reftable {
 
 std::shared_ptr<const missing_pattern> read_missing_pattern(const std::string& file,
                                                             const parameters& templ) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw error(messages::cannot_open("Genepop file", file), exit_status::cannot_open);
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const genepop_data data = parse_genepop(text, file);
+  const genepop_data data = parse_genepop(read_input(file, messages::genepop_file), file);
   check_genepop_shape(templ, data, file);
   auto pattern = std::make_shared<missing_pattern>();
   for (const auto& population : data.populations) {

@@ -1,10 +1,9 @@
 #include "reftable/table_plan.h"
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "core/error.h"
+#include "core/stop_signal.h"
 #include "files/result_files.h"
 #include "parameters/parameter_reader.h"
 #include "reftable/messages.h"
@@ -13,11 +12,6 @@
 
 namespace tarnwick::reftable {
 namespace {
-
-std::string file_bytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::string> split(const std::string& line) {
   std::istringstream in(line);
@@ -38,6 +32,32 @@ void check_template(const std::string& name, const parameters& p) {
             name, "it holds " + std::to_string(p.propagules.size()) +
                       " propagule values; a table simulation is one replicate, which uses one"),
         exit_status::usage);
+}
+
+// A model's own template is read where the prior file names it: a fault in
+// it (a missing file above all) says which line of the prior file that was.
+parameters read_template(const prior_file& priors, const model& m, const std::string& name,
+                         std::string& text) {
+  if (m.templatefile.empty()) return read_parameter_file(name, nullptr, &text);
+  try {
+    return read_parameter_file(name, nullptr, &text);
+  } catch (const error& e) {
+    if (stop_signals::received()) throw;  // a stop while a FIFO was opened or read
+    throw error(messages::at_line(priors.source, m.templateline,
+                                  messages::model_template(m.name, e.what())),
+                e.status());
+  }
+}
+
+// A derived value is a column of its own: it must not share a name with one
+// of the output row's columns (the table would hold two 'tau').
+void check_derived_names(const prior_file& priors, const std::vector<std::string>& columns) {
+  for (const model& m : priors.models)
+    for (const derived_value& d : m.derived)
+      for (const std::string& c : columns)
+        if (c == d.name)
+          throw error(messages::at_line(priors.source, d.line, messages::derived_is_column(d.name)),
+                      exit_status::usage);
 }
 
 void add_once(std::vector<std::string>& list, const std::string& name) {
@@ -61,7 +81,20 @@ table_plan prepare_table(const std::string& priorfile, const std::string& templa
     table_model tm;
     tm.m = m;
     tm.templatefile = m.templatefile.empty() ? templatefile : m.templatefile;
-    tm.templ = read_parameter_file(tm.templatefile, nullptr);
+    // Each file is read once, also when several models share it (a FIFO gives its text once).
+    bool known = false;
+    for (const table_model& earlier : t.models)
+      if (earlier.templatefile == tm.templatefile) {
+        tm.templ = earlier.templ;
+        tm.template_sha256 = earlier.template_sha256;
+        known = true;
+        break;
+      }
+    if (!known) {
+      std::string text;
+      tm.templ = read_template(t.priors, m, tm.templatefile, text);
+      tm.template_sha256 = sha256_hex(text);
+    }
     check_template(tm.templatefile, tm.templ);
     check_against_template(t.priors, m, tm.templ);
     if (sw.studystats && tm.templ.mutationmodel == 'j')
@@ -80,6 +113,7 @@ table_plan prepare_table(const std::string& priorfile, const std::string& templa
     for (const derived_value& d : m.derived) add_once(t.derived_columns, d.name);
     t.models.push_back(std::move(tm));
   }
+  check_derived_names(t.priors, t.output_columns);
   return t;
 }
 
@@ -91,8 +125,7 @@ std::string table_header(const table_plan& t) {
   bool own = false;
   for (const table_model& m : t.models) own |= !m.m.templatefile.empty();
   for (const table_model& m : t.models) {
-    out << "# template-sha256 " << (own ? m.m.name + " " : "")
-        << sha256_hex(file_bytes(m.templatefile)) << '\n';
+    out << "# template-sha256 " << (own ? m.m.name + " " : "") << m.template_sha256 << '\n';
     if (!own) break;
   }
   out << "# master-seed " << t.master << '\n';

@@ -19,6 +19,7 @@ struct table_model {
   model m;
   std::string templatefile;
   parameters templ;
+  std::string template_sha256;  // of the bytes the template was read from
 };
 
 // A table's default bound on attempts per simulation, far below a run's: a

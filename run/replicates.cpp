@@ -136,7 +136,7 @@ forward_run metapopulation_run(const parameters& p, const std::array<double, 3>&
 replicate_lines run_replicate(const parameters& p, const switches& sw,
                               const std::array<double, 3>& allee, int r, int statistics_columns,
                               engine& rng, std::ostream* trace, progress& shown,
-                              const run_bounds& bounds) {
+                              const run_bounds& bounds, bool demography_all) {
   if (trace) *trace << replicate_trace::simulation_number << r + 1 << '\n';
   const double propagule = p.propagule(r);
   if (trace) *trace << replicate_trace::founder_size << propagule << '\n';
@@ -149,6 +149,10 @@ replicate_lines run_replicate(const parameters& p, const switches& sw,
   const row_start start =
       make_row_start(run, finaldensity(run.history, p.capacities), prop_occupied(run.history));
   if (sw.printdemography) lines.demography = demography_line(run.history);
+  if (demography_all) {
+    lines.demography_all = demography_all_line(run.history);
+    lines.founder_all = founder_all_line(run);
+  }
   if (maximum(run.samplesizes) == 0) {
     if (trace) *trace << replicate_trace::no_samples << '\n';
     lines.row = missing_row(start, statistics_columns, p.numberofdemes);
@@ -173,14 +177,14 @@ replicate_lines run_replicate(const parameters& p, const switches& sw,
 
 void run_replicates(const parameters& p, const switches& sw, int statistics_columns, engine& rng,
                     result_files& files, std::ostream* trace, progress& shown,
-                    const run_bounds& bounds) {
+                    const run_bounds& bounds, bool demography_all) {
   for (std::size_t s = 0; s < p.alleesets.size(); ++s) {
     for (int r = 0; r < p.replicates; ++r) {
       // A stop leaves the files with whole replicates only.
       stop_if_signalled();
       shown.replicate(static_cast<int>(s), r);
-      files.write_replicate(
-          run_replicate(p, sw, p.alleesets[s], r, statistics_columns, rng, trace, shown, bounds));
+      files.write_replicate(run_replicate(p, sw, p.alleesets[s], r, statistics_columns, rng, trace,
+                                          shown, bounds, demography_all));
     }
   }
 }

@@ -22,11 +22,14 @@ import math
 
 import numpy as np
 
+from . import file_rules
 from .records import TarnwickError, read_run
 from .tables import load
 
 STEPWISE_OFFSET = 500
 MISSING = -9
+# The run's files an export reads, after its base name: never its output.
+RUN_FILES = ("_output.txt", "_founder.txt", "_Dfile.txt", "_Gfile.txt", "_run.txt")
 
 
 def _replicate(tables, allele_set, replicate):
@@ -116,7 +119,9 @@ def structure_text(tables, recombination, allele_set, replicate, map_distances=F
 
 def export(base, format, replicate, outfile, allele_set=1, map_distances=False):
     """Writes replicate `replicate` (from 1) of Allee set `allele_set` (from 1) of the run
-    `base` as Genepop ("genepop") or STRUCTURE ("structure") to outfile."""
+    `base` as Genepop ("genepop") or STRUCTURE ("structure") to outfile, under the
+    program's file rules (file_rules.py): never one of the run's files, replaced whole.
+    Raises file_rules.OutputError (with the exit status) when outfile cannot be written."""
     base = str(base)
     run = read_run(base)
     if run.first.model == "j":
@@ -131,6 +136,5 @@ def export(base, format, replicate, outfile, allele_set=1, map_distances=False):
         text = structure_text(tables, run.first.recombination, allele_set, replicate, map_distances)
     else:
         raise TarnwickError(f"unknown format {format!r}: genepop or structure")
-    with open(outfile, "w") as f:
-        f.write(text)
+    file_rules.write_whole(outfile, text, [("run's file", base + s) for s in RUN_FILES])
     return outfile

@@ -7,6 +7,8 @@ SETTINGS_LINE = "settings (as Tarnwick --check --json writes them):"
 CHECK_FORMAT = "tarnwick-check 1"
 SINGLE = "Tarnwick run record"
 MERGED = "Tarnwick chunked run record"
+# The line of a run with --demography-all, naming its two files of every colonised deme.
+DEMOGRAPHY_ALL = "demography of every colonised deme:"
 
 
 class TarnwickError(Exception):
@@ -44,8 +46,11 @@ class Part:
 class Run:
     """What the loaders need from a run record."""
 
-    def __init__(self, record_name, merged, parts):
+    def __init__(self, record_name, merged, parts, demography_all=False):
         self.record_name = record_name
+        # Whether this run wrote base_Dfile_all.txt and base_founder_all.txt: a file of
+        # those names left by an earlier run is not this run's.
+        self.demography_all = demography_all
         self.merged = merged
         self.parts = parts
         first = parts[0]
@@ -88,12 +93,14 @@ def read_run(base):
     """The Run of base_run.txt (base is the result files' name without the suffix)."""
     name = base + "_run.txt"
     try:
-        with open(name, newline="") as f:
+        # A record's free text (the parameter file's comments) may not be UTF-8.
+        with open(name, newline="", encoding="utf-8", errors="replace") as f:
             lines = f.read().split("\n")
     except OSError as e:
         raise TarnwickError(f"cannot read the run record {name}: {e.strerror}") from None
     if lines[0] == SINGLE:
-        return Run(name, False, [Part(_settings_of(lines, name), name)])
+        return Run(name, False, [Part(_settings_of(lines, name), name)],
+                   any(line.startswith(DEMOGRAPHY_ALL) for line in lines))
     if lines[0] == MERGED:
         starts = [i for i, line in enumerate(lines) if line.startswith("=== chunk ")]
         if not starts:

@@ -107,19 +107,40 @@ def _long_lines(name, lines, ids, what):
     return join(sets), join(reps), join(positions), join(values)
 
 
-def _demography(base, ids):
-    name = base + "_Dfile.txt"
-    s, r, t, v = _long_lines(name, _lines(name, required=False), ids, "size")
-    return pd.DataFrame({"allele_set": s, "replicate": r, "generation": t,
-                         "deme": np.ones(len(v), np.int64), "size": v})
+def _per_deme(name, lines, ids, what, colonised):
+    """_long_lines of a file of --demography-all, whose lines hold the values of the
+    colonised demes 1 .. D-1 side by side for each generation: positions become
+    (generation index from 0, deme)."""
+    for k, line in enumerate(lines):
+        if len(line.split()) % colonised:
+            raise TarnwickError(f"{name}, line {k + 1}: {len(line.split())} values, not a "
+                                f"multiple of the {colonised} colonised demes")
+    s, r, t, v = _long_lines(name, lines, ids, what)
+    return s, r, t // colonised, t % colonised + 1, v
 
 
-def _founders(base, ids, conditioned):
-    name = base + "_founder.txt"
-    s, r, t, v = _long_lines(name, _lines(name, required=False), ids, "founder size")
+def _demography(base, ids, run):
+    if run.demography_all:
+        name = base + "_Dfile_all.txt"
+        s, r, t, d, v = _per_deme(name, _lines(name), ids, "size", run.first.demes - 1)
+    else:
+        name = base + "_Dfile.txt"
+        s, r, t, v = _long_lines(name, _lines(name, required=False), ids, "size")
+        d = np.ones(len(v), np.int64)
+    return pd.DataFrame({"allele_set": s, "replicate": r, "generation": t, "deme": d, "size": v})
+
+
+def _founders(base, ids, run):
+    if run.demography_all:
+        name = base + "_founder_all.txt"
+        s, r, t, d, v = _per_deme(name, _lines(name), ids, "founder size", run.first.demes - 1)
+    else:
+        name = base + "_founder.txt"
+        s, r, t, v = _long_lines(name, _lines(name, required=False), ids, "founder size")
+        d = np.ones(len(v), np.int64)
     # The conditioned run writes one founder size and no generations.
-    generation = pd.array([pd.NA] * len(v) if conditioned else t + 1, dtype="Int64")
-    return pd.DataFrame({"allele_set": s, "replicate": r, "generation": generation,
+    generation = pd.array([pd.NA] * len(v) if run.first.conditioned else t + 1, dtype="Int64")
+    return pd.DataFrame({"allele_set": s, "replicate": r, "generation": generation, "deme": d,
                          "immigrants": v})
 
 
@@ -202,7 +223,9 @@ def load(base):
 
     Returns {"output", "demography", "founders", "genotypes"}: DataFrames, the last
     three in long form; a file that stayed empty gives an empty table with the
-    same columns. Raises TarnwickError naming the file and line of a problem."""
+    same columns. demography and founders follow deme 1, or every colonised deme
+    (column deme) when the run had --demography-all. Raises TarnwickError naming
+    the file and line of a problem."""
     base = str(base)
     for suffix in ("_output.txt", "_founder.txt", "_Dfile.txt", "_Gfile.txt", "_run.txt"):
         if base.endswith(suffix):
@@ -212,7 +235,7 @@ def load(base):
     ids = list(zip(output["allele_set"], output["replicate"]))
     return {
         "output": output,
-        "demography": _demography(base, ids),
-        "founders": _founders(base, ids, run.first.conditioned),
+        "demography": _demography(base, ids, run),
+        "founders": _founders(base, ids, run),
         "genotypes": _genotypes(base, run, output, analysed),
     }

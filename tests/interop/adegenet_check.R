@@ -6,7 +6,7 @@
 # loci, and each locus's FST recomputed from adegenet's allele counts with
 # Tarnwick's estimator (unbiased diversities, H_S weighted by pairs of copies).
 #
-#   Rscript adegenet_check.R R/tarnwick.R BASE GENFILE_PREFIX [BASE GENFILE_PREFIX ...]
+#   Rscript adegenet_check.R R/R/tarnwick.R BASE GENFILE_PREFIX [BASE GENFILE_PREFIX ...]
 #
 # GENFILE_PREFIX + "_a<set>_r<replicate>.gen" are the exports of the analysed
 # replicates of BASE. Ends with status 1 and the differences on a mismatch.

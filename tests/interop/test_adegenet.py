@@ -31,7 +31,7 @@ RUNS = {
 
 def main():
     with tempfile.TemporaryDirectory(prefix="tarnwick-interop-") as tmp:
-        args = [os.path.join(REPO, "R", "tarnwick.R")]
+        args = [os.path.join(REPO, "R", "R", "tarnwick.R")]
         for name, (example, replace) in RUNS.items():
             base = fixtures.run(os.path.join(tmp, name), fixtures.edited(example, replace),
                                 ["--allstats", "--genotypes"])

@@ -9,6 +9,7 @@ Debian's python3-pandas.
 
 import os
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -17,7 +18,9 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.dont_write_bytecode = True  # no cache files in the checkout
-sys.path.insert(0, os.path.join(REPO, "python"))
+# The checkout's package, unless the test is of an installed one (make test-python).
+if not os.environ.get("TARNWICK_TEST_INSTALLED"):
+    sys.path.insert(0, os.path.join(REPO, "python"))
 sys.path.insert(0, os.path.join(REPO, "tests"))
 
 import numpy as np  # noqa: E402
@@ -185,7 +188,7 @@ class LoadTest(unittest.TestCase):
                 t = tarnwick.load(Runs.base(name))
                 out, dem, fou = t["output"], t["demography"], t["founders"]
                 self.assertEqual(list(dem.columns), ["allele_set", "replicate", "generation", "deme", "size"])
-                self.assertEqual(list(fou.columns), ["allele_set", "replicate", "generation", "immigrants"])
+                self.assertEqual(list(fou.columns), ["allele_set", "replicate", "generation", "deme", "immigrants"])
                 records = dem.groupby(["allele_set", "replicate"]).size()
                 self.assertEqual(list(records), list(out["tau"]))
                 last = dem.groupby(["allele_set", "replicate"])["size"].last()
@@ -199,6 +202,29 @@ class LoadTest(unittest.TestCase):
                     self.assertEqual(fou.groupby(["allele_set", "replicate"])["generation"].min().unique().tolist(), [1])
                 if name == "target":
                     self.assertGreater(records.nunique(), 1)  # lines of different lengths
+
+    def test_every_colonised_deme_with_demography_all(self):
+        for name in ("three_demes", "target", "conditioned"):
+            with self.subTest(run=name):
+                example, replace = FIXTURES[name]
+                base = run(os.path.join(Runs.scratch(), name + "_all"), edited(example, replace),
+                           ["--allstats", "--genotypes", "--demography", "--demography-all"])
+                every, deme1 = tarnwick.load(base), tarnwick.load(Runs.base(name))
+                demes = tarnwick.read_run(base).first.demes
+                for table in ("demography", "founders"):
+                    t = every[table]
+                    self.assertEqual(sorted(t["deme"].unique()), list(range(1, demes)))
+                    one = t[t["deme"] == 1].reset_index(drop=True)
+                    pd.testing.assert_frame_equal(one, deme1[table])
+                    # as many rows for every deme, generation by generation
+                    self.assertEqual(t.groupby("deme").size().nunique(), 1)
+                last = every["demography"].groupby(["allele_set", "replicate", "deme"])["size"].last()
+                for d in range(1, demes):
+                    self.assertEqual(list(last.xs(d, level="deme")),
+                                     list(every["output"][f"finaldemesize_{d}"]))
+                # A later run without the option: its record does not name the old files.
+                shutil.copy(Runs.base(name) + "_run.txt", base + "_run.txt")
+                self.assertEqual(sorted(tarnwick.load(base)["demography"]["deme"].unique()), [1])
 
     def test_model_j_names_every_cell_once(self):
         t = tarnwick.load(Runs.base("spectrum"))
@@ -258,6 +284,36 @@ class LoadTest(unittest.TestCase):
             f.write(record.replace(tarnwick.records.SETTINGS_LINE, "settings:"))
         with self.assertRaisesRegex(tarnwick.TarnwickError, "holds no settings"):
             tarnwick.load(broken)
+
+    def test_a_record_of_a_latin1_parameter_file_is_utf8_and_both_loaders_read_one_that_is_not(self):
+        # A comment in Latin-1 (é is the byte 0xe9): the program records U+FFFD in its
+        # place; a record written before that holds the raw byte, which both loaders
+        # still read (its free text leniently).
+        folder = os.path.join(Runs.scratch(), "latin1")
+        text = edited("colonisation.txt", {1: "caf\xe9 run", 3: "latin base", 4: "2 replicates"})
+        os.makedirs(folder)
+        with open(os.path.join(folder, "p.txt"), "wb") as f:
+            f.write(text.encode("latin-1"))
+        p = subprocess.run([binary(), "p.txt"], cwd=folder, capture_output=True, timeout=300)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        base = os.path.join(folder, "latin")
+        with open(base + "_run.txt", "rb") as f:
+            record = f.read()
+        self.assertIn("caf\ufffd run\n".encode(), record.decode("utf-8").encode())
+        self.assertNotIn(b"\xe9", record)
+        old = os.path.join(folder, "old")
+        os.makedirs(old)
+        for suffix in exports.RUN_FILES:
+            shutil.copy(base + suffix, os.path.join(old, "latin" + suffix))
+        with open(os.path.join(old, "latin_run.txt"), "wb") as f:
+            f.write(record.replace("caf\ufffd".encode(), b"caf\xe9"))
+        for b in (base, os.path.join(old, "latin")):
+            self.assertEqual(len(tarnwick.load(b)["output"]), 4, b)
+            if shutil.which("Rscript"):
+                r = subprocess.run(["Rscript", "-e", f'source("{os.path.join(REPO, "R", "R", "tarnwick.R")}"); '
+                                    f'cat(nrow(read_tarnwick("{b}")$output))'],
+                                   capture_output=True, text=True, timeout=300)
+                self.assertEqual((r.returncode, r.stdout), (0, "4"), r.stderr)
 
 
 class ExportTest(unittest.TestCase):
@@ -341,6 +397,58 @@ class ExportTest(unittest.TestCase):
         self.assertEqual(exports.map_distance(0.5), -1)
         with self.assertRaisesRegex(tarnwick.TarnwickError, "model 'j' draws no allele states"):
             tarnwick.export(Runs.base("spectrum"), "structure", 1, os.path.join(Runs.scratch(), "j.str"))
+
+    def test_an_export_never_replaces_an_input_and_replaces_its_output_whole(self):
+        folder = os.path.join(Runs.scratch(), "exported")
+        shutil.copytree(os.path.dirname(Runs.base("three_demes")), folder, symlinks=True)
+        base = os.path.join(folder, "three")
+        r = str(int(tarnwick.load(base)["genotypes"]["replicate"].iloc[0]))
+        export = lambda out: command_line(["export", "--format", "genepop", "--replicate", r,
+                                           base, out])
+        os.symlink(base + "_Gfile.txt", os.path.join(folder, "soft.gen"))
+        os.link(base + "_run.txt", os.path.join(folder, "hard.gen"))
+
+        def snapshot():
+            files = {}
+            for n in os.listdir(folder):
+                if os.path.isfile(os.path.join(folder, n)):
+                    with open(os.path.join(folder, n), "rb") as f:
+                        files[n] = f.read()
+            return files
+        before = snapshot()
+        for out in (base + "_output.txt", base + "_Gfile.txt", os.path.join(folder, "soft.gen"),
+                    os.path.join(folder, "hard.gen")):
+            self.assertEqual(export(out), 1, out)
+        self.assertEqual(snapshot(), before)
+        # Through a link the target is replaced whole and the link stays.
+        target = os.path.join(Runs.scratch(), "target.gen")
+        link = os.path.join(Runs.scratch(), "link.gen")
+        with open(target, "w") as f:
+            f.write("earlier\n")
+        os.symlink(target, link)
+        self.assertEqual(export(link), 0)
+        self.assertTrue(os.path.islink(link))
+        with open(target) as f:
+            self.assertTrue(f.read().startswith("Tarnwick"))
+        # A write that fails (a file-size limit) leaves the earlier file as it was, and no
+        # temporary or lock file.
+        failed = subprocess.run(
+            ["sh", "-c", 'ulimit -f 1 && exec "$@"', "sh", "/usr/bin/python3", "-m", "tarnwick",
+             "export", "--format", "genepop", "--replicate", r, base, "--", target],
+            cwd=Runs.scratch(), capture_output=True, text=True, timeout=120,
+            env=dict(os.environ, PYTHONPATH=os.path.join(REPO, "python")))
+        self.assertEqual(failed.returncode, 4, failed.stderr)
+        self.assertIn("File too large", failed.stderr)
+        with open(target) as f:
+            self.assertTrue(f.read().startswith("Tarnwick"))
+        self.assertEqual([n for n in os.listdir(Runs.scratch()) if n.startswith("target.gen.")], [])
+        # A FIFO is written directly (it has nothing to replace) and stays a FIFO.
+        fifo = os.path.join(Runs.scratch(), "export.fifo")
+        os.mkfifo(fifo)
+        reader = subprocess.Popen(["cat", fifo], stdout=subprocess.PIPE)
+        self.assertEqual(export(fifo), 0)
+        self.assertTrue(reader.communicate(timeout=60)[0].startswith(b"Tarnwick"))
+        self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
 
 
 def main():

@@ -352,7 +352,7 @@ TEST(Table, CommandLineAndInputErrors) {
       {"--table priors.txt t.txt --simulations 2 --seed 1 --threads 0", 1,
        "--threads needs a whole number from 1 to 256, found '0'\n"},
       {"--table missing.txt t.txt --simulations 2 --seed 1", 2,
-       "cannot open the prior file missing.txt\n"},
+       "cannot open the prior file missing.txt: No such file or directory\n"},
       {"--table priors.txt missing.txt --simulations 2 --seed 1", 2,
        "An error occurred when opening the file missing.txt: No such file or directory\n"},
       {"--table-row 0 priors.txt t.txt --seed 1", 1,

@@ -457,6 +457,12 @@ std::vector<entry_case> program_cases() {
        "p.txt",
        at(3, e::basename, messages::control_character_in_basename(1, 2)),
        1},
+      {"base name not UTF-8",
+       file_with({{3, "caf\xe9 base"}}),
+       {},
+       "p.txt",
+       at(3, e::basename, messages::basename_not_utf8(0xe9, 4)),
+       1},
       {"result file is an input", file_with({{3, "p base"}}),
        [](const std::filesystem::path& folder) {
          std::filesystem::create_symlink("p.txt", folder / "p_Gfile.txt");

@@ -13,7 +13,9 @@
 #include <sstream>
 
 #include "core/error.h"
+#include "core/utf8.h"
 #include "files/messages.h"
+#include "files/provenance.h"
 #include "files/result_files.h"
 #include "parameters/condition_file.h"
 #include "parameters/parameter_reader.h"
@@ -348,6 +350,31 @@ TEST(RunRecord, EndOfRunFigures) {
   EXPECT_EQ(err.str(), "Tarnwick: 4 of 4 replicates written, " + std::to_string(tries) +
                            " attempts in 0:00; result files " + p.basename + "_output.txt, " +
                            p.basename + "_founder.txt, " + p.basename + "_run.txt\n");
+}
+
+TEST(RunRecord, IsUtf8WhateverTheParameterFileHolds) {
+  run_record r;
+  r.version = "test";
+  r.start = "start";
+  r.parameterfile = "caf\xC3\xA9.txt";
+  r.parametertext = "caf\xC3\xA9 header\nn 1 seed\n";
+  // Valid UTF-8 is recorded byte for byte, with no note.
+  std::string record = format_run_record(r);
+  EXPECT_EQ(record.find("not UTF-8"), std::string::npos);
+  EXPECT_EQ(record.substr(record.find("parameter file text:\n") + 21), r.parametertext);
+  // Latin-1 (0xe9) in the name, the text and the stop message: U+FFFD, said once.
+  r.parameterfile = "caf\xE9.txt";
+  r.parametertext = "caf\xE9 header\nn 1 seed\n";
+  r.stop = "cannot open caf\xE9";
+  r.end = "end";
+  record = format_run_record(r);
+  EXPECT_EQ(first_invalid_utf8(record), std::string::npos);
+  const auto lines = lines_of(record);
+  EXPECT_EQ(lines[6], "parameter file: caf\xEF\xBF\xBD.txt");
+  EXPECT_EQ(lines[7].rfind("not UTF-8: ", 0), 0u);
+  EXPECT_NE(record.find("stopped by: cannot open caf\xEF\xBF\xBD\n"), std::string::npos);
+  EXPECT_EQ(record.substr(record.find("parameter file text:\n") + 21),
+            "caf\xEF\xBF\xBD header\nn 1 seed\n");
 }
 
 TEST(RunRecord, ClockSeedIsRecordedAndRepeatsTheRun) {

@@ -246,6 +246,21 @@ TEST(CheckMode, NamesResultFilesARunWouldReplaceAndLeavesThemAlone) {
   EXPECT_EQ(files_in(folder.path()), (std::vector<std::string>{"p.txt", "test_output.txt"}));
 }
 
+TEST(CheckMode, ListsAFileWhoseResultFilesCannotBeCreatedThenSaysWhy) {
+  const testing::scratch folder;
+  std::ofstream(folder / "p.txt") << example("colonisation.txt");
+  std::filesystem::create_directory(folder / "test_Dfile.txt");
+  const run_result r = tarnwick_in(folder.path(), "--check p.txt");
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.out.rfind("p.txt reads without errors", 0), 0u);
+  EXPECT_NE(r.out.find("\n  test_Dfile.txt (cannot be created: Is a directory)\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("\nSwitches in force: "), std::string::npos);
+  EXPECT_EQ(r.err, "Cannot create the result file test_Dfile.txt: Is a directory\n");
+  EXPECT_EQ(files_in(folder.path()), (std::vector<std::string>{"p.txt", "test_Dfile.txt"}));
+  EXPECT_TRUE(std::filesystem::is_empty(folder / "test_Dfile.txt"));
+}
+
 // Files the run refuses: the check must give the run's message and status,
 // and neither may leave a file behind.
 struct refusal {
@@ -294,7 +309,11 @@ TEST(CheckMode, RefusesWhatTheRunRefusesWithTheSameMessage) {
     EXPECT_EQ(check.status, run.status);
     EXPECT_NE(run.err, "");
     EXPECT_EQ(check.err, run.err);
-    EXPECT_EQ(check.out, "");
+    // A file that reads is listed even when its result files cannot be created.
+    if (c.status == 4)
+      EXPECT_EQ(check.out.rfind("p.txt reads without errors", 0), 0u) << check.out;
+    else
+      EXPECT_EQ(check.out, "");
     const std::vector<std::string> input = c.text.empty() && !c.folder
                                                ? std::vector<std::string>{}
                                                : std::vector<std::string>{"p.txt"};

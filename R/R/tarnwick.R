@@ -1,6 +1,8 @@
-# Tarnwick's result files as R data frames, one file to source:
+# Tarnwick's result files as R data frames: the code of the R package in R/
+# (R CMD INSTALL R, then library(tarnwick)), and a file that can still be
+# sourced on its own where nothing can be installed:
 #
-#   source("R/tarnwick.R")
+#   source("R/R/tarnwick.R")
 #   t <- read_tarnwick("results/test")   # list(output, demography, founders, genotypes)
 #
 # Base R only (jsonlite is used when it is installed, else a small reader of
@@ -25,7 +27,9 @@ tarnwick_lines <- function(name, required = TRUE) {
   size <- file.size(name)
   if (size == 0) return(character(0))
   text <- readChar(name, size, useBytes = TRUE)
-  if (substr(text, nchar(text, "bytes"), nchar(text, "bytes")) != "\n")
+  # A run record's free text (the parameter file's comments) may not be UTF-8.
+  if (!validUTF8(text)) text <- iconv(text, "UTF-8", "UTF-8", sub = "\uFFFD")
+  if (!endsWith(text, "\n"))
     tarnwick_stop(name, " ends in the middle of a line: the run did not finish")
   lines <- strsplit(text, "\n", fixed = TRUE)[[1]]
   # strsplit drops the piece after the last line end only; a final empty line stays
@@ -120,9 +124,12 @@ tarnwick_read_run <- function(base) {
   name <- paste0(base, "_run.txt")
   lines <- tarnwick_lines(name)
   if (length(lines) == 0) tarnwick_stop(name, " is empty")
+  demography_all <- FALSE
   if (lines[1] == "Tarnwick run record") {
     parts <- list(tarnwick_part(lines, name))
     merged <- FALSE
+    # --demography-all: files of that name left by an earlier run are not this run's
+    demography_all <- any(startsWith(lines, "demography of every colonised deme:"))
   } else if (lines[1] == "Tarnwick chunked run record") {
     starts <- grep("^=== chunk ", lines)
     if (length(starts) == 0) tarnwick_stop(name, ": a chunked run record without chunks")
@@ -133,7 +140,7 @@ tarnwick_read_run <- function(base) {
   } else {
     tarnwick_stop(name, " is not a Tarnwick run record")
   }
-  list(parts = parts, merged = merged, first = parts[[1]])
+  list(parts = parts, merged = merged, first = parts[[1]], demography_all = demography_all)
 }
 
 # (allele_set, replicate, propagule) of every row in file order, numbers from 1.
@@ -292,21 +299,30 @@ read_tarnwick <- function(base, data.table = FALSE) {
   out <- o$table
   n <- nrow(out)
 
-  dname <- paste0(base, "_Dfile.txt")
-  d <- tarnwick_long(dname, tarnwick_lines(dname, FALSE), n, "size")
+  # Deme 1's files, or with --demography-all those of every colonised deme,
+  # whose lines hold demes 1 .. D-1 side by side for each generation.
+  colonised <- if (run$demography_all) run$first$demes - 1L else 1L
+  per_deme <- function(suffix, what) {
+    name <- paste0(base, if (run$demography_all) sub("\\.txt$", "_all.txt", suffix) else suffix)
+    l <- tarnwick_long(name, tarnwick_lines(name, run$demography_all), n, what)
+    if (any(l$lengths %% colonised != 0))
+      tarnwick_stop(name, ", line ", which(l$lengths %% colonised != 0)[1], ": not a multiple of the ",
+                    colonised, " colonised demes")
+    position <- sequence(l$lengths) - 1L
+    c(l, list(index = as.integer(position %/% colonised), deme = as.integer(position %% colonised + 1L)))
+  }
+  d <- per_deme("_Dfile.txt", "size")
   demography <- data.frame(allele_set = rep(out$allele_set, d$lengths)[seq_along(d$values)],
                            replicate = rep(out$replicate, d$lengths)[seq_along(d$values)],
-                           generation = as.integer(sequence(d$lengths) - 1L),
-                           deme = rep(1L, length(d$values)), size = d$values)
+                           generation = d$index, deme = d$deme, size = d$values)
   if (length(d$values) == 0) demography <- demography[0, ]
 
-  fname <- paste0(base, "_founder.txt")
-  f <- tarnwick_long(fname, tarnwick_lines(fname, FALSE), n, "founder size")
+  f <- per_deme("_founder.txt", "founder size")
   founders <- data.frame(allele_set = rep(out$allele_set, f$lengths)[seq_along(f$values)],
                          replicate = rep(out$replicate, f$lengths)[seq_along(f$values)],
                          generation = if (run$first$conditioned) rep(NA_integer_, length(f$values))
-                                      else as.integer(sequence(f$lengths)),
-                         immigrants = f$values)
+                                      else f$index + 1L,
+                         deme = f$deme, immigrants = f$values)
   if (length(f$values) == 0) founders <- founders[0, ]
 
   result <- list(output = out, demography = demography, founders = founders,
