@@ -176,6 +176,7 @@ test-cluster:
 test-interop: build
 	@sh tools/ensure-deps.sh --interop
 	TARNWICK_BINARY=$(BUILD)/Tarnwick /usr/bin/python3 tests/interop/test_loaders_agree.py
+	TARNWICK_BINARY=$(BUILD)/Tarnwick /usr/bin/python3 tests/interop/test_loader_faults.py
 	TARNWICK_BINARY=$(BUILD)/Tarnwick /usr/bin/python3 tests/interop/test_adegenet.py
 	TARNWICK_BINARY=$(BUILD)/Tarnwick /usr/bin/python3 tests/interop/test_study_adegenet.py
 
@@ -212,6 +213,7 @@ test-abc:
 	Rscript abc/tests/test_toys.R
 	Rscript abc/tests/test_toys_exact.R
 	Rscript abc/tests/test_cli.R
+	Rscript abc/tests/test_honest.R
 
 # Validation of the ABC methods on pseudo-observed data of a colonisation
 # study (abc/study/): ABC_SIMULATIONS simulations (half per model),

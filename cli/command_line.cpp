@@ -1,9 +1,8 @@
 #include "cli/command_line.h"
 
-#include "cli/messages.h"
-
 #include <cctype>
 
+#include "cli/messages.h"
 
 namespace tarnwick {
 
@@ -114,6 +113,9 @@ std::string help_text() {
          "                               a reference table: N simulations with parameters\n"
          "                               drawn from the prior file, one tab-separated row each;\n"
          "                               --resume goes on with a stopped FILE\n"
+         "  ./Tarnwick --table-rows FILE PRIORS TEMPLATE --seed S [--first I]\n"
+         "                               the table's rows for the parameter values of FILE\n"
+         "                               (a table, posterior draws) instead of drawn ones\n"
          "  ./Tarnwick --table-row I PRIORS TEMPLATE --seed S\n"
          "                               the parameter file of simulation I of that table\n"
          "  ./Tarnwick --observed TEMPLATE FILE.gen [--repeat-unit k] [--output FILE]\n"

@@ -15,6 +15,7 @@
 #include "parameters/parameter_reader.h"
 #include "parameters/switches.h"
 #include "reftable/genepop.h"
+#include "reftable/given_rows.h"
 #include "reftable/input_file.h"
 #include "reftable/messages.h"
 #include "reftable/missing_like.h"
@@ -135,20 +136,26 @@ void report_template_warnings(const table_plan& t, bool strict, std::ostream& er
 std::vector<named_input> table_inputs(const std::string& priorfile, const table_plan& t) {
   std::vector<named_input> inputs{{"prior file", priorfile}};
   for (const table_model& m : t.models) inputs.push_back({"template", m.templatefile});
+  if (!t.given_file.empty()) inputs.push_back({"rows file", t.given_file});
   return inputs;
 }
 
+// --table, or --table-rows FILE: the rows of FILE simulated as a table's rows
+// (the same file rules, header and statuses), their values given, not drawn.
 int make_table(const std::vector<std::string>& a, const switches& built, const std::string& version,
                std::ostream& out, std::ostream& err) {
-  const std::string& use = messages::table_usage;
+  const bool given = a[0] == "--table-rows";
+  const std::string& use = given ? messages::table_rows_usage : messages::table_usage;
   const options o = parse(a, 1,
-                          {"--simulations", "--seed", "--first", "--threads", "--output",
-                           "--max-attempts", "--max-generations"},
+                          {given ? "--first" : "--simulations", "--seed", "--first", "--threads",
+                           "--output", "--max-attempts", "--max-generations"},
                           use);
-  if (o.files.size() != 2 || o.simulations.empty() || o.seed.empty()) usage(use);
+  if (o.files.size() != (given ? 3u : 2u) || (!given && o.simulations.empty()) || o.seed.empty() ||
+      (given && o.resume))
+    usage(use);
   if (o.resume && o.output.empty()) usage(messages::resume_without_output);
   table_range r;
-  r.count = whole("--simulations", o.simulations, 1, max_simulation_id);
+  if (!given) r.count = whole("--simulations", o.simulations, 1, max_simulation_id);
   const auto master = static_cast<std::uint32_t>(whole("--seed", o.seed, 0, 0xFFFFFFFFull));
   if (!o.first.empty()) r.first = whole("--first", o.first, 1, max_simulation_id);
   if (r.first - 1 + r.count > max_simulation_id)
@@ -165,8 +172,10 @@ int make_table(const std::vector<std::string>& a, const switches& built, const s
   if (!o.max_generations.empty())
     bounds.max_generations =
         static_cast<int>(whole("--max-generations", o.max_generations, 1, most_generations));
+  const std::size_t priors_at = given ? 1 : 0;  // --table-rows names its FILE first
   table_plan t = read_inputs([&] {
-    return prepare_table(o.files[0], o.files[1], o.switches_set.over(built), master, version);
+    return prepare_table(o.files[priors_at], o.files[priors_at + 1], o.switches_set.over(built),
+                         master, version);
   });
   report_template_warnings(t, o.strict, err);
   if (!o.switches_set.missing_like.empty()) {
@@ -180,12 +189,17 @@ int make_table(const std::vector<std::string>& a, const switches& built, const s
     });
     t.sw.missing = t.missing.get();
   }
+  if (given) {
+    t.given = read_given_rows(o.files[0], t, r.first);
+    t.given_file = o.files[0];
+    r.count = t.given.size();
+  }
   t.bounds = bounds;
   // Threads run their simulations at the same time: each may take its share.
   if (o.memory_check) t.memory_per_simulation = machine_memory() / r.threads;
   // On a terminal only, and not over a table written to the same terminal.
   if (isatty(STDERR_FILENO) && !(o.output.empty() && isatty(STDOUT_FILENO))) r.progress = &err;
-  std::vector<named_input> inputs = table_inputs(o.files[0], t);
+  std::vector<named_input> inputs = table_inputs(o.files[priors_at], t);
   if (!o.switches_set.missing_like.empty())
     inputs.push_back({"Genepop file", o.switches_set.missing_like});
   // Rows on standard output go through iostreams, which have no EINTR path.
@@ -274,7 +288,7 @@ int observed(const std::vector<std::string>& a, const switches& built, std::ostr
 }
 
 bool is_mode_word(const std::string& a) {
-  return a == "--table" || a == "--table-row" || a == "--observed";
+  return a == "--table" || a == "--table-rows" || a == "--table-row" || a == "--observed";
 }
 
 // Options of any mode that take the next word as their value.
@@ -321,7 +335,8 @@ int table_command(const std::vector<std::string>& given, const switches& sw,
                   const std::string& version, std::ostream& out, std::ostream& err) {
   const std::vector<std::string> arguments = mode_first(given);
   try {
-    if (arguments[0] == "--table") return make_table(arguments, sw, version, out, err);
+    if (arguments[0] == "--table" || arguments[0] == "--table-rows")
+      return make_table(arguments, sw, version, out, err);
     if (arguments[0] == "--table-row") return table_row_file(arguments, sw, version, out, err);
     return observed(arguments, sw, out, err);
   } catch (const error& e) {

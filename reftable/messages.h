@@ -45,6 +45,10 @@ inline const std::string table_usage =
     "Use: ./Tarnwick --table PRIORS TEMPLATE --simulations N --seed S [--first I] [--threads T] "
     "[--output FILE [--resume]] [--max-attempts N] [--max-generations N] [--allstats] [--pwfst] "
     "[--strict] [--no-memory-check] [--statistics study] [--missing-like FILE.gen]";
+inline const std::string table_rows_usage =
+    "Use: ./Tarnwick --table-rows FILE PRIORS TEMPLATE --seed S [--first I] [--threads T] "
+    "[--output FILE] [--max-attempts N] [--max-generations N] [--allstats] [--pwfst] [--strict] "
+    "[--no-memory-check]";
 inline const std::string resume_without_output =
     "--resume goes on with the table file named by --output; a table on standard output cannot "
     "be resumed";

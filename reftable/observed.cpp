@@ -126,4 +126,27 @@ std::string observed_statistics(const parameters& templ, const genepop_data& dat
   return header.text + row.str();
 }
 
+std::vector<std::string> simulation_only_columns(const parameters& templ,
+                                                 const std::vector<std::string>& columns) {
+  const int D = templ.numberofdemes;
+  const int C = templ.numberofchromosomes;
+  const int forward = 2 * D + 5;  // sizes, last zeros, tau, tries, densities, PIBD
+  const int n = static_cast<int>(columns.size());
+  std::vector<std::string> phased;
+  if (templ.mutationmodel != 'j')
+    for (int c = 0; c < C; ++c) {
+      if (templ.lociperchromosome[c] < 2) continue;
+      const std::string chr = "chr" + std::to_string(c) + "_numhap";
+      for (int d = 0; d < D; ++d) phased.push_back(chr + "_" + std::to_string(d));
+      phased.push_back(chr + "total");
+      phased.push_back(C == 1 ? "numhap" : "numhap_" + std::to_string(c));
+    }
+  std::vector<std::string> out;
+  for (int i = 0; i < n; ++i)
+    if (i < forward || i >= n - 2 * D ||
+        std::find(phased.begin(), phased.end(), columns[i]) != phased.end())
+      out.push_back(columns[i]);
+  return out;
+}
+
 }  // namespace tarnwick::reftable

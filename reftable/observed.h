@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "parameters/parameters.h"
 #include "parameters/switches.h"
@@ -27,5 +28,12 @@ void check_genepop_shape(const parameters& templ, const genepop_data& data,
 // Returns the header line and the row, each with its newline.
 std::string observed_statistics(const parameters& templ, const genepop_data& data,
                                 const std::string& source, int repeat_unit, const switches& sw);
+
+// The output columns (names as in `columns`, the template's header, in its
+// order) that observed_statistics leaves NaN whatever the data: those only a
+// simulation knows, and the haplotype counts of chromosomes with more than one
+// locus (genotypes carry no phase; one locus's haplotypes are its alleles).
+std::vector<std::string> simulation_only_columns(const parameters& templ,
+                                                 const std::vector<std::string>& columns);
 
 }  // namespace tarnwick::reftable

@@ -1,5 +1,6 @@
 #include "reftable/table_plan.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "core/error.h"
@@ -7,6 +8,7 @@
 #include "files/result_files.h"
 #include "parameters/parameter_reader.h"
 #include "reftable/messages.h"
+#include "reftable/observed.h"
 #include "reftable/prior_check.h"
 #include "reftable/sha256.h"
 
@@ -117,9 +119,15 @@ table_plan prepare_table(const std::string& priorfile, const std::string& templa
   return t;
 }
 
+const given_row* table_plan::given_for(std::uint64_t id) const {
+  auto at = std::lower_bound(given.begin(), given.end(), id,
+                             [](const given_row& g, std::uint64_t i) { return g.id < i; });
+  return at != given.end() && at->id == id ? &*at : nullptr;
+}
+
 std::string table_header(const table_plan& t) {
   std::ostringstream out;
-  out << "# tarnwick-table 1\n";
+  out << "# tarnwick-table 2\n";
   out << "# tarnwick-version " << t.version << '\n';
   out << "# priors-sha256 " << t.priors_sha256 << '\n';
   bool own = false;
@@ -137,6 +145,19 @@ std::string table_header(const table_plan& t) {
   out << '\n';
   out << "# bounds max-attempts " << t.bounds.max_attempts << " max-generations "
       << t.bounds.max_generations << '\n';
+  if (!t.given.empty()) out << "# rows-given " << t.given_file << '\n';
+  // What observed data cannot give, so the ABC tools leave these columns out
+  // of the statistics; the same for every model (their headers are equal).
+  out << "# simulation-only";
+  for (const std::string& c : simulation_only_columns(t.models.front().templ, t.output_columns))
+    out << ' ' << c;
+  out << '\n';
+  // The prior file line by line, so its ranges travel with the table.
+  std::istringstream priors(t.priors.text);
+  for (std::string line; std::getline(priors, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out << "# prior" << (line.empty() ? "" : " ") << line << '\n';
+  }
   out << "sim_id\tseed";
   if (t.priors.named_models) out << "\tmodel";
   for (const std::string& k : t.key_columns) out << '\t' << k;

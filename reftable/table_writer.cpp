@@ -63,7 +63,6 @@ std::uint64_t write_table(const table_plan& t, const table_range& r, table_sink&
                           const std::string& outname) {
   table_progress shown(r.progress, r.count, r.done);
   const std::uint64_t todo = r.count - r.done;
-  const std::uint64_t from = r.first + r.done;
   std::uint64_t written = 0;
   auto stop = [&](const error& e, bool write_failure) {
     stop_table(e, r, written, out, shown, outname, write_failure);
@@ -100,7 +99,7 @@ std::uint64_t write_table(const table_plan& t, const table_range& r, table_sink&
           stop(e, false);
         }
       }
-      const slot s = run_one(t, from + k);
+      const slot s = run_one(t, t.id_at(r.first, r.done + k));
       if (s.failure) stop(*s.failure, false);
       put(s.row);
       ++written;
@@ -130,7 +129,7 @@ std::uint64_t write_table(const table_plan& t, const table_range& r, table_sink&
         changed.notify_all();
         return;
       }
-      slot s = run_one(t, from + k);
+      slot s = run_one(t, t.id_at(r.first, r.done + k));
       std::lock_guard<std::mutex> hold(lock);
       done.emplace(k, std::move(s));
       changed.notify_all();

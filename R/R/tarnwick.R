@@ -18,11 +18,13 @@ tarnwick_settings_line <- "settings (as Tarnwick --check --json writes them):"
 
 tarnwick_stop <- function(...) stop(paste0(...), call. = FALSE)
 
-# The lines of a file; a file that does not end in a line end did not finish.
-tarnwick_lines <- function(name, required = TRUE) {
+# The lines of a file; a file that does not end in a line end did not finish, and
+# a carriage return before a line end means it was converted after the run (the
+# program writes LF ends only), which would shift every last value of a row.
+tarnwick_lines <- function(name, required = TRUE, what = "") {
   if (!file.exists(name)) {
     if (!required) return(character(0))
-    tarnwick_stop("cannot read ", name, ": No such file or directory")
+    tarnwick_stop("cannot read ", what, name, ": No such file or directory")
   }
   size <- file.size(name)
   if (size == 0) return(character(0))
@@ -35,7 +37,30 @@ tarnwick_lines <- function(name, required = TRUE) {
   # strsplit drops the piece after the last line end only; a final empty line stays
   n_ends <- nchar(gsub("[^\n]", "", text))
   if (length(lines) < n_ends) lines <- c(lines, rep("", n_ends - length(lines)))
+  cr <- grep("\r", lines, fixed = TRUE)
+  if (length(cr))
+    tarnwick_stop(name, ", line ", cr[1], ": a carriage return (CR LF line ends): the file was ",
+                  "changed after the run; give it back its LF line ends (dos2unix)")
   lines
+}
+
+# A value as the program writes it: a decimal number, nan, -nan or inf. Anything
+# else (a letter, a comma, 0x1A, 1_000) is a hand edit and is refused rather than
+# guessed at; as.numeric alone would read hex and blanks.
+tarnwick_number_re <- "^(?:[-+]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][-+]?[0-9]+)?|-?nan|[-+]?inf)$"
+tarnwick_whole_re <- "^-?[0-9]+$"
+
+tarnwick_numbers <- function(tokens, name, line) {
+  bad <- !grepl(tarnwick_number_re, tokens, perl = TRUE)
+  if (any(bad)) tarnwick_stop(name, ", line ", line, ": '", tokens[bad][1], "' is not a number")
+  v <- suppressWarnings(as.numeric(tokens))
+  v[is.na(v)] <- NaN
+  v
+}
+
+tarnwick_check_whole <- function(tokens, name, line, what) {
+  bad <- !grepl(tarnwick_whole_re, tokens, perl = TRUE)
+  if (any(bad)) tarnwick_stop(name, ", line ", line, ": ", what, " '", tokens[bad][1], "' is not a whole number")
 }
 
 # A minimal JSON reader for the program's own output: objects become named
@@ -100,7 +125,10 @@ tarnwick_part <- function(lines, where) {
   if (is.na(start))
     tarnwick_stop(where, " holds no settings: it was written by a Tarnwick older than the ",
                   "loaders; run the parameter file again")
-  end <- start + match("}", lines[(start + 1):length(lines)])
+  end <- if (start < length(lines)) start + match("}", lines[(start + 1):length(lines)]) else NA
+  if (is.na(end)) tarnwick_stop(where, ": its settings are cut short: the record is not whole")
+  status <- grep("^exit status: ", lines, value = TRUE)
+  if (length(status) == 0) tarnwick_stop(where, " has no exit status line: it is not a whole run record")
   d <- tarnwick_json(paste(lines[(start + 1):end], collapse = "\n"))
   if (!identical(d$format, "tarnwick-check 1"))
     tarnwick_stop(where, ": settings in the format ", d$format, ", not tarnwick-check 1")
@@ -116,13 +144,15 @@ tarnwick_part <- function(lines, where) {
        replicates = as.integer(d$derived$replicates_per_set),
        conditioned = isTRUE(d$derived$conditioned),
        columns = unlist(d$files$output$columns),
+       files = d$files, where = where, status = sub("^exit status: ", "", status[1]),
        recombination = lapply(seq_along(unlist(values$loci)) - 1L, function(c)
          num(values[[paste0("recombination_rates_", c)]])))
 }
 
-tarnwick_read_run <- function(base) {
+# A run whose exit status is not 0 is refused unless allow_stopped.
+tarnwick_read_run <- function(base, allow_stopped = FALSE) {
   name <- paste0(base, "_run.txt")
-  lines <- tarnwick_lines(name)
+  lines <- tarnwick_lines(name, what = "the run record ")
   if (length(lines) == 0) tarnwick_stop(name, " is empty")
   demography_all <- FALSE
   if (lines[1] == "Tarnwick run record") {
@@ -138,12 +168,17 @@ tarnwick_read_run <- function(base) {
       tarnwick_part(lines[(starts[k] + 1):ends[k]], paste0(name, " (", lines[starts[k]], ")")))
     merged <- TRUE
   } else {
-    tarnwick_stop(name, " is not a Tarnwick run record")
+    tarnwick_stop(name, " is not a Tarnwick run record (its first line is '", substr(lines[1], 1, 60), "')")
   }
-  list(parts = parts, merged = merged, first = parts[[1]], demography_all = demography_all)
+  for (p in parts) if (p$status != "0" && !allow_stopped)
+    tarnwick_stop(p$where, ": exit status ", p$status, ": ",
+                  if (p$status == "(running)") "the run is still going or was killed" else "the run did not finish",
+                  "; load it with allow_stopped to read the replicates it wrote")
+  list(parts = parts, merged = merged, first = parts[[1]], demography_all = demography_all,
+       finished = all(vapply(parts, function(p) p$status == "0", TRUE)))
 }
 
-# (allele_set, replicate, propagule) of every row in file order, numbers from 1.
+# (allee_set, replicate, propagule) of every row in file order, numbers from 1.
 tarnwick_ids <- function(run) {
   sets <- integer(0); reps <- integer(0); props <- numeric(0)
   for (a in seq_len(run$first$allee_sets)) {
@@ -156,7 +191,7 @@ tarnwick_ids <- function(run) {
       offset <- offset + p$replicates
     }
   }
-  data.frame(allele_set = as.integer(sets), replicate = as.integer(reps), propagule = props)
+  data.frame(allee_set = as.integer(sets), replicate = as.integer(reps), propagule = props)
 }
 
 # Model j writes m, i and j back to back (m110 may be cell (1, 10) or (11, 0));
@@ -189,27 +224,34 @@ tarnwick_output <- function(base, run) {
     tarnwick_stop(name, ": its header is not the one the run record describes")
   rc <- tarnwick_row_columns(p)
   columns <- c(rc$forward, rc$stats, rc$founder)
+  # A replicate without a sample has nan in every column after the forward ones (the
+  # founder columns too): told by those values, not by the missing trailing blank. A
+  # row that stops after the statistics columns is read the same way.
+  nf <- length(rc$forward)
+  unsampled <- nf + length(rc$stats)
   rows <- lines[-1]
   ids <- tarnwick_ids(run)
-  if (length(rows) > nrow(ids))
+  if (length(rows) > nrow(ids) || (run$finished && length(rows) != nrow(ids)))
     tarnwick_stop(name, ": ", length(rows), " rows, but the run has ", nrow(ids), " replicates")
   values <- matrix(NaN, nrow = length(rows), ncol = length(columns))
-  analysed <- endsWith(rows, " ")
+  analysed <- logical(length(rows))
+  whole <- grep("^(finaldemesize_|lastzero_|tau$|numberoftries$)", rc$forward)
   for (k in seq_along(rows)) {
-    tokens <- tarnwick_tokens(rows[k])
-    if ((analysed[k] && length(tokens) != length(columns)) || length(tokens) < length(rc$forward) ||
-        length(tokens) > length(columns))
+    tokens <- strsplit(rows[k], " ", fixed = TRUE)[[1]]
+    if (any(tokens == "") || grepl("\t", rows[k], fixed = TRUE))
+      tarnwick_stop(name, ", line ", k + 1, ": values not separated by one blank each")
+    v <- tarnwick_numbers(tokens, name, k + 1)
+    analysed[k] <- !all(is.nan(v[-seq_len(nf)]))
+    if (length(tokens) != length(columns) && (analysed[k] || length(tokens) != unsampled))
       tarnwick_stop(name, ", line ", k + 1, ": ", length(tokens), " values, expected ", length(columns))
-    used <- if (analysed[k]) tokens else tokens[seq_along(rc$forward)]
-    v <- suppressWarnings(as.numeric(used))
-    if (any(is.na(v) & !grepl("nan", used, ignore.case = TRUE)))
-      tarnwick_stop(name, ", line ", k + 1, ": not a number")
+    for (j in whole)
+      if (!grepl(tarnwick_whole_re, tokens[j], perl = TRUE))
+        tarnwick_stop(name, ", line ", k + 1, ": ", rc$forward[j], " '", tokens[j], "' is not a whole number")
     values[k, seq_along(v)] <- v
   }
   table <- as.data.frame(values, stringsAsFactors = FALSE)
   names(table) <- columns
-  for (c in rc$forward)
-    if (grepl("^(finaldemesize_|lastzero_|tau$|numberoftries$)", c)) table[[c]] <- tarnwick_whole(table[[c]])
+  for (j in whole) table[[rc$forward[j]]] <- tarnwick_whole(table[[rc$forward[j]]])
   table <- cbind(ids[seq_along(rows), , drop = FALSE], table)
   rownames(table) <- NULL
   list(table = table, analysed = analysed)
@@ -222,15 +264,29 @@ tarnwick_whole <- function(x) {
   if (all(is.na(v) | abs(v) <= .Machine$integer.max)) as.integer(v) else v
 }
 
-# Per-replicate lines of whole numbers: their values and their lengths.
-tarnwick_long <- function(name, lines, n, what) {
-  if (length(lines) && length(lines) != n)
+# Per-replicate lines of whole numbers: their values and their lengths. Line k
+# must hold lengths[k] values.
+tarnwick_long <- function(name, lines, n, what, lengths) {
+  if (length(lines) != n)
     tarnwick_stop(name, ": ", length(lines), " lines for ", n, " replicates")
   tokens <- lapply(lines, tarnwick_tokens)
-  v <- suppressWarnings(as.integer(unlist(tokens)))
-  if (any(is.na(v))) tarnwick_stop(name, ": a missing ", what)
-  list(values = v, lengths = lengths(tokens))
+  for (k in seq_along(tokens)) {
+    if (length(tokens[[k]]) != lengths[k])
+      tarnwick_stop(name, ", line ", k, ": ", length(tokens[[k]]), " values, expected ", lengths[k])
+    tarnwick_check_whole(tokens[[k]], name, k, what)
+  }
+  list(values = tarnwick_whole(unlist(tokens)), lengths = lengths(tokens))
 }
+
+# Values per line of the founder or demography file: the record's number where
+# the run has one; else one per record (demography) or per generation run (founders).
+tarnwick_line_lengths <- function(p, key, taus) {
+  fixed <- p$files[[key]]$values_per_line
+  if (!is.null(fixed)) return(rep(as.integer(fixed), length(taus)))
+  if (key == "demography") taus else taus - 1L
+}
+
+tarnwick_written <- function(p, key) isTRUE(p$files[[key]]$written)
 
 tarnwick_working_sizes <- function(p, finals) {
   if (p$conditioned) return(p$sample_sizes)
@@ -239,12 +295,12 @@ tarnwick_working_sizes <- function(p, finals) {
 
 tarnwick_genotypes <- function(base, run, output, analysed) {
   name <- paste0(base, "_Gfile.txt")
-  lines <- tarnwick_lines(name, required = FALSE)
   p <- run$first
-  empty <- data.frame(allele_set = integer(0), replicate = integer(0), deme = integer(0),
+  empty <- data.frame(allee_set = integer(0), replicate = integer(0), deme = integer(0),
                       individual = integer(0), chromosome = integer(0), locus = integer(0),
                       copy1 = integer(0), copy2 = integer(0))
-  if (length(lines) == 0) return(empty)
+  if (!tarnwick_written(p, "genotypes")) return(empty)
+  lines <- tarnwick_lines(name)
   rows <- which(analysed)
   if (length(lines) != length(rows))
     tarnwick_stop(name, ": ", length(lines), " lines for ", length(rows), " replicates with a sample")
@@ -278,10 +334,12 @@ tarnwick_genotypes <- function(base, run, output, analysed) {
     L <- layouts[[key]]
     tokens <- tarnwick_tokens(lines[k])
     if (length(tokens) != L$count)
-      tarnwick_stop(name, ", line ", k, ": ", length(tokens), " allele states, expected ", L$count)
+      tarnwick_stop(name, ", line ", k, ": ", length(tokens), " allele states, expected ", L$count,
+                    " (samples ", paste(sizes, collapse = " "), " per deme over ", sum(p$loci), " loci)")
+    tarnwick_check_whole(tokens, name, k, "allele state")
     states <- tarnwick_whole(tokens)
     n <- length(L$deme)
-    pieces[[k]] <- list(allele_set = rep(output$allele_set[rows[k]], n),
+    pieces[[k]] <- list(allee_set = rep(output$allee_set[rows[k]], n),
                         replicate = rep(output$replicate[rows[k]], n),
                         deme = L$deme, individual = L$individual,
                         chromosome = L$chromosome, locus = L$locus,
@@ -292,38 +350,39 @@ tarnwick_genotypes <- function(base, run, output, analysed) {
     tarnwick_whole(unlist(lapply(pieces, `[[`, column), use.names = FALSE))))
 }
 
-read_tarnwick <- function(base, data.table = FALSE) {
+# allow_stopped: read the replicates a run wrote although its record does not say
+# it finished (exit status 0); refused otherwise.
+read_tarnwick <- function(base, data.table = FALSE, allow_stopped = FALSE) {
   base <- sub("_(output|founder|Dfile|Gfile|run)\\.txt$", "", base)
-  run <- tarnwick_read_run(base)
+  run <- tarnwick_read_run(base, allow_stopped)
   o <- tarnwick_output(base, run)
   out <- o$table
   n <- nrow(out)
-
   # Deme 1's files, or with --demography-all those of every colonised deme,
-  # whose lines hold demes 1 .. D-1 side by side for each generation.
+  # whose lines hold demes 1 .. D-1 side by side for each generation (so
+  # D - 1 times the values per line of deme 1's).
   colonised <- if (run$demography_all) run$first$demes - 1L else 1L
-  per_deme <- function(suffix, what) {
+  per_deme <- function(key, suffix, what) {
     name <- paste0(base, if (run$demography_all) sub("\\.txt$", "_all.txt", suffix) else suffix)
-    l <- tarnwick_long(name, tarnwick_lines(name, run$demography_all), n, what)
-    if (any(l$lengths %% colonised != 0))
-      tarnwick_stop(name, ", line ", which(l$lengths %% colonised != 0)[1], ": not a multiple of the ",
-                    colonised, " colonised demes")
+    l <- if (!run$demography_all && !tarnwick_written(run$first, key))
+      tarnwick_long(name, character(0), 0L, what, integer(0))
+    else
+      tarnwick_long(name, tarnwick_lines(name), n, what,
+                    colonised * tarnwick_line_lengths(run$first, key, out$tau))
     position <- sequence(l$lengths) - 1L
     c(l, list(index = as.integer(position %/% colonised), deme = as.integer(position %% colonised + 1L)))
   }
-  d <- per_deme("_Dfile.txt", "size")
-  demography <- data.frame(allele_set = rep(out$allele_set, d$lengths)[seq_along(d$values)],
-                           replicate = rep(out$replicate, d$lengths)[seq_along(d$values)],
-                           generation = d$index, deme = d$deme, size = d$values)
-  if (length(d$values) == 0) demography <- demography[0, ]
+  d <- per_deme("demography", "_Dfile.txt", "size")
+  demography <- data.frame(allee_set = rep(out$allee_set[seq_along(d$lengths)], d$lengths),
+                           replicate = rep(out$replicate[seq_along(d$lengths)], d$lengths),
+                           generation = d$index, deme = d$deme, size = as.integer(d$values))
 
-  f <- per_deme("_founder.txt", "founder size")
-  founders <- data.frame(allele_set = rep(out$allele_set, f$lengths)[seq_along(f$values)],
-                         replicate = rep(out$replicate, f$lengths)[seq_along(f$values)],
+  f <- per_deme("founder", "_founder.txt", "founder size")
+  founders <- data.frame(allee_set = rep(out$allee_set[seq_along(f$lengths)], f$lengths),
+                         replicate = rep(out$replicate[seq_along(f$lengths)], f$lengths),
                          generation = if (run$first$conditioned) rep(NA_integer_, length(f$values))
                                       else f$index + 1L,
-                         deme = f$deme, immigrants = f$values)
-  if (length(f$values) == 0) founders <- founders[0, ]
+                         deme = f$deme, immigrants = as.integer(f$values))
 
   result <- list(output = out, demography = demography, founders = founders,
                  genotypes = tarnwick_genotypes(base, run, out, o$analysed))

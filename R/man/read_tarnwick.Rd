@@ -9,7 +9,7 @@ holds them as \code{Tarnwick --check --json} writes them; no parameter file is
 read again, so the files load on a machine without Tarnwick.
 }
 \usage{
-read_tarnwick(base, data.table = FALSE)
+read_tarnwick(base, data.table = FALSE, allow_stopped = FALSE)
 }
 \arguments{
   \item{base}{the base name of the result files with their folder
@@ -17,24 +17,27 @@ read_tarnwick(base, data.table = FALSE)
     any one of them.}
   \item{data.table}{\code{TRUE} returns \code{data.table}s when the
     \pkg{data.table} package is installed (data frames otherwise).}
+  \item{allow_stopped}{\code{TRUE} reads the replicates of a run whose record
+    does not say it finished (an exit status other than 0, or
+    \code{(running)}); such a run is refused otherwise.}
 }
 \value{
 A list of four data frames:
 \describe{
-  \item{\code{output}}{one row per replicate: \code{allele_set},
+  \item{\code{output}}{one row per replicate: \code{allee_set},
     \code{replicate}, \code{propagule}, then the columns of the output file.
     Model \code{j}'s spectrum columns are named \code{m_i_j} and \code{v_i_j}.}
   \item{\code{demography}}{one row per replicate, generation record and deme:
-    \code{allele_set}, \code{replicate}, \code{generation} (0 is the initial
+    \code{allee_set}, \code{replicate}, \code{generation} (0 is the initial
     state), \code{deme}, \code{size}. The demography file follows deme 1, so
     \code{deme} is 1, unless the run had \code{--demography-all}: then every
     colonised deme, 1 to D-1.}
   \item{\code{founders}}{one row per replicate, generation and deme:
-    \code{allele_set}, \code{replicate}, \code{generation} (from 1; \code{NA}
+    \code{allee_set}, \code{replicate}, \code{generation} (from 1; \code{NA}
     in a conditioned run, which writes one founder size), \code{deme} (as in
     \code{demography}), \code{immigrants} (arrivals in that deme).}
   \item{\code{genotypes}}{one row per replicate, sampled individual and locus:
-    \code{allele_set}, \code{replicate}, \code{deme}, \code{individual},
+    \code{allee_set}, \code{replicate}, \code{deme}, \code{individual},
     \code{chromosome}, \code{locus}, \code{copy1}, \code{copy2}; empty unless
     the run wrote its genotype file (\code{--genotypes}), and under model
     \code{j}.}

@@ -22,17 +22,14 @@ tol <- c(rejection = as.numeric(opt$tolerance), loclinear = as.numeric(opt$`locl
 out <- opt$out
 dir.create(file.path(out, "figures"), recursive = TRUE, showWarnings = FALSE)
 
-# Statistics a real data set also gives (those Tarnwick --observed fills):
-# the columns that only a simulation knows (sizes, founders, times, tries)
-# and the haplotype count, which needs phased data, are left out.
-simulation_only <- "^(finaldemesize_|lastzero_|tau$|numberoftries$|finaldensity$|prop_occupied$|PIBD$|P_samefound|numhap)"
-
 t0 <- proc.time()[["elapsed"]]
 tab <- abc_read_table(opt$table)
 pods <- abc_read_table(opt$pods)
 read_time <- proc.time()[["elapsed"]] - t0
-cand <- abc_candidate_stats(tab)
-stats <- grep(simulation_only, cand, value = TRUE, invert = TRUE)
+# Statistics a real data set also gives (those Tarnwick --observed fills):
+# the table's header names the columns only a simulation knows (sizes,
+# founders, times, tries, the haplotype count, which needs phased data).
+stats <- abc_candidate_stats(tab)
 # Statistics that cannot be used (constant, often undefined) are dropped as
 # the command line would.
 prep <- abc_prepare(tab, NULL, NULL)

@@ -60,8 +60,7 @@ for (method in c("rejection", "loclinear", "rf")) {
         paste("estimate", method, ": growth and mutation rates inside their priors"))
   mt <- meta_of(f)
   check(mt$`rows-not-ok` == "2" && mt$`rows-undefined-statistic` == "1" && mt$seed == "9" &&
-        mt$statistics == "Het,num_alleles,FST" && grepl("finaldemesize_0", mt$`statistics-left-out`) &&
-        grepl("tau", mt$`statistics-left-out`),
+        mt$statistics == "Het,num_alleles,FST" && mt$`simulation-only` == "finaldemesize_0,tau",
         paste("estimate", method, ": counts left-out rows, names seed and statistics"))
 }
 tr <- abc_priors_transforms(priors)

@@ -1,4 +1,4 @@
-"""tarnwick export --format genepop|structure --replicate N [--allele-set A]
+"""tarnwick export --format genepop|structure --replicate N [--allee-set A]
 [--map-distances] BASE OUTFILE
 
 The command an installed package puts on PATH; python3 -m tarnwick is the same."""
@@ -21,14 +21,14 @@ def main(argv=None):
     ex = sub.add_parser("export", help="a replicate's genotypes as Genepop or STRUCTURE input")
     ex.add_argument("--format", required=True, choices=["genepop", "structure"])
     ex.add_argument("--replicate", required=True, type=int, help="replicate number, from 1")
-    ex.add_argument("--allele-set", type=int, default=1, help="Allee set number, from 1 (default 1)")
+    ex.add_argument("--allee-set", type=int, default=1, help="Allee set number, from 1 (default 1)")
     ex.add_argument("--map-distances", action="store_true",
                     help="STRUCTURE: add the row of map distances from the recombination rates")
     ex.add_argument("base", help="the result files' name without _output.txt, e.g. results/test")
     ex.add_argument("outfile")
     args = ap.parse_args(argv)
     try:
-        export(args.base, args.format, args.replicate, args.outfile, args.allele_set,
+        export(args.base, args.format, args.replicate, args.outfile, args.allee_set,
                args.map_distances)
     except OutputError as e:
         print(f"tarnwick export: {e}", file=sys.stderr)

@@ -38,7 +38,7 @@ for (k in seq_len(ncol(pairs))) {
   out <- t$output
   for (row in seq_len(nrow(out))) {
     r <- out[row, ]
-    gen <- sprintf("%s_a%d_r%d.gen", prefix, r$allele_set, r$replicate)
+    gen <- sprintf("%s_a%d_r%d.gen", prefix, r$allee_set, r$replicate)
     if (!file.exists(gen)) next
     replicates <- replicates + 1L
     x <- read.genepop(gen, ncode = 3L, quiet = TRUE)
@@ -48,7 +48,7 @@ for (k in seq_len(ncol(pairs))) {
     loci <- as.character(locFac(xp))
     demes <- rownames(counts)
     hs <- Hs(x)
-    where <- sprintf("%s Allee set %d replicate %d", basename(base), r$allele_set, r$replicate)
+    where <- sprintf("%s Allee set %d replicate %d", basename(base), r$allee_set, r$replicate)
     for (d in demes) {
       n <- sum(counts[d, loci == locNames(xp)[1]])
       ours <- numeric(0)

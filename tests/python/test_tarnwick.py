@@ -130,15 +130,15 @@ class LoadTest(unittest.TestCase):
     def test_ids_follow_the_row_order_with_each_replicates_propagule(self):
         t = tarnwick.load(Runs.base("colonisation"))
         out = t["output"]
-        self.assertEqual(list(out.columns[:3]), ["allele_set", "replicate", "propagule"])
-        self.assertEqual(list(out["allele_set"]), [1] * 6 + [2] * 6)
+        self.assertEqual(list(out.columns[:3]), ["allee_set", "replicate", "propagule"])
+        self.assertEqual(list(out["allee_set"]), [1] * 6 + [2] * 6)
         self.assertEqual(list(out["replicate"]), list(range(1, 7)) * 2)
         self.assertEqual(list(out["propagule"]), ([0.1] + [10.0] * 5) * 2)
         with open(Runs.base("colonisation") + "_output.txt") as f:
             header = f.readline().split()
         self.assertEqual(list(out.columns[3:]), header)
         types = out.dtypes
-        for c in ("allele_set", "replicate", "finaldemesize_0", "lastzero_1", "tau", "numberoftries"):
+        for c in ("allee_set", "replicate", "finaldemesize_0", "lastzero_1", "tau", "numberoftries"):
             self.assertEqual(types[c], np.int64, c)
         for c in ("propagule", "PIBD", "FST", "chr0_loc0_H_1", "P_samefounder_0"):
             self.assertEqual(types[c], np.float64, c)
@@ -156,7 +156,7 @@ class LoadTest(unittest.TestCase):
                 loci = g[["chromosome", "locus"]].drop_duplicates()
                 checked = 0
                 for _, row in out.iterrows():
-                    mine = g[(g["allele_set"] == row["allele_set"]) & (g["replicate"] == row["replicate"])]
+                    mine = g[(g["allee_set"] == row["allee_set"]) & (g["replicate"] == row["replicate"])]
                     if np.isnan(row["FST"] if "FST" in out else row["FST_0"]) and mine.empty:
                         continue
                     for d in sorted(set(mine["deme"])):
@@ -187,11 +187,11 @@ class LoadTest(unittest.TestCase):
             with self.subTest(run=name):
                 t = tarnwick.load(Runs.base(name))
                 out, dem, fou = t["output"], t["demography"], t["founders"]
-                self.assertEqual(list(dem.columns), ["allele_set", "replicate", "generation", "deme", "size"])
-                self.assertEqual(list(fou.columns), ["allele_set", "replicate", "generation", "deme", "immigrants"])
-                records = dem.groupby(["allele_set", "replicate"]).size()
+                self.assertEqual(list(dem.columns), ["allee_set", "replicate", "generation", "deme", "size"])
+                self.assertEqual(list(fou.columns), ["allee_set", "replicate", "generation", "deme", "immigrants"])
+                records = dem.groupby(["allee_set", "replicate"]).size()
                 self.assertEqual(list(records), list(out["tau"]))
-                last = dem.groupby(["allele_set", "replicate"])["size"].last()
+                last = dem.groupby(["allee_set", "replicate"])["size"].last()
                 self.assertEqual(list(last), list(out["finaldemesize_1"]))
                 self.assertEqual(str(fou["generation"].dtype), "Int64")
                 if name == "conditioned":
@@ -199,7 +199,7 @@ class LoadTest(unittest.TestCase):
                     self.assertEqual(len(fou), len(out))
                 else:
                     self.assertFalse(fou["generation"].isna().any())
-                    self.assertEqual(fou.groupby(["allele_set", "replicate"])["generation"].min().unique().tolist(), [1])
+                    self.assertEqual(fou.groupby(["allee_set", "replicate"])["generation"].min().unique().tolist(), [1])
                 if name == "target":
                     self.assertGreater(records.nunique(), 1)  # lines of different lengths
 
@@ -218,7 +218,7 @@ class LoadTest(unittest.TestCase):
                     pd.testing.assert_frame_equal(one, deme1[table])
                     # as many rows for every deme, generation by generation
                     self.assertEqual(t.groupby("deme").size().nunique(), 1)
-                last = every["demography"].groupby(["allele_set", "replicate", "deme"])["size"].last()
+                last = every["demography"].groupby(["allee_set", "replicate", "deme"])["size"].last()
                 for d in range(1, demes):
                     self.assertEqual(list(last.xs(d, level="deme")),
                                      list(every["output"][f"finaldemesize_{d}"]))
@@ -246,7 +246,7 @@ class LoadTest(unittest.TestCase):
         self.assertIn("chr0_loc2_pairwiseFST1_0", out.columns)
         missing = out["FST"].isna() & out["P_samefounder_0"].isna()
         self.assertTrue(missing.any() and not missing.all(), list(out["FST"]))
-        self.assertEqual(t["genotypes"].groupby(["allele_set", "replicate"]).ngroups, (~missing).sum())
+        self.assertEqual(t["genotypes"].groupby(["allee_set", "replicate"]).ngroups, (~missing).sum())
         # the raw '-nan' or 'nan' of a file read as NaN
         self.assertTrue(np.isnan(tables._numbers(["-nan", "nan"], "x", 1)).all())
 
@@ -321,13 +321,13 @@ class ExportTest(unittest.TestCase):
         base = Runs.base("three_demes")
         t = tarnwick.load(base)
         g = t["genotypes"]
-        a, r = (int(v) for v in g[["allele_set", "replicate"]].iloc[0])
+        a, r = (int(v) for v in g[["allee_set", "replicate"]].iloc[0])
         out = os.path.join(Runs.scratch(), "r.gen")
         self.assertEqual(command_line(["export", "--format", "genepop", "--replicate", str(r),
-                                                "--allele-set", str(a), base, out]), 0)
+                                                "--allee-set", str(a), base, out]), 0)
         with open(out) as f:
             lines = f.read().split("\n")[:-1]
-        mine = g[(g["allele_set"] == a) & (g["replicate"] == r)]
+        mine = g[(g["allee_set"] == a) & (g["replicate"] == r)]
         loci = len(mine[["chromosome", "locus"]].drop_duplicates())
         self.assertEqual(lines[1:1 + loci], [f"chr{c}_loc{l}" for c in range(2) for l in range(2)])
         body = lines[1 + loci:]
@@ -350,7 +350,7 @@ class ExportTest(unittest.TestCase):
         for fixture, offset in (("kallele", 0), ("colonisation", 500)):
             base = Runs.base(fixture)
             g = tarnwick.load(base)["genotypes"]
-            g = g[(g["allele_set"] == 1) & (g["replicate"] == 1)]
+            g = g[(g["allee_set"] == 1) & (g["replicate"] == 1)]
             out = os.path.join(Runs.scratch(), f"{fixture}.gen")
             self.assertEqual(command_line(["export", "--format", "genepop", "--replicate", "1", base, out]), 0)
             with open(out) as f:
@@ -367,10 +367,10 @@ class ExportTest(unittest.TestCase):
                 self.assertTrue(states <= {1, 2, 3, 4} and len(states) >= 2, states)
 
     def test_genepop_refuses_a_locus_that_does_not_fit(self):
-        g = pd.DataFrame({"allele_set": [1, 1], "replicate": [1, 1], "deme": [0, 0],
+        g = pd.DataFrame({"allee_set": [1, 1], "replicate": [1, 1], "deme": [0, 0],
                           "individual": [1, 1], "chromosome": [0, 0], "locus": [0, 1],
                           "copy1": [3, -499], "copy2": [0, 500]})
-        t = {"output": pd.DataFrame({"allele_set": [1], "replicate": [1]}), "genotypes": g}
+        t = {"output": pd.DataFrame({"allee_set": [1], "replicate": [1]}), "genotypes": g}
         with self.assertRaisesRegex(tarnwick.TarnwickError, "locus chr0_loc1: allele states -499 to 500 do not fit"):
             tarnwick.genepop_text(t, "s", 1, 1)
         g.loc[1, "copy2"] = 499
@@ -385,11 +385,11 @@ class ExportTest(unittest.TestCase):
         base = Runs.base("three_demes")
         t = tarnwick.load(base)
         g = t["genotypes"]
-        a, r = (int(v) for v in g[["allele_set", "replicate"]].iloc[0])
+        a, r = (int(v) for v in g[["allee_set", "replicate"]].iloc[0])
         text = tarnwick.structure_text(t, [[0.2], [0.3]], a, r, map_distances=True).split("\n")[:-1]
         self.assertEqual(text[0], "chr0_loc0 chr0_loc1 chr1_loc0 chr1_loc1")
         self.assertEqual(text[1].split(), ["-1", f"{-np.log(0.6) / 2:.6g}", "-1", f"{-np.log(0.4) / 2:.6g}"])
-        mine = g[(g["allele_set"] == a) & (g["replicate"] == r)]
+        mine = g[(g["allee_set"] == a) & (g["replicate"] == r)]
         self.assertEqual(len(text) - 2, len(mine) // 4)
         one = mine[(mine["deme"] == mine["deme"].min()) & (mine["individual"] == 1)].sort_values(["chromosome", "locus"])
         values = [str(v) for p in zip(one["copy1"], one["copy2"]) for v in p]

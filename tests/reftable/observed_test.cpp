@@ -147,6 +147,11 @@ TEST(Observed, GenepopOfASimulatedReplicateGivesItsStatistics) {
         }
       }
       EXPECT_GE(compared, 30);
+      // What a table marks as simulation-only is what this row leaves NaN.
+      std::vector<std::string> expected;
+      for (const std::string& c : header)
+        if (simulation_only(c) || needs_phase(c)) expected.push_back(c);
+      EXPECT_EQ(reftable::simulation_only_columns(p, header), expected) << "allstats " << allstats;
     }
   }
 }

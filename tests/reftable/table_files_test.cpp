@@ -200,7 +200,7 @@ TEST(TableFiles, AFileSizeLimitCutsTheTableBackToWholeRowsAndItResumesToTheSameB
     // Whole rows of the table, then (where the limit left room) the end line saying so.
     EXPECT_EQ(cut.substr(
                   0, cut.rfind("# end: ") == std::string::npos ? cut.size() : cut.rfind("# end: ")),
-              first_lines(whole, 8 + rows));
+              first_lines(whole, header_lines(whole) + rows));
     if (!t.end.empty()) {
       EXPECT_EQ(t.end.rfind("# end: " + std::to_string(rows) + " rows, stopped at simulation " +
                                 std::to_string(rows + 1) + ": Writing the table file",
@@ -237,7 +237,9 @@ TEST(TableFiles, AStoppedTableResumesToTheBytesOfOneNeverStopped) {
     int signal;
     const char* options;
   };
-  for (const stop& first : {stop{9, SIGTERM, ""}, stop{400, SIGINT, " --threads 3"}}) {
+  const std::size_t head = header_lines(whole);
+  for (const stop& first :
+       {stop{head + 1, SIGTERM, ""}, stop{head + 392, SIGINT, " --threads 3"}}) {
     fs::remove(dir / "table.tsv");
     ASSERT_EQ(
         stop_when(dir.path(), args + first.options, dir / "table.tsv", first.lines, first.signal),
@@ -251,8 +253,8 @@ TEST(TableFiles, AStoppedTableResumesToTheBytesOfOneNeverStopped) {
     EXPECT_EQ(t.end, "# end: " + std::to_string(rows) + " rows, stopped at simulation " +
                          std::to_string(rows + 1) + ": interrupted by " +
                          (first.signal == SIGINT ? "SIGINT" : "SIGTERM"));
-    const int again =
-        stop_when(dir.path(), args + " --resume", dir / "table.tsv", 8 + rows + 300, SIGTERM);
+    const int again = stop_when(dir.path(), args + " --resume", dir / "table.tsv",
+                                header_lines(whole) + rows + 300, SIGTERM);
     stop_message(dir.path());
     if (again == 143) {
       EXPECT_GT(parse_table(read_file(dir / "table.tsv")).rows.size(), rows);
@@ -263,7 +265,7 @@ TEST(TableFiles, AStoppedTableResumesToTheBytesOfOneNeverStopped) {
   }
   // A killed table (a row cut short, no end line) resumes too, even one
   // killed within its first row on standard output.
-  for (const std::size_t lines : {20, 8}) {
+  for (const std::size_t lines : {head + 12, head}) {
     write_text(dir / "table.tsv", first_lines(whole, lines) + "13\t4242\t1.5");
     EXPECT_EQ(tarnwick_in(dir.path(), args + " --resume").status, 0);
     EXPECT_EQ(read_file(dir / "table.tsv"), whole) << lines;

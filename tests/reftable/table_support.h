@@ -67,6 +67,17 @@ inline table_text parse_table(const std::string& text) {
 
 // The table's text without its end line: what a stopped table and a whole
 // one share.
+// The number of lines before a table's first row: its comment lines and header.
+inline std::size_t header_lines(const std::string& table) {
+  std::size_t lines = 0;
+  std::istringstream in(table);
+  for (std::string line; std::getline(in, line);) {
+    ++lines;
+    if (line.rfind("sim_id\t", 0) == 0) return lines;
+  }
+  return lines;
+}
+
 inline std::string without_end_line(const std::string& text) {
   const std::size_t end = text.rfind("# end: ");
   return end == std::string::npos ? text : text.substr(0, end);

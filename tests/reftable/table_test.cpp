@@ -60,8 +60,21 @@ TEST(Table, OneSeedOneTableWhateverTheChunksAndThreads) {
 
   const table_text t = parse_table(whole);
   ASSERT_EQ(t.rows.size(), 12u);
-  EXPECT_EQ(t.comments[0], "# tarnwick-table 1");
+  EXPECT_EQ(t.comments[0], "# tarnwick-table 2");
   EXPECT_EQ(t.comments[4], "# master-seed 99");
+  // The columns observed data cannot give, and the prior file line by line.
+  std::vector<std::string> only, priors;
+  for (const std::string& c : t.comments) {
+    if (c.rfind("# simulation-only ", 0) == 0) only = split_on(c.substr(18), ' ');
+    if (c == "# prior" || c.rfind("# prior ", 0) == 0)
+      priors.push_back(c.size() > 7 ? c.substr(8) : "");
+  }
+  EXPECT_EQ(std::count(only.begin(), only.end(), "tau"), 1);
+  EXPECT_EQ(std::count(only.begin(), only.end(), "P_samefoundevent_1"), 1);
+  EXPECT_EQ(std::count(only.begin(), only.end(), "Het"), 0);
+  for (const std::string& c : only)
+    EXPECT_NE(std::find(t.header.begin(), t.header.end(), c), t.header.end()) << c;
+  EXPECT_EQ(priors, split_on(all_distributions.substr(0, all_distributions.size() - 1), '\n'));
   const std::vector<std::string> start = {
       "sim_id",        "seed",        "growth_rate",    "migration[0,1]", "allee_a[1]",
       "mutation_rate", "capacity[1]", "generations",    "propagule[1]",   "offspring_model",
@@ -172,6 +185,81 @@ TEST(Table, StudyStatisticsAndMissingLikeOptionsRefusedWithOneLine) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.arguments << ": " << r.err;
     EXPECT_EQ(r.out, "") << c.arguments;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+TEST(Table, GivenRowsAreSimulatedAsTheTablesRowsOfTheirIds) {
+  scratch dir;
+  write_text(dir / "t.txt", small_template());
+  // Propagules on one side of 1, so that nothing but the rows' own faults is said.
+  std::string priors = all_distributions;
+  const std::string across = "propagule[1] choice 0.05 0.2 3";
+  priors.replace(priors.find(across), across.size(), "propagule[1] choice 0.05 0.2 0.3");
+  write_text(dir / "priors.txt", priors);
+  const std::string whole = table_of(dir.path(), "--simulations 8 --seed 4");
+  // A table given back as rows is the same table, under one more comment line.
+  write_text(dir / "rows.tsv", whole);
+  const run_result back =
+      tarnwick_in(dir.path(), "--table-rows rows.tsv priors.txt t.txt --seed 4");
+  ASSERT_EQ(back.status, 0) << back.err;
+  const table_text t = parse_table(whole), b = parse_table(back.out);
+  EXPECT_EQ(b.rows, t.rows);
+  EXPECT_EQ(b.header, t.header);
+  std::vector<std::string> comments = t.comments;
+  comments.insert(comments.begin() + 7, "# rows-given rows.tsv");
+  EXPECT_EQ(b.comments, comments);
+
+  // Given values replace drawn ones; the other keys and the seed are those of
+  // the table's row of that id, conditions are not applied. Without sim_id the
+  // ids count from --first; other columns are ignored.
+  write_text(dir / "given.tsv",
+             "# draws\nobs\tsim_id\tgrowth_rate\tcapacity[1]\n1\t3\t1.75\t12\n1\t7\t1.25\t30\n");
+  const run_result g = tarnwick_in(dir.path(), "--table-rows given.tsv priors.txt t.txt --seed 4");
+  ASSERT_EQ(g.status, 0) << g.err;
+  const table_text gt = parse_table(g.out);
+  ASSERT_EQ(gt.rows.size(), 2u);
+  const int growth = t.column("growth_rate"), capacity = t.column("capacity[1]");
+  const int mutation = t.column("mutation_rate"), seed = t.column("seed");
+  for (int k = 0; k < 2; ++k) {
+    const auto& row = gt.rows[k];
+    const auto& drawn = t.rows[k == 0 ? 2 : 6];
+    EXPECT_EQ(row[0], drawn[0]);
+    EXPECT_EQ(row[seed], drawn[seed]);
+    EXPECT_EQ(row[mutation], drawn[mutation]);
+    EXPECT_EQ(row[growth], k == 0 ? "1.75" : "1.25");
+    EXPECT_EQ(row[capacity], k == 0 ? "12" : "30");
+    EXPECT_EQ(row.back(), "ok");
+  }
+  write_text(dir / "draws.tsv", "growth_rate\n1.5\n1.5\n");
+  const run_result f =
+      tarnwick_in(dir.path(), "--table-rows draws.tsv priors.txt t.txt --seed 4 --first 1001");
+  ASSERT_EQ(f.status, 0) << f.err;
+  const table_text ft = parse_table(f.out);
+  ASSERT_EQ(ft.rows.size(), 2u);
+  EXPECT_EQ(ft.rows[0][0], "1001");
+  EXPECT_EQ(ft.rows[1][0], "1002");
+  EXPECT_NE(ft.rows[0][seed], ft.rows[1][seed]);
+
+  const struct {
+    const char* text;
+    const char* message;
+  } faults[] = {
+      {"obs\tdraw\n1\t2\n", "bad.tsv, line 1: no column is named as a key of the prior file"},
+      {"growth_rate\n1.5x\n", "bad.tsv, line 2: growth_rate '1.5x' is not a number"},
+      {"capacity[1]\n12.5\n", "bad.tsv, line 2: capacity[1] '12.5' is not a whole number"},
+      {"offspring_model\npg\n", "bad.tsv, line 2: offspring_model 'pg' is not one letter"},
+      {"sim_id\tgrowth_rate\n5\t1.5\n4\t1.5\n",
+       "bad.tsv, line 3: sim_id 4 does not follow 5 (ids increase)"},
+      {"sim_id\tgrowth_rate\n0\t1.5\n", "bad.tsv, line 2: sim_id '0' is not a simulation id"},
+      {"growth_rate\tx\n1.5\n", "bad.tsv, line 2: 1 cells, the header 2"},
+      {"growth_rate\n", "bad.tsv: no row under the header"},
+  };
+  for (const auto& c : faults) {
+    write_text(dir / "bad.tsv", c.text);
+    const run_result r = tarnwick_in(dir.path(), "--table-rows bad.tsv priors.txt t.txt --seed 4");
+    EXPECT_EQ(r.status, 1) << c.text;
+    EXPECT_EQ(r.err, std::string(c.message) + "\n") << c.text;
+    EXPECT_EQ(r.out, "");
   }
 }
 

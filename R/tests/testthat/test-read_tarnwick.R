@@ -6,7 +6,7 @@ test_that("the tables follow the files' row order, with typed columns", {
   t <- read_tarnwick(base)
   expect_named(t, c("output", "demography", "founders", "genotypes"))
   expect_equal(nrow(t$output), 6)
-  expect_equal(t$output$allele_set, rep(1:2, each = 3))
+  expect_equal(t$output$allee_set, rep(1:2, each = 3))
   expect_equal(t$output$replicate, rep(1:3, 2))
   # replicate 1 takes the first propagule value, the later ones the last
   expect_equal(t$output$propagule, rep(c(0.1, 10, 10), 2))
@@ -31,9 +31,9 @@ test_that("genotypes hold two copies per sampled individual and locus", {
   expect_type(g$copy1, "integer")
   # the unbiased gene diversity of each locus, averaged over loci and demes, is Het
   h <- function(x) { n <- length(x); p <- table(x) / n; n / (n - 1) * (1 - sum(p^2)) }
-  one <- subset(g, allele_set == 1 & replicate == 3)
+  one <- subset(g, allee_set == 1 & replicate == 3)
   hs <- sapply(split(one, list(one$deme, one$locus)), function(s) h(c(s$copy1, s$copy2)))
-  expect_equal(mean(hs), subset(t, allele_set == 1 & replicate == 3)$Het, tolerance = 1e-5)
+  expect_equal(mean(hs), subset(t, allee_set == 1 & replicate == 3)$Het, tolerance = 1e-5)
 })
 
 test_that("the built-in JSON reader gives the same tables as jsonlite", {
