@@ -43,7 +43,7 @@ def main():
             t = fixtures.tarnwick.load(base)
             for r in sorted(set(t["genotypes"]["replicate"])):
                 gen = f"{base}_r{r}.gen"
-                fixtures.tarnwick.export(base, "genepop", r, gen, allele_set=1)
+                fixtures.tarnwick.export(base, "genepop", r, gen, allee_set=1)
                 args += [gen, base + "_output.txt", str(r), layout]
         p = subprocess.run(["Rscript", os.path.join(HERE, "study_check.R"), *args], timeout=900)
         if p.returncode != 0:
@@ -88,7 +88,7 @@ def masked_like_nancycats(tmp):
     compared = 0
     for r in (1, 2, 3):
         gen = os.path.join(folder, f"r{r}.gen")
-        fixtures.tarnwick.export(os.path.join(folder, "masked"), "genepop", r, gen, allele_set=1)
+        fixtures.tarnwick.export(os.path.join(folder, "masked"), "genepop", r, gen, allee_set=1)
         with open(gen) as f:
             text = f.read().splitlines()
         k = 0
