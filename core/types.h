@@ -26,6 +26,10 @@ using genotype_table = std::vector<std::vector<std::vector<allele_state>>>;
 // Expected joint site frequency spectrum, indexed [a][b][locus].
 using jsfs_table = std::vector<std::vector<std::vector<double>>>;
 
+// The genotypes a data file lacks, [deme][individual][locus]: true where
+// missing; individuals in sampling order.
+using missing_pattern = std::vector<std::vector<std::vector<bool>>>;
+
 // A table of doubles: a list of rows, which may differ in length.
 using table = std::vector<std::vector<double>>;
 
