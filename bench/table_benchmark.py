@@ -8,9 +8,11 @@ building the samplers per simulation must stay within 10 %. Then the same
 table with T threads against one thread (wall clock): T threads on T free
 cores should run at least 0.8 T times as fast. On a shared machine the
 scaling figure counts the other programs too; the load average is printed
-beside it.
+beside it. --jobs bounds the thread counts tried (make bench passes JOBS), so
+the scenario can run beside other work.
 
-Usage: bench/table_benchmark.py [--build DIR] [--simulations N] [--repeat R] [--no-build]
+Usage: bench/table_benchmark.py [--build DIR] [--simulations N] [--repeat R] [--jobs N]
+                                [--no-build]
 """
 import argparse
 import os
@@ -53,8 +55,12 @@ def main():
     ap.add_argument("--build", default=os.path.join(ROOT, "build-bench"))
     ap.add_argument("--simulations", type=int, default=4000)
     ap.add_argument("--repeat", type=int, default=3, help="runs of each (best kept)")
+    ap.add_argument("--jobs", type=int, default=os.cpu_count() or 1,
+                    help="cores the scenario may use: no more threads than this (default: all)")
     ap.add_argument("--no-build", action="store_true")
     args = ap.parse_args()
+    if args.jobs < 1:
+        ap.error("--jobs must be at least 1")
     if not args.no_build:
         build(args.build)
     binary = os.path.join(os.path.abspath(args.build), "Tarnwick")
@@ -98,13 +104,13 @@ def main():
         print("%-28s %8.3f %8.3f" % ("table, 1 thread", one[0], one[1]))
         print("one-core overhead: table cpu / plain cpu = %.3f (target <= %.2f: %s)" % (
             overhead, OVERHEAD_TARGET, "ok" if not failed else "MISS"))
-        cores = min(8, os.cpu_count() or 1)
+        cores = min(8, args.jobs)
         single = min(timed(table, workdir)[0] for _ in range(args.repeat))
         with open(os.path.join(workdir, "table.tsv")) as f:
             reference = f.read()
         threads = [t for t in (2, 4, 8) if t <= cores]
-        print("thread scaling (wall clock; load average %.1f on %d cores before the runs):" % (
-            os.getloadavg()[0], os.cpu_count() or 1))
+        print("thread scaling (wall clock; --threads up to %d; load average %.1f on %d cores "
+              "before the runs):" % (cores, os.getloadavg()[0], os.cpu_count() or 1))
         for t in threads:
             wall = min(timed(table + ["--threads", str(t)], workdir)[0] for _ in range(args.repeat))
             with open(os.path.join(workdir, "table.tsv")) as f:
