@@ -49,8 +49,11 @@ class genealogy {
   genotype_table simulate_mutations(char mutationmodel,
                                     const std::vector<std::vector<double>>& mutationparams,
                                     engine& rng) const;
-  // Expected joint site frequency spectrum of two demes, [a][b][locus].
+  // Expected joint site frequency spectrum of two demes, (a, b, locus); the
+  // second form adds it into loci first_locus on of a spectrum of that shape.
   jsfs_table expectedJSFS(double mu, const std::vector<int>& samplesizes) const;
+  void expectedJSFS(double mu, const std::vector<int>& samplesizes, jsfs_table& into,
+                    std::size_t first_locus) const;
 
   // Every node made so far, per locus; the lineage packages refer to the
   // extant ones by position. After build: one tree per locus, in the order
