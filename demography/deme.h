@@ -25,6 +25,8 @@ class deme {
   // emigration. Returns the outflow (D ints): entry j != id the emigrants sent
   // to deme j, entry id the deme's size at the end of the step.
   std::vector<int> next_gen(int immigrants, bool multiplemigrations, engine& rng);
+  // The same, into outflow (its storage reused from one generation to the next).
+  void next_gen(int immigrants, bool multiplemigrations, engine& rng, std::vector<int>& outflow);
 
   int id;
   double size;
