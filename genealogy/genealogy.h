@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <vector>
 
@@ -86,7 +87,7 @@ class genealogy {
   // Working lists of parent choice, kept over the calls so that a call
   // allocates only while they grow.
   struct choice_lists {
-    std::vector<long long> tree;                // the family picker's tree
+    std::vector<std::int32_t> tree;             // the family picker's running sums
     std::vector<int> group_of;                  // per family: its group, or -1
     std::vector<int> group_family;              // per group: its family
     std::vector<int> child_group;               // per child: its group
