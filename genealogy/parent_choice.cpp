@@ -9,6 +9,7 @@
 #include <boost/random/uniform_smallint.hpp>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <ostream>
 #include <utility>
@@ -106,8 +107,14 @@ namespace {
 // on the way down: three levels for up to 4096 families, where a binary tree
 // has twelve dependent steps down and as many up.
 class count_tree {
+  // Four 32-bit lanes, the vector type of GCC and Clang: one compare or add
+  // does four sums on any target.
+  using lanes = std::int32_t __attribute__((vector_size(16)));
+  static constexpr lanes first_lanes = {0, 1, 2, 3};
+
  public:
   static constexpr std::size_t fanout = 16;
+  static_assert(fanout == 4 * 4, "take reads a node as four vectors of four");
 
   // storage: kept by the caller over the calls.
   explicit count_tree(std::vector<std::int32_t>& storage) : c_(storage) {}
@@ -141,20 +148,20 @@ class count_tree {
     std::size_t node = 0;
     for (std::size_t t = levels_; t-- > 0;) {
       std::int32_t* c = c_.data() + first_[t] + node * fanout;
-      // j = the number of sums at most rest. Counted, not searched, with
-      // sign bits instead of branches (the outcome is a coin toss the
-      // processor cannot foresee), so the compiler does the sixteen side by
-      // side; no difference leaves the int range, all values being in
-      // [0, INT32_MAX].
-      std::uint32_t above = 0;
-      for (std::size_t k = 0; k < fanout; ++k)
-        above += static_cast<std::uint32_t>(rest - c[k]) >> 31;
-      const std::int32_t j = static_cast<std::int32_t>(fanout - above);
+      // j = the number of sums at most rest, counted four at a time (a
+      // compare gives -1 where it holds), not searched: no branch on an
+      // outcome the processor cannot foresee.
+      lanes v[fanout / 4];
+      std::memcpy(v, c, sizeof v);
+      const lanes r = lanes{} + rest;
+      const lanes at_most = (v[0] <= r) + (v[1] <= r) + (v[2] <= r) + (v[3] <= r);
+      const std::int32_t j = -(at_most[0] + at_most[1] + at_most[2] + at_most[3]);
       rest -= c[(j + fanout - 1) % fanout] & -static_cast<std::int32_t>(j > 0);
       // Every sum from child j on loses the offspring taken.
-      for (std::size_t k = 0; k < fanout; ++k)
-        c[k] -= static_cast<std::int32_t>(
-            static_cast<std::uint32_t>(j - 1 - static_cast<std::int32_t>(k)) >> 31);
+      const lanes from = lanes{} + j;
+      for (std::size_t q = 0; q < fanout / 4; ++q)
+        v[q] += (first_lanes + static_cast<std::int32_t>(4 * q)) >= from;
+      std::memcpy(c, v, sizeof v);
       node = node * fanout + static_cast<std::size_t>(j);
     }
     return node;
