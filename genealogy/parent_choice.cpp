@@ -205,6 +205,11 @@ class family_picker {
       : w_(families), searched_(families.empty() ? 0 : families.size() - 1), scan_(scan),
         tree_(tree) {
     int lowest = 0;
+    if (scan_) {
+      for (std::size_t f = 0; f < searched_; ++f) lowest = std::min(lowest, w_[f]);
+      clean_ = lowest >= 0;
+      return;
+    }
     long long total = 0;
     for (std::size_t f = 0; f < searched_; ++f) {
       lowest = std::min(lowest, w_[f]);
@@ -213,7 +218,7 @@ class family_picker {
     clean_ = lowest >= 0;
     // A negative count among the searched families, or sums beyond 32 bits
     // (never from a forward run): the tree is not used.
-    if (!clean_ || total > std::numeric_limits<std::int32_t>::max()) scan_ = true;
+    scan_ = !clean_ || total > std::numeric_limits<std::int32_t>::max();
     if (!scan_ && searched_ > 0) tree_.build(w_.data(), searched_);
   }
 
