@@ -42,7 +42,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
 # Targets: run time as a multiple of the generator floor.
-TARGETS = {"forward_g": 3, "forward_e": 4, "genealogy": 5, "spectrum": 6}
+TARGETS = {"forward_g": 2.5, "forward_e": 3, "genealogy": 3, "spectrum": 4}
 # Targets: peak memory in MiB.
 MEMORY_TARGETS = {"memory_1000": 20}
 # The 80-locus scenario's time per output over the 10-locus one's.
@@ -169,7 +169,7 @@ def main():
         target = TARGETS.get(name)
         verdict = "-"
         if target is not None:
-            verdict = "<=%d %s" % (target, "ok" if ratio <= target else "MISS")
+            verdict = "<=%g %s" % (target, "ok" if ratio <= target else "MISS")
             failed = failed or not ratio <= target
         memory_target = MEMORY_TARGETS.get(name)
         if memory_target is not None:
