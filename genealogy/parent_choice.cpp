@@ -226,7 +226,8 @@ class family_picker {
   std::size_t take(double x) {
     std::size_t f = w_.size() - 1;
     // x < S exactly when floor(x) < S, S an integer: compared as integers.
-    const long long below = static_cast<long long>(std::floor(x));
+    // x >= 0, so the conversion, which truncates, is floor(x).
+    const long long below = static_cast<long long>(x);
     if (scan_) {
       long long cumulative = 0;
       std::size_t q = 0;
