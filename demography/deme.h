@@ -40,6 +40,11 @@ class deme {
   std::vector<double> migrationprobs;
   char offspringmodel;
   std::vector<family_list> familysizes;
+
+ private:
+  // The variates of one generation's encounters (model 'e'), kept so that
+  // reproduction allocates only the family list it records.
+  family_list encounter_draws_;
 };
 
 // The growth factor lambda of a deme of size n and capacity k.
