@@ -191,7 +191,8 @@ int plain_recombine(const lineage_package& p, const std::vector<double>& rates, 
       const double u = uniform(rng);
       side = s == 0 ? (u < 0.5 ? 1 : 0) : (u < rates[s - 1] ? 1 - side : side);
       for (const lineage l : copy)
-        if (static_cast<std::size_t>(l.locus) == s) sides[static_cast<std::size_t>(side)].push_back(l);
+        if (static_cast<std::size_t>(l.locus) == s)
+          sides[static_cast<std::size_t>(side)].push_back(l);
     }
     if (!copy.empty()) parents.emplace_back(sides, static_cast<int>(copy.size()));
   }

@@ -88,8 +88,7 @@ TEST(SummariesTest, Meanvariancematrix) {
     double mean;
     double mean_plus_variance;
   };
-  const row cases[] = {
-      {{2, 4}, 3, 5}, {{7}, 7, nan}, {{}, nan00, nan}, {{1, 2, 3}, 2, 3}};
+  const row cases[] = {{{2, 4}, 3, 5}, {{7}, 7, nan}, {{}, nan00, nan}, {{1, 2, 3}, 2, 3}};
   for (const row& c : cases) {
     SCOPED_TRACE(c.values.size());
     // Two rows and three columns; cell (1, 2) holds the values plus 10.
