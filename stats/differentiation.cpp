@@ -102,7 +102,7 @@ std::vector<double> haplotypecounts(const genotype_table& genotypes) {
   // and per row its deme. Sorted, equal haplotypes stand together, those of
   // one deme next to each other: a run of equal rows is one haplotype
   // overall and one in each deme it touches. Only counts come out, so the
-  // order of first meeting (spec Part 5.2) does not matter; n log n instead
+  // order in which haplotypes are first met does not matter; n log n instead
   // of a comparison of every copy with every distinct haplotype.
   std::vector<allele_state> rows;
   std::vector<std::size_t> deme_of;

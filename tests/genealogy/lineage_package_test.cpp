@@ -170,7 +170,7 @@ TEST(LineagePackage, RecombineDrawCountsAndSingleLineage) {
   EXPECT_NEAR(on_copy_1 / double(trials), 0.5, 4 * std::sqrt(0.25 / trials));
 }
 
-// The split of spec Part 3.3, slot by slot, as the oracle of recombine: per
+// The split slot by slot, as first written, is the oracle of recombine: per
 // copy two parental copies A and B, one uniform per locus, each lineage put
 // on the side the gamete is on at its locus.
 int plain_recombine(const lineage_package& p, const std::vector<double>& rates, engine& rng,

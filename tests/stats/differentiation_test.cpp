@@ -131,7 +131,7 @@ TEST(DifferentiationTest, HaplotypeCounts) {
   }
 }
 
-// The plain count of spec Part 5.2, the oracle of the sorted one: every copy
+// The plain count, the oracle of the sorted one: every copy
 // compared with the distinct haplotypes met so far, overall and in its deme.
 std::vector<double> plain_haplotypecounts(const genotype_table& genotypes) {
   using haplotype = std::vector<allele_state>;
