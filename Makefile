@@ -88,11 +88,32 @@ plots:
 	@/usr/bin/python3 -c 'import matplotlib, numpy' >/dev/null 2>&1 || sh tools/ensure-deps.sh --plots
 	/usr/bin/python3 tools/plot_results.py $(RESULTS)
 
+# The Python loaders installed as a package (pip, in a fresh virtual
+# environment) and tests/python run on it under pytest.
+.PHONY: test-python
+test-python: build
+	@sh tools/ensure-deps.sh --python-package
+	sh tools/test-python-package.sh $(BUILD)/Tarnwick
+
 # Installs Tarnwick into PREFIX/bin and its manual page into PREFIX/share/man/man1.
 PREFIX ?= /usr/local
 .PHONY: install
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The R loader as an R package (R/): install-r installs it into R's library
+# (R_LIBRARY, default R's own; as root) or another one; test-r builds the
+# package and runs R CMD check on it (its testthat tests and examples, no
+# manual: no LaTeX needed), failing on any error, warning or note.
+R_LIBRARY ?=
+.PHONY: install-r test-r
+install-r:
+	@sh tools/ensure-deps.sh --r-package
+	R CMD INSTALL $(if $(R_LIBRARY),-l $(R_LIBRARY)) R
+
+test-r:
+	@sh tools/ensure-deps.sh --r-package
+	sh tools/check-r-package.sh
 
 # Runs the program on scenarios with known answers of population-genetics
 # theory (a few minutes); verdicts, figures and index.md go to verify-results/.
@@ -128,6 +149,17 @@ docs-figures: build
 	cmake --build $(BUILD) -j $(JOBS) --target growth_curve
 	/usr/bin/python3 docs/make_figures.py --growth-curve $(BUILD)/growth_curve
 
+# The HTML manual (README as its front page, the pages of docs/) with Debian's
+# mkdocs into build-docs/site/ (open build-docs/site/index.html); warnings,
+# such as a broken link, are errors. Then the links between the pages, and
+# every command of docs/tutorial.md run with its output compared.
+.PHONY: docs
+docs: build
+	@sh tools/ensure-deps.sh --docs
+	/usr/bin/python3 tools/build_docs.py --out build-docs
+	/usr/bin/python3 tests/docs/test_links.py
+	/usr/bin/python3 tests/docs/test_tutorial.py --build $(BUILD)
+
 # The chunked-run workflow on a real one-node Slurm started on this machine
 # (tools/slurm/start.sh; stopped again afterwards, also when the test fails):
 # the merged result must equal that of a local run.
@@ -145,7 +177,9 @@ test-cluster:
 test-interop: build
 	@sh tools/ensure-deps.sh --interop
 	TARNWICK_BINARY=$(BUILD)/Tarnwick /usr/bin/python3 tests/interop/test_loaders_agree.py
+	TARNWICK_BINARY=$(BUILD)/Tarnwick /usr/bin/python3 tests/interop/test_loader_faults.py
 	TARNWICK_BINARY=$(BUILD)/Tarnwick /usr/bin/python3 tests/interop/test_adegenet.py
+	TARNWICK_BINARY=$(BUILD)/Tarnwick /usr/bin/python3 tests/interop/test_study_adegenet.py
 
 # The same result files from a Release and a Debug build of every example, as
 # built and under all 32 combinations of the switch options: the optimiser
@@ -178,7 +212,9 @@ compare-commits:
 test-abc:
 	@sh tools/ensure-deps.sh --abc
 	Rscript abc/tests/test_toys.R
+	Rscript abc/tests/test_toys_exact.R
 	Rscript abc/tests/test_cli.R
+	Rscript abc/tests/test_honest.R
 
 # Validation of the ABC methods on pseudo-observed data of a colonisation
 # study (abc/study/): ABC_SIMULATIONS simulations (half per model),
@@ -191,10 +227,13 @@ ABC_PODS ?= 1000
 ABC_TREES ?= 500
 ABC_THREADS ?= 2
 ABC_SEED ?= 2024
+# The study's template and more table options, e.g. ABC_TABLE_OPTIONS="--statistics study".
+ABC_TEMPLATE ?= abc/study/template.txt
+ABC_TABLE_OPTIONS ?=
 .PHONY: abc-study abc-study-ci
 abc-study: build
 	@sh tools/ensure-deps.sh --abc
-	sh abc/study/run_study.sh $(BUILD)/Tarnwick $(ABC_STUDY_OUT) $(ABC_SIMULATIONS) $(ABC_PODS) $(ABC_TREES) $(ABC_THREADS) $(ABC_SEED)
+	sh abc/study/run_study.sh $(BUILD)/Tarnwick $(ABC_STUDY_OUT) $(ABC_SIMULATIONS) $(ABC_PODS) $(ABC_TREES) $(ABC_THREADS) $(ABC_SEED) $(ABC_TEMPLATE) $(ABC_TABLE_OPTIONS)
 
 abc-study-ci:
 	$(MAKE) abc-study ABC_STUDY_OUT=abc-study-ci-results ABC_SIMULATIONS=4000 ABC_PODS=100 ABC_TREES=100

@@ -10,7 +10,8 @@ local({
   if (is.null(here)) here <- file.path(getwd(), "abc")
   for (f in c("errors.R", "seeds.R", "table.R", "transform.R", "weighted.R",
               "scaling.R", "rejection.R", "loclinear.R", "rf_estimate.R",
-              "rf_choose.R", "model_rejection.R", "gof.R", "validate.R", "cross_validation.R",
+              "rf_choose.R", "model_rejection.R", "gof.R", "extrapolation.R", "validate.R", "sample.R", "plot.R", "ppc.R",
+              "cross_validation.R",
               "output.R"))
     sys.source(file.path(here, "R", f), envir = globalenv())
 })

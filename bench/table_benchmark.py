@@ -29,6 +29,10 @@ TEMPLATE = os.path.join(HERE, "table", "template.txt")
 PRIORS = os.path.join(HERE, "table", "priors.txt")
 OVERHEAD_TARGET = 1.10
 SCALING_TARGET = 0.8
+# The study statistics (--statistics study) on the ABC study's template.
+STUDY_PRIORS = os.path.join(ROOT, "abc", "study", "priors.txt")
+STUDY_TEMPLATE = os.path.join(ROOT, "abc", "study", "template.txt")
+STUDY_TARGET = 1.20
 
 
 def build(build_dir):
@@ -48,6 +52,35 @@ def timed(command, workdir):
     wall = time.perf_counter() - start
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     return wall, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+
+
+def study_cost(binary, workdir, n, repeat):
+    """Processor time of a table of the ABC study with the study statistics over
+    that of the same table without them, on the study's template (9 loci, the
+    target) and with 30 loci (shown). Returns whether the target is missed."""
+    with open(STUDY_TEMPLATE) as f:
+        lines = f.read().split("\n")
+    thirty = os.path.join(workdir, "study30.txt")
+    with open(thirty, "w") as f:
+        f.write("\n".join("30 loci" if l.startswith("9 loci") else l for l in lines))
+    print("study statistics: %d simulations of the ABC study (abc/study/), best of %d" % (n, repeat))
+    missed = False
+    for name, template in (("9 loci (the template)", STUDY_TEMPLATE), ("30 loci", thirty)):
+        command = [binary, "--table", STUDY_PRIORS, template, "--simulations", str(n), "--seed",
+                   "1", "--output", "study.tsv"]
+        plain, study = [], []
+        for _ in range(repeat):  # interleaved, so both see the same load
+            plain.append(timed(command, workdir)[1])
+            study.append(timed(command + ["--statistics", "study"], workdir)[1])
+        ratio = min(study) / min(plain)
+        ok = ratio <= STUDY_TARGET
+        if template == STUDY_TEMPLATE:
+            missed = not ok
+        print("  %-22s cpu %.3f s -> %.3f s: %.3f%s" % (
+            name, min(plain), min(study), ratio,
+            " (target <= %.2f: %s)" % (STUDY_TARGET, "ok" if ok else "MISS")
+            if template == STUDY_TEMPLATE else ""))
+    return missed
 
 
 def main():
@@ -123,6 +156,7 @@ def main():
             failed = failed or not ok
             print("  %d threads: %.3f s, speed-up %.2f = %.2f x N (target >= %.1f x N: %s)" % (
                 t, wall, speedup, speedup / t, SCALING_TARGET, "ok" if ok else "MISS"))
+        failed = study_cost(binary, workdir, n, args.repeat) or failed
     finally:
         shutil.rmtree(workdir)
     return 1 if failed else 0

@@ -27,6 +27,10 @@ using allele_state = std::int64_t;
 using genotype_table = std::vector<std::vector<std::vector<allele_state>>>;
 // Expected joint site frequency spectrum, (a, b, locus): core/jsfs_table.h.
 
+// The genotypes a data file lacks, [deme][individual][locus]: true where
+// missing; individuals in sampling order.
+using missing_pattern = std::vector<std::vector<std::vector<bool>>>;
+
 // A table of doubles: a list of rows, which may differ in length.
 using table = std::vector<std::vector<double>>;
 

@@ -7,7 +7,7 @@
 #include <iostream>
 
 #include "demography/deme.h"
-#include "run/parameter_reader.h"
+#include "parameters/parameter_reader.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

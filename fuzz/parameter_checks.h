@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <string>
 
-#include "run/parameter_reader.h"
-#include "run/parameters.h"
+#include "parameters/parameter_reader.h"
+#include "parameters/parameters.h"
 
 namespace tarnwick::fuzzing {
 

@@ -14,7 +14,7 @@
 #include "core/error.h"
 #include "fuzz/parameter_checks.h"
 #include "fuzz/table_checks.h"
-#include "run/parameter_reader.h"
+#include "parameters/parameter_reader.h"
 
 namespace {
 

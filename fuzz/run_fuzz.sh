@@ -15,7 +15,8 @@ sh "$root/tools/ensure-deps.sh" --fuzz
 mkdir -p "$out/corpus" "$out/artifacts"
 # The table readers analyse what they accept, so the whole library joins in
 # (not the entry point nor the build switches).
-libraries=$(ls "$root"/run/*.cpp "$root"/reftable/*.cpp "$root"/stats/*.cpp "$root"/demography/*.cpp \
+libraries=$(ls "$root"/core/*.cpp "$root"/parameters/*.cpp "$root"/files/*.cpp "$root"/check/*.cpp \
+  "$root"/run/*.cpp "$root"/reftable/*.cpp "$root"/stats/*.cpp "$root"/demography/*.cpp \
   "$root"/genealogy/*.cpp "$root"/mutation/*.cpp | grep -v -e '/main\.cpp$' -e '/built_switches\.cpp$')
 echo "building $out/parameter_reader_fuzz"
 clang++ -std=c++17 -g -O1 -fno-omit-frame-pointer \

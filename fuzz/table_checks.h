@@ -10,12 +10,12 @@
 #include <string>
 
 #include "core/error.h"
+#include "parameters/parameter_reader.h"
 #include "reftable/genepop.h"
 #include "reftable/observed.h"
 #include "reftable/parameter_writer.h"
 #include "reftable/prior_check.h"
 #include "reftable/prior_file.h"
-#include "run/parameter_reader.h"
 
 namespace tarnwick::fuzzing {
 

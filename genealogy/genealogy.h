@@ -15,7 +15,9 @@
 
 namespace tarnwick {
 
-// {time, deme, copies}: a lineage found to have entered its deme as a migrant.
+// {time, deme, copies}: a lineage found to have entered its deme as a
+// migrant, with the sampled copies of that deme below it whose most recent
+// entry into it this is (0 when all of them entered it more recently).
 using migration_record = std::array<int, 3>;
 
 class genealogy {
@@ -68,6 +70,9 @@ class genealogy {
   std::vector<std::vector<migration_record>> migrationrecords;
   char offspringmodel;
   std::ostream* trace;
+  // Test hook: when not null (L lists), receives beside every migration
+  // record the number of the node whose lineage entered.
+  std::vector<std::vector<int>>* entry_nodes = nullptr;
 
  private:
   // The discrete-generation coalescent in the source deme after the records

@@ -179,6 +179,7 @@ void insert(lineage_package& receiving, lineage_package& arriving, int a, int j,
         yn.branchlength = a - yn.time;
         xn.children.push_back(yn.number);
         xn.add_descendants(yn.descendants);
+        xn.pending += yn.pending;
         merged.push_back(x);
       } else {
         if (state.trace) *state.trace << "coalescent event!\n";
@@ -187,6 +188,7 @@ void insert(lineage_package& receiving, lineage_package& arriving, int a, int j,
         ++state.lastnumber[s];
         node z(state.lastnumber[s], a, j, {xn.number, yn.number}, xn.descendants);
         z.add_descendants(yn.descendants);
+        z.pending = xn.pending + yn.pending;
         store.push_back(std::move(z));  // xn and yn are not used after this
         merged.push_back({y.locus, static_cast<int>(store.size() - 1)});
       }

@@ -3,6 +3,7 @@
 #include "genealogy/node.h"
 
 #include <cstddef>
+#include <numeric>
 #include <ostream>
 #include <utility>
 
@@ -12,6 +13,7 @@ node::node(int number_, std::int64_t time_, int deme_, child_list children_,
            count_list descendants_)
     : number(number_),
       deme(deme_),
+      pending(std::accumulate(descendants_.begin(), descendants_.end(), 0)),
       time(time_),
       children(std::move(children_)),
       descendants(std::move(descendants_)) {}

@@ -20,10 +20,17 @@ class node {
   // Adds the list entrywise into descendants, over the length of descendants.
   void add_descendants(const count_list& other);
 
-  // The two ints first, then the 64-bit values: no padding (64 bytes with
-  // the lists), which counts with a tree of 4S - 1 nodes at every locus.
+  // The ints first, then the 64-bit values, which counts with a tree of
+  // 4S - 1 nodes at every locus.
   int number;
   int deme;
+  // The sampled copies below the node, of the deme its lineage now lives in,
+  // that have not yet been found entering that deme (backwards: leaving it).
+  // Only that deme can have such copies: a copy whose lineage left its deme
+  // entered it there. An entry sets the count to 0, so each copy is counted
+  // at its most recent entry only. A new node has all its descendants
+  // pending; an ancestor, the sum of its children's. Not printed.
+  int pending;
   // Generations back from the sample, in 64 bits: after the records the
   // coalescent in a source of about 10^9 individuals passes 2^31.
   std::int64_t time;

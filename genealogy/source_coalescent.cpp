@@ -87,8 +87,12 @@ long long genealogy::generation_of_parent_choice(std::size_t l, long long t, int
     for (std::size_t i : group) children.push_back(tree[static_cast<std::size_t>(pool[i])].number);
     node ancestor(lastnumber[l], t, 0, std::move(children),
                   tree[static_cast<std::size_t>(pool[group[0]])].descendants);
-    for (std::size_t q = 1; q < group.size(); ++q)
-      ancestor.add_descendants(tree[static_cast<std::size_t>(pool[group[q]])].descendants);
+    ancestor.pending = tree[static_cast<std::size_t>(pool[group[0]])].pending;
+    for (std::size_t q = 1; q < group.size(); ++q) {
+      const node& member = tree[static_cast<std::size_t>(pool[group[q]])];
+      ancestor.add_descendants(member.descendants);
+      ancestor.pending += member.pending;
+    }
     for (std::size_t i : group) {
       node& child = tree[static_cast<std::size_t>(pool[i])];
       child.branchlength = t - child.time;
@@ -163,6 +167,7 @@ void genealogy::coalesce_after_records(int T, int N0, engine& rng) {
       ++lastnumber[l];
       node ancestor(lastnumber[l], t, 0, {first.number, second.number}, first.descendants);
       ancestor.add_descendants(second.descendants);
+      ancestor.pending = first.pending + second.pending;
       tree.push_back(std::move(ancestor));  // first and second are not used after this
       pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(l2));
       pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(l1));

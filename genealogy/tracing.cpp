@@ -135,9 +135,13 @@ void genealogy::build(const history_t& history, const std::vector<double>& rates
           if (trace) *trace << "(migration event) " << '\n';
           for (const chromosome_copy& copy : packages[k].chromosomes)
             for (const lineage l : copy) {
+              // The copies of Y below the lineage that had not entered Y
+              // before enter it here, and only here.
               const auto s = static_cast<std::size_t>(l.locus);
-              migrationrecords[s].push_back(
-                  {a, Y, trees[s][static_cast<std::size_t>(l.node)].descendants[y]});
+              node& entering = trees[s][static_cast<std::size_t>(l.node)];
+              migrationrecords[s].push_back({a, Y, entering.pending});
+              entering.pending = 0;
+              if (entry_nodes) (*entry_nodes)[s].push_back(entering.number);
             }
         }
       }

@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "run/switches.h"
+#include "parameters/switches.h"
 
 namespace tarnwick::reftable {
 
-// Whether the arguments ask for a table mode (their first option is one).
+// Whether the arguments ask for a table mode: one of the mode words, before
+// or after the mode's switches and options.
 bool is_table_command(const std::vector<std::string>& arguments);
 
-// Runs it; the table (or file, or row) goes to out unless --output names a
-// file; messages go to err as one line. Returns the exit status.
+// Runs it, whatever the place of its mode word; the table (or file, or row) goes to out unless
+// --output names a file; messages go to err as one line. Returns the exit status.
 int table_command(const std::vector<std::string>& arguments, const switches& sw,
                   const std::string& version, std::ostream& out, std::ostream& err);
 

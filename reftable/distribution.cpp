@@ -39,7 +39,11 @@ std::string number_text(double v) {
   return out.str();
 }
 
+// Whole numbers a double holds exactly, each one: the bounds of the integer
+// families, so a draw is exact and never passes what a long long holds.
+constexpr double largest_whole = 9007199254740992.0;  // 2^53
 bool is_whole(double v) { return std::isfinite(v) && std::floor(v) == v; }
+bool in_whole_range(double v) { return v >= -largest_whole && v <= largest_whole; }
 
 // The argument checks shared by the literal check and the draw: an empty
 // string when the values suit the family.
@@ -73,10 +77,16 @@ std::string argument_problem(family f, const std::vector<double>& a) {
     case family::intuniform:
       if (!is_whole(a[0]) || !is_whole(a[1]) || a[0] > a[1])
         return "intuniform a b needs whole numbers a <= b, found " + values();
+      if (!in_whole_range(a[0]) || !in_whole_range(a[1]))
+        return "intuniform a b needs bounds from -2^53 to 2^53 (" + number_text(largest_whole) +
+               ", the whole numbers a double holds exactly), found " + values();
       return "";
     case family::intloguniform:
       if (!is_whole(a[0]) || !is_whole(a[1]) || a[0] < 1 || a[0] > a[1])
         return "intloguniform a b needs whole numbers 1 <= a <= b, found " + values();
+      if (!in_whole_range(a[1]))
+        return "intloguniform a b needs bounds up to 2^53 (" + number_text(largest_whole) +
+               ", the whole numbers a double holds exactly), found " + values();
       return "";
     case family::choice:
       return "";
@@ -154,8 +164,46 @@ void check_distribution(const distribution& d) {
     if (!a.names().empty()) return;  // checked when drawn
     literal.push_back(a.evaluate([](const std::string&) { return 0.0; }));
   }
-  const std::string problem = argument_problem(d.what, literal);
+  std::string problem = argument_problem(d.what, literal);
+  // A constant that is not finite (1/0) could only give refused rows.
+  if (problem.empty() && d.what == family::fixed && !std::isfinite(literal[0]))
+    problem = "fixed v needs a finite value, found " + number_text(literal[0]) + " (" +
+              d.arguments[0].text() + ")";
   if (!problem.empty()) throw expression_error(problem);
+}
+
+bool straddles(const distribution& d, double x) {
+  if (d.what == family::choice) {
+    bool below = false, above = false;
+    for (const choice_value& c : d.choices) {
+      if (c.letter) continue;
+      below |= c.number < x;
+      above |= c.number >= x;
+    }
+    return below && above;
+  }
+  std::vector<double> a;
+  for (const expression& e : d.arguments) {
+    if (!e.names().empty()) return false;
+    a.push_back(e.evaluate([](const std::string&) { return 0.0; }));
+  }
+  switch (d.what) {
+    case family::fixed:
+      return false;
+    case family::uniform:
+    case family::loguniform:  // [a, b)
+      return a[0] < x && a[1] > x;
+    case family::normal:
+    case family::lognormal:  // the whole line, or (0, inf); bounds: [lo, hi]
+      if (a.size() == 2) return d.what == family::normal || x > 0;
+      return a[2] < x && a[3] >= x;
+    case family::intuniform:
+    case family::intloguniform:  // whole numbers of [a, b]
+      return a[0] < x && a[1] >= x;
+    case family::choice:
+      break;
+  }
+  return false;
 }
 
 double draw(const distribution& d, const std::function<double(const std::string&)>& lookup,

@@ -65,6 +65,10 @@ struct draw_error : std::runtime_error {
 double draw(const distribution& d, const std::function<double(const std::string&)>& lookup,
             engine& rng);
 
+// Whether the distribution can give both values below x and values at or
+// above x. Only literal arguments are judged: false when one names a key.
+bool straddles(const distribution& d, double x);
+
 // Redraws of a truncated normal or lognormal before the draw fails.
 constexpr int max_truncation_redraws = 100000;
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "reftable/messages.h"
+
 namespace tarnwick::reftable {
 namespace {
 
@@ -37,7 +39,7 @@ class parser {
 
  private:
   [[noreturn]] void fail(const std::string& what) const {
-    throw expression_error("cannot read the expression '" + t_ + "': " + what);
+    throw expression_error("cannot read the expression '" + messages::shown(t_) + "': " + what);
   }
   void skip() {
     while (i_ < t_.size() && std::isspace(static_cast<unsigned char>(t_[i_]))) ++i_;
@@ -152,10 +154,11 @@ class parser {
     const char* start = t_.c_str() + i_;
     char* end = nullptr;
     const double v = std::strtod(start, &end);
-    if (end == start) fail("not a number at '" + t_.substr(i_) + "'");
+    if (end == start) fail("not a number at '" + messages::shown(t_.substr(i_)) + "'");
     // strtod also reads hexadecimal and "nan"/"inf" forms; only decimal numbers are numbers here.
     for (const char* p = start; p < end; ++p)
-      if (*p == 'x' || *p == 'X') fail("not a decimal number at '" + t_.substr(i_) + "'");
+      if (*p == 'x' || *p == 'X')
+        fail("not a decimal number at '" + messages::shown(t_.substr(i_)) + "'");
     i_ += static_cast<std::size_t>(end - start);
     out_.push_back(step{step::kind::number, v, {}});
   }
@@ -170,6 +173,13 @@ class parser {
       out_.push_back(step{step::kind::call, 0, word});
       return;
     }
+    std::string lower = word;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    // strtod would read it; a value that compares false with everything has no place here.
+    if (lower == "nan")
+      fail("'" + messages::shown(word) +
+           "' (not a number) is not allowed: write a number, a key, a derived name "
+           "or inf");
     if (word == "inf") {
       out_.push_back(step{step::kind::number, std::numeric_limits<double>::infinity(), {}});
       return;

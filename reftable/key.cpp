@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "reftable/expression.h"
+#include "reftable/messages.h"
 
 namespace tarnwick::reftable {
 namespace {
@@ -41,10 +42,13 @@ const key_name names[] = {{"capacity", entry::capacity, 1},
 [[noreturn]] void fail(const std::string& what) { throw expression_error(what); }
 
 int index_value(const std::string& text, const std::string& whole) {
-  if (text.empty() || text.size() > 9) fail("the index in '" + whole + "' is not a whole number");
+  if (text.empty() || text.size() > 9)
+    fail("the index in '" + messages::shown(whole) + "' is not a whole number");
   for (char c : text)
-    if (c < '0' || c > '9') fail("the index in '" + whole + "' is not a whole number");
-  if (text.size() > 1 && text[0] == '0') fail("the index in '" + whole + "' has a leading zero");
+    if (c < '0' || c > '9')
+      fail("the index in '" + messages::shown(whole) + "' is not a whole number");
+  if (text.size() > 1 && text[0] == '0')
+    fail("the index in '" + messages::shown(whole) + "' has a leading zero");
   return std::atoi(text.c_str());
 }
 
@@ -75,7 +79,7 @@ key parse_key(const std::string& text) {
   const std::string base = text.substr(0, open);
   std::vector<int> indices;
   if (open != std::string::npos) {
-    if (text.back() != ']') fail("the key '" + text + "' must end with ']'");
+    if (text.back() != ']') fail("the key '" + messages::shown(text) + "' must end with ']'");
     std::string inside = text.substr(open + 1, text.size() - open - 2);
     std::size_t start = 0;
     for (;;) {
@@ -94,7 +98,7 @@ key parse_key(const std::string& text) {
                          : n.indices == 1 ? base + "[i]"
                          : n.indices == 2 ? base + "[i,j]"
                                           : base + "[c] or " + base + "[c,k]";
-      fail("the key '" + text + "' is written " + form);
+      fail("the key '" + messages::shown(text) + "' is written " + form);
     }
     key k;
     k.what = n.what;
@@ -105,7 +109,7 @@ key parse_key(const std::string& text) {
     if (count == 2) k.name += "[" + std::to_string(k.i) + "," + std::to_string(k.j) + "]";
     return k;
   }
-  fail("unknown key '" + text + "'");
+  fail("unknown key '" + messages::shown(text) + "'");
 }
 
 void check_key(const key& k, const parameters& p) {

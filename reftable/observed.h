@@ -6,12 +6,19 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "parameters/parameters.h"
+#include "parameters/switches.h"
 #include "reftable/genepop.h"
-#include "run/parameters.h"
-#include "run/switches.h"
 
 namespace tarnwick::reftable {
+
+// Refuses (status 1, naming the file) a Genepop file whose populations,
+// individuals per population or loci differ from the template's demes,
+// sample sizes and loci.
+void check_genepop_shape(const parameters& templ, const genepop_data& data,
+                         const std::string& source);
 
 // Population d is deme d; its individuals must number the template's sample
 // size of deme d; loci follow the chromosomes' order. Missing genotypes are
@@ -21,5 +28,12 @@ namespace tarnwick::reftable {
 // Returns the header line and the row, each with its newline.
 std::string observed_statistics(const parameters& templ, const genepop_data& data,
                                 const std::string& source, int repeat_unit, const switches& sw);
+
+// The output columns (names as in `columns`, the template's header, in its
+// order) that observed_statistics leaves NaN whatever the data: those only a
+// simulation knows, and the haplotype counts of chromosomes with more than one
+// locus (genotypes carry no phase; one locus's haplotypes are its alleles).
+std::vector<std::string> simulation_only_columns(const parameters& templ,
+                                                 const std::vector<std::string>& columns);
 
 }  // namespace tarnwick::reftable

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "run/parameters.h"
+#include "parameters/parameters.h"
 
 namespace tarnwick::reftable {
 

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/error.h"
+#include "parameters/messages.h"
 #include "reftable/messages.h"
 
 namespace tarnwick::reftable {
@@ -61,6 +62,21 @@ void check_against_template(const prior_file& f, const model& m, const parameter
     for (const expression* e : {&c.left, &c.right})
       for (const std::string& name : e->names()) check_name(name, c.line, true, 1 << 30);
   }
+}
+
+std::vector<reader_warning> prior_warnings(const prior_file& f, const model& m) {
+  std::vector<reader_warning> warnings;
+  for (const prior& p : m.priors) {
+    if (p.k.what != key::entry::propagule || !straddles(p.d, 1.0)) continue;
+    std::string written = family_name(p.d.what);
+    for (const expression& a : p.d.arguments) written += " " + a.text();
+    for (const choice_value& c : p.d.choices) written += " " + messages::number_text(c.number);
+    const std::string detail = messages::propagule_straddles(p.k.name, written);
+    warnings.push_back(
+        {p.line, p.k.name, written, messages::at_line(f.source, p.line, "warning: " + detail),
+         messages::at_line(f.source, p.line, detail) + tarnwick::messages::strict_refusal});
+  }
+  return warnings;
 }
 
 }  // namespace tarnwick::reftable

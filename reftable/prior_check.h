@@ -3,8 +3,10 @@
 // Allee sets and mutation model.
 #pragma once
 
+#include <vector>
+
+#include "parameters/parameters.h"
 #include "reftable/prior_file.h"
-#include "run/parameters.h"
 
 namespace tarnwick::reftable {
 
@@ -15,5 +17,10 @@ namespace tarnwick::reftable {
 // and derived values are keys or derived values declared above. Throws
 // tarnwick::error naming the line.
 void check_against_template(const prior_file& f, const model& m, const parameters& templ);
+
+// Priors that read but most likely not as meant: a propagule value's prior
+// that gives values on both sides of 1, where a propagule value switches
+// from a proportion of the sending deme to a number of migrants.
+std::vector<reader_warning> prior_warnings(const prior_file& f, const model& m);
 
 }  // namespace tarnwick::reftable

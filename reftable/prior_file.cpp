@@ -3,11 +3,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include "core/error.h"
+#include "reftable/input_file.h"
 #include "reftable/messages.h"
 
 namespace tarnwick::reftable {
@@ -15,12 +13,7 @@ namespace {
 
 namespace msg = messages;
 
-std::vector<std::string> words(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> w;
-  for (std::string s; in >> s;) w.push_back(s);
-  return w;
-}
+std::vector<std::string> words(const std::string& line) { return pieces_of(line); }
 
 std::string trimmed(const std::string& s) {
   std::size_t a = 0, b = s.size();
@@ -51,17 +44,16 @@ bool read_number(const std::string& token, double& v) {
 
 class parser {
  public:
-  parser(const std::string& text, const std::string& source) : source_(source) {
+  parser(std::string text, const std::string& source) : source_(source) {
     f_.source = source;
-    f_.text = text;
+    f_.text = std::move(text);
   }
 
   prior_file run() {
-    std::istringstream in(f_.text);
+    input_lines lines(f_.text, source_);
     std::string raw;
-    while (std::getline(in, raw)) {
+    while (lines.next(raw)) {
       ++line_;
-      if (!raw.empty() && raw.back() == '\r') raw.pop_back();
       const std::size_t hash = raw.find('#');
       const std::string content = trimmed(hash == std::string::npos ? raw : raw.substr(0, hash));
       if (content.empty()) continue;
@@ -101,7 +93,8 @@ class parser {
   }
 
   void section(const std::string& content) {
-    if (content.back() != ']') fail("a section name must end with ']', found '" + content + "'");
+    if (content.back() != ']')
+      fail("a section name must end with ']', found '" + msg::shown(content) + "'");
     const std::vector<std::string> w = words(content.substr(1, content.size() - 2));
     if (w.size() == 1 && w[0] == "conditions") {
       current();
@@ -123,14 +116,15 @@ class parser {
                ")");
       for (char c : w[1])
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.'))
-          fail("a model name holds letters, digits, '_', '-' and '.', found '" + w[1] + "'");
+          fail("a model name holds letters, digits, '_', '-' and '.', found '" + msg::shown(w[1]) +
+               "'");
       f_.named_models = true;
       f_.models.emplace_back();
       f_.models.back().name = w[1];
       f_.models.back().line = line_;
       part_ = part::priors;
     } else {
-      fail("unknown section '" + content +
+      fail("unknown section '" + msg::shown(content) +
            "' (sections: [conditions], [derived], [priors], [model NAME])");
     }
   }
@@ -141,12 +135,13 @@ class parser {
       model_setting(w);
       return;
     }
-    if (w.size() < 2) fail("'" + w[0] + "' needs a distribution and its arguments after it");
+    if (w.size() < 2)
+      fail("'" + msg::shown(w[0]) + "' needs a distribution and its arguments after it");
     prior p;
     p.line = line_;
     p.k = parse_key(w[0]);
     if (!family_named(w[1], p.d.what))
-      fail("unknown distribution '" + w[1] +
+      fail("unknown distribution '" + msg::shown(w[1]) +
            "' (fixed, uniform, loguniform, normal, lognormal, intuniform, intloguniform, choice)");
     const bool letters = p.k.kind() == key_kind::letter;
     if (p.d.what == family::choice || (letters && p.d.what == family::fixed)) {
@@ -172,7 +167,7 @@ class parser {
     if (token.size() == 1 && std::isalpha(static_cast<unsigned char>(token[0]))) {
       c.letter = token[0];
     } else if (!read_number(token, c.number) || !std::isfinite(c.number)) {
-      fail("a choice value is a number or one letter, found '" + token + "'");
+      fail("a choice value is a number or one letter, found '" + msg::shown(token) + "'");
     }
     return c;
   }
@@ -214,12 +209,13 @@ class parser {
     if (w[0] == "template") {
       if (!m.templatefile.empty()) fail("the model " + m.name + " names its template twice");
       m.templatefile = w[1];
+      m.templateline = line_;
       return;
     }
     double v = 0;
     if (m.probability >= 0) fail("the model " + m.name + " gives its probability twice");
     if (!read_number(w[1], v) || !(v >= 0 && v <= 1))
-      fail("a model probability is a number from 0 to 1, found '" + w[1] + "'");
+      fail("a model probability is a number from 0 to 1, found '" + msg::shown(w[1]) + "'");
     m.probability = v;
   }
 
@@ -235,7 +231,8 @@ class parser {
           break;
         }
     if (at == std::string::npos)
-      fail("a condition compares two expressions with < <= > >= == or !=, found '" + content + "'");
+      fail("a condition compares two expressions with < <= > >= == or !=, found '" +
+           msg::shown(content) + "'");
     condition c;
     c.op = op;
     c.text = content;
@@ -244,7 +241,7 @@ class parser {
     const std::string rest = content.substr(at + op.size());
     for (const char* o : {"<", ">", "=", "!"})
       if (rest.find(o) != std::string::npos)
-        fail("a condition holds one comparison, found '" + content + "'");
+        fail("a condition holds one comparison, found '" + msg::shown(content) + "'");
     c.right = parse_expression(rest);
     current().conditions.push_back(std::move(c));
   }
@@ -252,12 +249,13 @@ class parser {
   void derived_line(const std::string& content) {
     const std::size_t eq = content.find('=');
     if (eq == std::string::npos)
-      fail("a derived value is written name = expression, found '" + content + "'");
+      fail("a derived value is written name = expression, found '" + msg::shown(content) + "'");
     derived_value d;
     d.name = trimmed(content.substr(0, eq));
     d.line = line_;
     if (!is_identifier(d.name) || d.name == "inf")
-      fail("a derived value's name is a word of letters, digits and '_', found '" + d.name + "'");
+      fail("a derived value's name is a word of letters, digits and '_', found '" +
+           msg::shown(d.name) + "'");
     bool is_key = true;
     try {
       parse_key(d.name);
@@ -301,17 +299,12 @@ class parser {
 
 }  // namespace
 
-prior_file parse_prior_file(const std::string& text, const std::string& source) {
-  return parser(text, source).run();
+prior_file parse_prior_file(std::string text, const std::string& source) {
+  return parser(std::move(text), source).run();
 }
 
 prior_file read_prior_file(const std::string& filename) {
-  std::ifstream in(filename, std::ios::binary);
-  if (!in) throw error(messages::cannot_open("prior file", filename), exit_status::cannot_open);
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad())
-    throw error(messages::cannot_open("prior file", filename), exit_status::cannot_open);
-  return parse_prior_file(text, filename);
+  return parse_prior_file(read_input(filename, messages::prior_file), filename);
 }
 
 bool holds(const condition& c, double left, double right) {

@@ -36,6 +36,7 @@ struct derived_value {
 struct model {
   std::string name;          // empty without [model NAME] sections
   std::string templatefile;  // empty: the template of the command line
+  int templateline = 0;      // the line naming templatefile
   double probability = -1;   // -1: not given (models are then drawn in turn)
   int line = 0;
   std::vector<prior> priors;
@@ -50,9 +51,11 @@ struct prior_file {
   std::vector<model> models;  // one when there are no [model NAME] sections
 };
 
-// Parses the text; throws tarnwick::error "source, line n: ..." (status 1).
-prior_file parse_prior_file(const std::string& text, const std::string& source);
-// Opens and parses; a file that cannot be opened is status 2.
+// Parses the text (a UTF-8 byte order mark before it is skipped, CR LF line
+// ends read as LF); throws tarnwick::error "source, line n: ..." (status 1).
+prior_file parse_prior_file(std::string text, const std::string& source);
+// Reads the file once (reftable/input_file.h) and parses it; a file that
+// cannot be opened or is a folder is status 2.
 prior_file read_prior_file(const std::string& filename);
 
 // The conditions' comparison.

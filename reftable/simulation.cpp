@@ -8,16 +8,16 @@
 
 #include "core/engine.h"
 #include "core/error.h"
+#include "core/stop_signal.h"
+#include "files/result_files.h"
+#include "parameters/feasibility.h"
+#include "parameters/memory_estimate.h"
+#include "parameters/parameter_reader.h"
 #include "reftable/messages.h"
 #include "reftable/parameter_writer.h"
 #include "reftable/seeds.h"
-#include "run/feasibility.h"
-#include "run/memory_estimate.h"
-#include "run/parameter_reader.h"
 #include "run/progress.h"
 #include "run/replicates.h"
-#include "run/result_files.h"
-#include "run/stop_signal.h"
 
 namespace tarnwick::reftable {
 namespace {
@@ -51,6 +51,10 @@ drawn_simulation draw_simulation(const table_plan& t, std::uint64_t id) {
   s.id = id;
   s.seed = run_seed(t.master, id);
   engine rng(drawing_seed(t.master, id));
+  // A given row draws as the table's row of its id does, so the keys it does
+  // not give get that row's values, then its own values replace the drawn ones;
+  // conditions are not applied to it.
+  const given_row* given = t.given_for(id);
   const int M = static_cast<int>(t.models.size());
   if (t.models.front().m.probability >= 0) {
     const double u = boost::random::uniform_real_distribution<double>(0, 1)(rng);
@@ -66,6 +70,7 @@ drawn_simulation draw_simulation(const table_plan& t, std::uint64_t id) {
   } else {
     s.model = static_cast<int>((id - 1) % static_cast<std::uint64_t>(M));
   }
+  if (given && given->model >= 0) s.model = given->model;
   const table_model& tm = t.models[s.model];
   const model& m = tm.m;
 
@@ -88,6 +93,10 @@ drawn_simulation draw_simulation(const table_plan& t, std::uint64_t id) {
         throw error(
             messages::draw_failed(t.priors.source, static_cast<long long>(id), q.line, e.what()),
             exit_status::usage);
+      }
+      if (given) {
+        const auto g = given->values.find(q.k.name);
+        if (g != given->values.end()) v = g->second;
       }
       if (q.k.kind() == key_kind::whole && !(std::isfinite(v) && std::floor(v) == v))
         throw error(messages::draw_failed(
@@ -112,7 +121,7 @@ drawn_simulation draw_simulation(const table_plan& t, std::uint64_t id) {
         failed = &c;
         break;
       }
-    if (!failed) break;
+    if (!failed || given) break;
     if (attempt == max_condition_draws)
       throw error(messages::conditions_not_met(static_cast<long long>(id), max_condition_draws,
                                                failed->line, failed->text),

@@ -17,16 +17,27 @@ double seconds_since(steady::time_point t) {
 
 }  // namespace
 
-table_progress::table_progress(std::ostream* out, std::uint64_t rows)
-    : out_(out), rows_(rows), start_(steady::now()), last_(start_) {}
+table_progress::table_progress(std::ostream* out, std::uint64_t rows, std::uint64_t resumed)
+    : out_(out),
+      rows_(rows),
+      resumed_(resumed),
+      done_(resumed),
+      start_(steady::now()),
+      last_(start_) {
+  if (resumed > 0) kinds_["resumed"] = resumed;
+}
 
-std::string table_progress::line(std::uint64_t done, std::uint64_t rows, double elapsed) {
-  std::string text = "table: " + std::to_string(done) + " of " + std::to_string(rows) + " rows, " +
-                     duration(elapsed) + " elapsed";
-  if (done > 0 && done < rows)
-    text += ", about " +
-            duration(elapsed / static_cast<double>(done) * static_cast<double>(rows - done)) +
-            " left";
+std::string table_progress::line(std::uint64_t done, std::uint64_t rows, double elapsed,
+                                 std::uint64_t bound, std::uint64_t resumed) {
+  std::string text = "table: " + std::to_string(done) + " of " + std::to_string(rows) + " rows";
+  // Rows that hit a bound are the ones that cost the most: worth seeing while they happen.
+  if (bound > 0) text += " (" + std::to_string(bound) + " bound)";
+  text += ", " + duration(elapsed) + " elapsed";
+  if (done > resumed && done < rows)
+    text +=
+        ", about " +
+        duration(elapsed / static_cast<double>(done - resumed) * static_cast<double>(rows - done)) +
+        " left";
   return text;
 }
 
@@ -52,7 +63,11 @@ void table_progress::written(const std::string& row) {
   if (drawn_ && now - last_ < redraw_interval) return;
   last_ = now;
   drawn_ = true;
-  *out_ << '\r' << line(done_, rows_, seconds_since(start_)) << "\033[K" << std::flush;
+  const auto bound = kinds_.find("bound");
+  *out_ << '\r'
+        << line(done_, rows_, seconds_since(start_), bound == kinds_.end() ? 0 : bound->second,
+                resumed_)
+        << "\033[K" << std::flush;
 }
 
 void table_progress::finish(const std::string& where) {

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/stop_signal.h"
+#include "files/messages.h"
 #include "reftable/messages.h"
+#include "reftable/table_end.h"
 #include "reftable/table_progress.h"
-#include "run/stop_signal.h"
 
 namespace tarnwick::reftable {
 namespace {
@@ -36,25 +38,19 @@ slot run_one(const table_plan& t, std::uint64_t id) {
   return s;
 }
 
-class rows_out {
- public:
-  rows_out(std::ostream& out, const std::string& name) : out_(out), name_(name) {}
-  void put(const std::string& text) {
-    out_ << text;
-    if (!out_) throw error(messages::write_failed(name_), exit_status::write_failed);
-  }
-  void flush() {
-    out_.flush();
-    if (!out_) throw error(messages::write_failed(name_), exit_status::write_failed);
-  }
-
- private:
-  std::ostream& out_;
-  const std::string& name_;
-};
-
-[[noreturn]] void stop_table(const error& e, std::uint64_t written) {
-  throw error(e.what() + messages::table_stopped(static_cast<long long>(written)), e.status());
+// Ends the table after `written` rows of this call: a stopped end line where
+// the rows stand, then the error with the count of whole rows (or, for a file
+// that never got a row, that it was left as it was).
+[[noreturn]] void stop_table(const error& e, const table_range& r, std::uint64_t written,
+                             table_sink& out, table_progress& shown, const std::string& outname,
+                             bool write_failure) {
+  shown.finish(outname);
+  const std::uint64_t rows = r.done + written;
+  const bool reached = out.stopped(end_line_stopped(rows, r.first + rows, e.what()));
+  // A failed write says by itself what the file holds.
+  if (write_failure) throw e;
+  if (!reached) throw error(e.what() + file_messages::output_not_replaced(outname), e.status());
+  throw error(e.what() + messages::table_stopped(static_cast<long long>(rows)), e.status());
 }
 
 // Rows computed ahead of the one written next, at most; bounds the memory of
@@ -63,35 +59,52 @@ constexpr std::uint64_t window_per_thread = 64;
 
 }  // namespace
 
-std::uint64_t write_table(const table_plan& t, const table_range& r, std::ostream& out,
+std::uint64_t write_table(const table_plan& t, const table_range& r, table_sink& out,
                           const std::string& outname) {
-  rows_out rows(out, outname);
-  table_progress shown(r.progress, r.count);
-  rows.put(table_header(t));
-  rows.flush();
+  table_progress shown(r.progress, r.count, r.done);
+  const std::uint64_t todo = r.count - r.done;
   std::uint64_t written = 0;
+  auto stop = [&](const error& e, bool write_failure) {
+    stop_table(e, r, written, out, shown, outname, write_failure);
+  };
+  auto put = [&](const std::string& row) {
+    try {
+      out.row(row);
+    } catch (const error& e) {
+      stop(e, true);
+    }
+    shown.written(row);
+  };
+  auto finish = [&] {
+    try {
+      out.end(end_line_complete(r.count));
+    } catch (const error& e) {
+      stop(e, true);
+    }
+    shown.finish(outname);
+  };
+  if (!r.resumed) {
+    try {
+      out.head(table_header(t));
+    } catch (const error& e) {
+      stop(e, true);
+    }
+  }
   if (r.threads <= 1) {
-    for (std::uint64_t k = 0; k < r.count; ++k) {
+    for (std::uint64_t k = 0; k < todo; ++k) {
       if (stop_signals::received()) {
         try {
           stop_if_signalled();
         } catch (const error& e) {
-          shown.finish(outname);
-          stop_table(e, written);
+          stop(e, false);
         }
       }
-      const slot s = run_one(t, r.first + k);
-      if (s.failure) {
-        shown.finish(outname);
-        stop_table(*s.failure, written);
-      }
-      rows.put(s.row);
-      shown.written(s.row);
+      const slot s = run_one(t, t.id_at(r.first, r.done + k));
+      if (s.failure) stop(*s.failure, false);
+      put(s.row);
       ++written;
-      if (written % 64 == 0) rows.flush();
     }
-    rows.flush();
-    shown.finish(outname);
+    finish();
     return written;
   }
 
@@ -106,8 +119,8 @@ std::uint64_t write_table(const table_plan& t, const table_range& r, std::ostrea
       std::uint64_t k = 0;
       {
         std::unique_lock<std::mutex> hold(lock);
-        changed.wait(hold, [&] { return quit || next >= r.count || next < written + window; });
-        if (quit || next >= r.count) return;
+        changed.wait(hold, [&] { return quit || next >= todo || next < written + window; });
+        if (quit || next >= todo) return;
         k = next++;
       }
       if (stop_signals::received()) {
@@ -116,7 +129,7 @@ std::uint64_t write_table(const table_plan& t, const table_range& r, std::ostrea
         changed.notify_all();
         return;
       }
-      slot s = run_one(t, r.first + k);
+      slot s = run_one(t, t.id_at(r.first, r.done + k));
       std::lock_guard<std::mutex> hold(lock);
       done.emplace(k, std::move(s));
       changed.notify_all();
@@ -125,35 +138,37 @@ std::uint64_t write_table(const table_plan& t, const table_range& r, std::ostrea
   std::vector<std::thread> pool;
   for (int n = 0; n < r.threads; ++n) pool.emplace_back(worker);
   std::optional<error> failure;
-  try {
-    while (written < r.count) {
-      slot s;
-      {
-        std::unique_lock<std::mutex> hold(lock);
-        // Woken by a finished row; the timeout lets a signal end the wait.
-        while (!done.count(written) && !quit) {
-          changed.wait_for(hold, std::chrono::milliseconds(100));
-          if (stop_signals::received()) quit = true;
-        }
-        if (!done.count(written)) break;
-        s = std::move(done[written]);
-        done.erase(written);
+  bool write_failure = false;
+  while (written < todo) {
+    slot s;
+    {
+      std::unique_lock<std::mutex> hold(lock);
+      // Woken by a finished row; the timeout lets a signal end the wait.
+      while (!done.count(written) && !quit) {
+        changed.wait_for(hold, std::chrono::milliseconds(100));
+        if (stop_signals::received()) quit = true;
       }
-      if (s.failure) {
-        failure = s.failure;
-        break;
-      }
-      rows.put(s.row);
-      shown.written(s.row);
-      {
-        std::lock_guard<std::mutex> hold(lock);
-        ++written;
-        changed.notify_all();
-      }
-      if (written % 64 == 0) rows.flush();
+      if (!done.count(written)) break;
+      s = std::move(done[written]);
+      done.erase(written);
     }
-  } catch (const error& e) {
-    failure = e;
+    if (s.failure) {
+      failure = s.failure;
+      break;
+    }
+    try {
+      out.row(s.row);
+    } catch (const error& e) {
+      failure = e;
+      write_failure = true;
+      break;
+    }
+    shown.written(s.row);
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      ++written;
+      changed.notify_all();
+    }
   }
   {
     std::lock_guard<std::mutex> hold(lock);
@@ -161,23 +176,15 @@ std::uint64_t write_table(const table_plan& t, const table_range& r, std::ostrea
     changed.notify_all();
   }
   for (std::thread& th : pool) th.join();
-  if (!failure && written < r.count) {
+  if (!failure && written < todo) {
     try {
       stop_if_signalled();
     } catch (const error& e) {
       failure = e;
     }
   }
-  if (failure) {
-    try {
-      rows.flush();
-    } catch (const error&) {
-    }
-    shown.finish(outname);
-    stop_table(*failure, written);
-  }
-  rows.flush();
-  shown.finish(outname);
+  if (failure) stop(*failure, write_failure);
+  finish();
   return written;
 }
 

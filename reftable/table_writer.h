@@ -5,10 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
 #include <string>
 
 #include "reftable/simulation.h"
+#include "reftable/table_sink.h"
 
 namespace tarnwick::reftable {
 
@@ -17,12 +17,17 @@ struct table_range {
   std::uint64_t count = 0;
   int threads = 1;
   std::ostream* progress = nullptr;  // a terminal for the live line, or none
+  // A resume: the output holds the header and `done` rows already, which are
+  // not written again; simulations start at first + done.
+  bool resumed = false;
+  std::uint64_t done = 0;
 };
 
-// Writes to out (named `outname` in messages). A stop by a signal or an
-// error in a simulation ends the table after the rows before it; the error
-// is thrown with the number of rows complete. Returns the rows written.
-std::uint64_t write_table(const table_plan& t, const table_range& r, std::ostream& out,
+// Writes to out (named `outname` in messages), ending with the end line. A
+// stop by a signal or an error in a simulation ends the table after the rows
+// before it with a stopped end line; the error is thrown with the number of
+// rows complete. Returns the rows written by this call.
+std::uint64_t write_table(const table_plan& t, const table_range& r, table_sink& out,
                           const std::string& outname);
 
 }  // namespace tarnwick::reftable

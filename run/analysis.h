@@ -9,10 +9,10 @@
 
 #include "core/engine.h"
 #include "core/types.h"
+#include "demography/forward_run.h"
 #include "genealogy/genealogy.h"
-#include "run/forward_run.h"
-#include "run/parameters.h"
-#include "run/switches.h"
+#include "parameters/parameters.h"
+#include "parameters/switches.h"
 
 namespace tarnwick {
 

@@ -9,21 +9,11 @@
 
 #include "core/engine.h"
 #include "core/types.h"
-#include "run/bounds.h"
-#include "run/forward_run.h"
-#include "run/parameters.h"
+#include "demography/forward_run.h"
+#include "parameters/bounds.h"
+#include "parameters/parameters.h"
 
 namespace tarnwick {
-
-// Reads the condition file once, whole: targetstate x targetstate numbers,
-// row by row. Row i: probabilities of the next size 1 .. targetstate at
-// current size i + 1. Throws the detail of the problem: the file cannot be
-// opened (cannot_open), too few numbers, or more than max_special_input bytes
-// from a pipe or device (usage).
-table read_condition_matrix(const std::string& filename, int targetstate);
-
-// The verbose echo of the matrix, given again for every replicate.
-void echo_condition_matrix(const table& matrix, std::ostream& trace);
 
 // Next size of deme 1 from its row and the uniform draw u: the smallest k in
 // 1 .. targetstate whose cumulative probability reaches u, else targetstate.

@@ -7,11 +7,12 @@
 
 #include "core/error.h"
 #include "core/int_lists.h"
+#include "core/messages.h"
+#include "core/stop_signal.h"
 #include "demography/metapopulation.h"
 #include "run/analysis.h"
 #include "run/conditioned.h"
-#include "run/replicate_messages.h"
-#include "run/stop_signal.h"
+#include "run/messages.h"
 #include "stats/summaries.h"
 
 namespace tarnwick {
@@ -106,7 +107,7 @@ forward_run metapopulation_run(const parameters& p, const std::array<double, 3>&
       run.familysizes = std::move(m).get_familysizes();
     } catch (const std::bad_alloc&) {
       throw error(
-          replicate_messages::out_of_memory(
+          core_messages::out_of_memory(
               replicate_messages::where(shown.set(), shown.current_replicate()) + ", attempt " +
                   std::to_string(run.numberoftries) + ", generation " + std::to_string(generation),
               replicate_messages::records_grew(D)),
@@ -135,7 +136,7 @@ forward_run metapopulation_run(const parameters& p, const std::array<double, 3>&
 replicate_lines run_replicate(const parameters& p, const switches& sw,
                               const std::array<double, 3>& allee, int r, int statistics_columns,
                               engine& rng, std::ostream* trace, progress& shown,
-                              const run_bounds& bounds) {
+                              const run_bounds& bounds, bool demography_all) {
   if (trace) *trace << replicate_trace::simulation_number << r + 1 << '\n';
   const double propagule = p.propagule(r);
   if (trace) *trace << replicate_trace::founder_size << propagule << '\n';
@@ -148,6 +149,10 @@ replicate_lines run_replicate(const parameters& p, const switches& sw,
   const row_start start =
       make_row_start(run, finaldensity(run.history, p.capacities), prop_occupied(run.history));
   if (sw.printdemography) lines.demography = demography_line(run.history);
+  if (demography_all) {
+    lines.demography_all = demography_all_line(run.history);
+    lines.founder_all = founder_all_line(run);
+  }
   if (maximum(run.samplesizes) == 0) {
     if (trace) *trace << replicate_trace::no_samples << '\n';
     lines.row = missing_row(start, statistics_columns, p.numberofdemes);
@@ -158,7 +163,7 @@ replicate_lines run_replicate(const parameters& p, const switches& sw,
     } catch (const std::bad_alloc&) {
       long long copies = 0;
       for (int n : run.samplesizes) copies += 2LL * n;
-      throw error(replicate_messages::out_of_memory(
+      throw error(core_messages::out_of_memory(
                       replicate_messages::where(shown.set(), r) + ", generation " +
                           std::to_string(run.history.size() - 1) + " (the last record)",
                       replicate_messages::genealogy_grew(copies)),
@@ -172,14 +177,14 @@ replicate_lines run_replicate(const parameters& p, const switches& sw,
 
 void run_replicates(const parameters& p, const switches& sw, int statistics_columns, engine& rng,
                     result_files& files, std::ostream* trace, progress& shown,
-                    const run_bounds& bounds) {
+                    const run_bounds& bounds, bool demography_all) {
   for (std::size_t s = 0; s < p.alleesets.size(); ++s) {
     for (int r = 0; r < p.replicates; ++r) {
       // A stop leaves the files with whole replicates only.
       stop_if_signalled();
       shown.replicate(static_cast<int>(s), r);
-      files.write_replicate(
-          run_replicate(p, sw, p.alleesets[s], r, statistics_columns, rng, trace, shown, bounds));
+      files.write_replicate(run_replicate(p, sw, p.alleesets[s], r, statistics_columns, rng, trace,
+                                          shown, bounds, demography_all));
     }
   }
 }

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "core/engine.h"
-#include "run/bounds.h"
-#include "run/forward_run.h"
-#include "run/parameters.h"
+#include "demography/forward_run.h"
+#include "files/result_files.h"
+#include "parameters/bounds.h"
+#include "parameters/parameters.h"
+#include "parameters/switches.h"
 #include "run/progress.h"
-#include "run/result_files.h"
-#include "run/switches.h"
 
 namespace tarnwick {
 
@@ -30,14 +30,15 @@ forward_run metapopulation_run(const parameters& p, const std::array<double, 3>&
                                const run_bounds& bounds = {});
 
 // Forward run, row and side lines of replicate r (from 0) of one Allee set.
+// demography_all adds the lines of --demography-all.
 replicate_lines run_replicate(const parameters& p, const switches& sw,
                               const std::array<double, 3>& allee, int r, int statistics_columns,
                               engine& rng, std::ostream* trace, progress& shown,
-                              const run_bounds& bounds = {});
+                              const run_bounds& bounds = {}, bool demography_all = false);
 
 // All Allee sets and replicates, each written as soon as it is finished.
 void run_replicates(const parameters& p, const switches& sw, int statistics_columns, engine& rng,
                     result_files& files, std::ostream* trace, progress& shown,
-                    const run_bounds& bounds = {});
+                    const run_bounds& bounds = {}, bool demography_all = false);
 
 }  // namespace tarnwick

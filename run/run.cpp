@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "check/check_json.h"
 #include "core/error.h"
-#include "run/check_json.h"
-#include "run/feasibility.h"
-#include "run/provenance.h"
-#include "run/replicate_messages.h"
+#include "core/messages.h"
+#include "files/provenance.h"
+#include "files/result_files.h"
+#include "parameters/feasibility.h"
+#include "parameters/result_names.h"
+#include "run/messages.h"
 #include "run/replicates.h"
-#include "run/result_files.h"
 
 namespace tarnwick {
 
@@ -23,7 +25,7 @@ output_header header_or_stop(const parameters& p, const switches& sw) {
     return make_output_header(p, sw);
   } catch (const std::bad_alloc&) {
     throw error(
-        replicate_messages::out_of_memory(replicate_messages::run_start,
+        core_messages::out_of_memory(core_messages::run_start,
                                           replicate_messages::header_grew(output_columns(p, sw))),
         exit_status::stopped);
   }
@@ -41,6 +43,7 @@ int run(const parameters& p, const switches& sw, engine& rng, const run_setup& s
   record.sw = sw;
   record.built = setup.built.value_or(sw);
   record.switch_options = setup.switch_options;
+  if (setup.demography_all) record.demography_all = demography_all_names(p.basename);
   record.parameterfile = setup.parameterfile;
   record.parametertext = setup.parametertext;
   // Before the result files are created, as a check would have seen them.
@@ -56,18 +59,21 @@ int run(const parameters& p, const switches& sw, engine& rng, const run_setup& s
     record.stop = e.what();
   };
   try {
-    files.emplace(p.basename);
+    // The reader checked the five names; the option's two are checked here.
+    if (setup.demography_all) check_result_names(p, setup.parameterfile, record.demography_all);
+    files.emplace(p.basename, setup.demography_all);
     const output_header header = header_or_stop(p, sw);
     files->write_header(header.text);
     files->write_record(format_run_record(record));
-    run_replicates(p, sw, header.statistics_columns, rng, *files, trace, shown, setup.bounds);
+    run_replicates(p, sw, header.statistics_columns, rng, *files, trace, shown, setup.bounds,
+                   setup.demography_all);
   } catch (const error& e) {
     stop(e);
   } catch (const std::bad_alloc&) {
     // Not in a phase that names itself: say where the run was.
-    stop(error(replicate_messages::out_of_memory(
+    stop(error(core_messages::out_of_memory(
                    files ? replicate_messages::where(shown.set(), shown.current_replicate())
-                         : replicate_messages::run_start,
+                         : core_messages::run_start,
                    "the run grew"),
                exit_status::stopped));
   } catch (const std::exception& e) {
@@ -104,6 +110,7 @@ int run(const parameters& p, const switches& sw, engine& rng, const run_setup& s
     std::vector<std::string> names = {p.basename + "_output.txt", p.basename + "_founder.txt"};
     if (sw.printdemography) names.push_back(p.basename + "_Dfile.txt");
     if (sw.printgenotypes) names.push_back(p.basename + "_Gfile.txt");
+    names.insert(names.end(), record.demography_all.begin(), record.demography_all.end());
     names.push_back(p.basename + "_run.txt");
     err << progress::summary(record.replicates_written, record.replicates_planned, record.attempts,
                              record.seconds, names)

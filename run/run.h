@@ -9,9 +9,9 @@
 #include <string>
 
 #include "core/engine.h"
-#include "run/bounds.h"
-#include "run/parameters.h"
-#include "run/switches.h"
+#include "parameters/bounds.h"
+#include "parameters/parameters.h"
+#include "parameters/switches.h"
 
 namespace tarnwick {
 
@@ -23,6 +23,7 @@ struct run_setup {
   bool summary = false;       // one line on err when the run ends (a terminal)
   bool notices = false;       // once-a-minute notice of a stuck replicate on err (not a terminal)
   run_bounds bounds;
+  bool demography_all = false;    // --demography-all: the two files of every colonised deme
   std::optional<switches> built;  // when the switches in force differ from the built ones
   std::string switch_options;     // the options that set them, for the run record
 };

@@ -5,7 +5,10 @@
 # without its clock lines and memory estimate). Each commit is built once in
 # Release in a temporary git worktree, then relinked for each of the 32
 # combinations of the five build switches; file i runs with the default switches and with
-# combination i mod 32, so every combination is covered from N = 32 on.
+# combination i mod 32, so every combination is covered from N = 32 on. Each
+# run also checks the file (--check, --check --json), makes a small reference
+# table and one of its rows from a prior file over it, and reads a Genepop file
+# of its samples (--observed), each compared like the run.
 #
 # Usage: tools/compare-commits.sh [-n N] [-s SEED] [-j JOBS] [-t SECONDS] [-k] BASE [HEAD]
 #   BASE, HEAD  any git revisions; HEAD defaults to HEAD, and "." means the
@@ -113,18 +116,37 @@ for mask in $masks; do
     cp "$work/files/$i"/* "$dir/"
     ln -s "$work/bin-$side/Tarnwick-$mask" "$dir/Tarnwick"
     (cd "$dir" && timeout "$limit" ./Tarnwick params.txt >stdout.txt 2>stderr.txt; echo $? >status.txt)
+    # the other modes on the same file, each in a folder of its own
+    for mode in check json table row observed; do
+      mkdir "$dir/$mode"
+      cp "$work/files/$i"/* "$dir/$mode/"
+      case $mode in
+        check) set -- --check params.txt ;;
+        json) set -- --check --json params.txt ;;
+        table) set -- --table priors.txt template.txt --simulations 3 --seed "$i" --max-attempts 2000 --output table.tsv ;;
+        row) set -- --table-row 2 priors.txt template.txt --seed "$i" ;;
+        observed) set -- --observed params.txt sample.gen --output observed.tsv ;;
+      esac
+      (cd "$dir/$mode" && timeout "$limit" ../Tarnwick "$@" >stdout.txt 2>stderr.txt; echo $? >status.txt)
+    done
     rm "$dir/Tarnwick"
     # the clock lines and the memory estimate (it follows the data layout and
     # the machine, not the results) are left out of the run record
     [ -f "$dir/run_run.txt" ] && sed -i '/^start time: /d;/^end time: /d;/^run time: /d;/"memory_estimate": {/,/^ *},\{0,1\}$/d' "$dir/run_run.txt"
+    sed -i '/"memory_estimate": {/,/^ *},\{0,1\}$/d' "$dir/json/stdout.txt"
+    sed -i '/^Memory: about /d;/^  (the run has no fixed length: counted at /d' "$dir/check/stdout.txt"
   done
   status=$(cat "$work/runs/$i/$mask/base/status.txt")
-  if [ "$status" = 124 ] || [ "$(cat "$work/runs/$i/$mask/head/status.txt")" = 124 ]; then
+  if cat "$work/runs/$i/$mask"/*/status.txt "$work/runs/$i/$mask"/*/*/status.txt | grep -qx 124; then
     echo "TIMEOUT $i $mask"; result=bad
   elif ! diff -r "$work/runs/$i/$mask/base" "$work/runs/$i/$mask/head" >"$work/runs/$i/$mask/diff.txt" 2>&1; then
     echo "DIFF $i $mask $(grep -c '' "$work/runs/$i/$mask/diff.txt")"; result=bad
   else
-    echo "SAME $i $mask $status"
+    modes=""
+    for mode in check json table row observed; do
+      modes="$modes $mode:$(cat "$work/runs/$i/$mask/base/$mode/status.txt")"
+    done
+    echo "SAME $i $mask $status$modes"
   fi
 done
 [ $result = ok ] && rm -rf "$work/runs/$i"
@@ -141,6 +163,8 @@ echo "$count parameter files (generator seed $seed), $runs runs per side in $((f
   "$same identical, $differ different, $timedout timed out"
 echo "exit statuses of the identical runs:" \
   "$(awk '$1 == "SAME" { n[$4]++ } END { for (s in n) printf " %s: %d", s, n[s] }' "$work/results.txt")"
+echo "exit statuses of the other modes in them:" \
+  "$(awk '$1 == "SAME" { for (f = 5; f <= NF; f++) n[$f]++ } END { for (s in n) print s " " n[s] }' "$work/results.txt" | sort | paste -sd, | sed 's/,/, /g')"
 if [ "$differ" != 0 ] || [ "$timedout" != 0 ]; then
   keep=1
   grep -v '^SAME' "$work/results.txt" | sort -k2n | head -20 | while read -r what i mask rest; do

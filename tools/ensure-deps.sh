@@ -19,6 +19,25 @@ case " $* " in *" --tests "*|*" --plots "*)
 # The Python loaders (python/tarnwick) and their test read with Debian's pandas.
 case " $* " in *" --tests "*|*" --loaders "*)
   /usr/bin/python3 -c 'import pandas' >/dev/null 2>&1 || missing="$missing python3-pandas" ;; esac
+# make install-r, make test-r: R and what the package's check needs (its
+# suggested packages and testthat).
+case " $* " in *" --r-package "*)
+  command -v Rscript >/dev/null 2>&1 || missing="$missing r-base-core"
+  for p in testthat:r-cran-testthat jsonlite:r-cran-jsonlite data.table:r-cran-data.table; do
+    Rscript -e "quit(status = !requireNamespace('${p%%:*}', quietly = TRUE))" >/dev/null 2>&1 \
+      || missing="$missing ${p#*:}"
+  done ;; esac
+# make docs: Debian's mkdocs (its search plugin comes with it); the tutorial's
+# commands use pandas, matplotlib and R.
+case " $* " in *" --docs "*)
+  /usr/bin/python3 -c 'import mkdocs, lunr' >/dev/null 2>&1 || missing="$missing mkdocs"
+  /usr/bin/python3 -c 'import pandas, matplotlib' >/dev/null 2>&1 \
+    || missing="$missing python3-pandas python3-matplotlib"
+  command -v Rscript >/dev/null 2>&1 || missing="$missing r-base-core" ;; esac
+# make test-python: pip, venv, Debian's setuptools backend and pytest.
+case " $* " in *" --python-package "*)
+  /usr/bin/python3 -c 'import pandas, setuptools, pytest, venv, ensurepip' >/dev/null 2>&1 \
+    || missing="$missing python3-pandas python3-setuptools python3-pytest python3-venv python3-pip" ;; esac
 # make test-interop: R with Debian's adegenet, pandas for the Python side.
 case " $* " in *" --interop "*)
   command -v Rscript >/dev/null 2>&1 || missing="$missing r-base-core"

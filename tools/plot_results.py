@@ -8,10 +8,14 @@ in (results/test for results/test_output.txt). The figures go to
 BASENAME_plots/ (or --out): deme 1's size trajectories from the demography
 file (a sample of replicates and their mean), the founder sizes of deme 1 from
 the founder file, and a histogram of every column of the output file with the
-number of missing values ("nan" and "-nan" alike) in its title: the forward-run
+number of missing values ("nan" and "-nan" alike) in its title (with the
+column in words, its unit on the axis): the forward-run
 columns, the summary statistics of each chromosome and the founder
 probabilities; the per-locus and haplotype columns only with --all-columns;
-the spectrum columns of model j as a heat map of their means instead.
+the spectrum columns of model j as a heat map of their means instead. A run
+with --demography-all adds the mean size of, and immigrants into, every
+colonised deme by generation (trajectories_all_demes.png,
+immigrants_all_demes.png).
 columns.tsv in the same folder lists, for every column,
 its counts of values, "nan", "-nan" and infinite values and its mean, standard
 deviation and range.
@@ -31,6 +35,7 @@ import math
 import os
 import re
 import sys
+import textwrap
 
 try:
     import numpy as np
@@ -68,6 +73,93 @@ HAPLOTYPE_COLUMN = re.compile(r"^chr(\d+)_numhap(_\d+|total)$")
 SPECTRUM_COLUMN = re.compile(r"^[mv]\d+$")
 
 COLOURS = plt.rcParams["axes.prop_cycle"].by_key()["color"]
+
+# Each column in words, with the unit of its values (docs/result-files.md and
+# the README's table of the output file say the same). Allele sizes are
+# counted in repeat units (steps) of the stepwise models; under model k they
+# are the allele numbers.
+_RUN_WORDS = {
+    "finaldemesize": ("Size of deme {d} at the end of the forward run", "individuals"),
+    "lastzero": ("Last generation in which deme {d} was empty", "generation"),
+    "P_samefounder": ("Probability that two copies sampled in deme {d} descend from one founder",
+                      "probability"),
+    "P_samefoundevent": ("Probability that two copies sampled in deme {d} descend from one "
+                         "migration event", "probability"),
+}
+_SINGLE_WORDS = {
+    "tau": ("Generation records of the accepted attempt", "records (generations run + 1)"),
+    "numberoftries": ("Attempts needed for the replicate", "attempts"),
+    "finaldensity": ("Mean density of demes 1 to D-1 at the end", "size / carrying capacity"),
+    "prop_occupied": ("Proportion of demes 1 to D-1 occupied at the end", "proportion of demes"),
+    "PIBD": ("Probability of identity by descent in deme 1 (conditioned run)", "probability"),
+}
+_SUMMARY_WORDS = {
+    "FST": ("Fixation index FST, mean over loci", "FST (no unit)"),
+    "Vartotal": ("Variance of allele sizes, demes pooled", "squared repeat units"),
+    "skewtotal": ("Skewness of allele sizes, demes pooled", "skewness (no unit)"),
+    "kurttotal": ("Kurtosis of allele sizes, demes pooled", "kurtosis (no unit)"),
+    "num_alleles": ("Number of alleles per deme and locus", "alleles"),
+    "num_alleles_vardeme": ("Variance of the number of alleles across demes", "alleles squared"),
+    "num_alleles_varloci": ("Variance of the number of alleles across loci", "alleles squared"),
+    "num_alleles_skew": ("Skewness of the number of alleles across demes", "skewness (no unit)"),
+    "Het": ("Gene diversity (expected heterozygosity), unbiased", "gene diversity (probability)"),
+    "Het_vardeme": ("Variance of gene diversity across demes", "gene diversity squared"),
+    "Het_varloci": ("Variance of gene diversity across loci", "gene diversity squared"),
+    "Het_skew": ("Skewness of gene diversity across demes", "skewness (no unit)"),
+    "Var": ("Within-deme variance of allele sizes", "squared repeat units"),
+    "skew": ("Within-deme skewness of allele sizes", "skewness (no unit)"),
+    "kurt": ("Within-deme kurtosis of allele sizes", "kurtosis (no unit)"),
+    "numhap": ("Distinct haplotypes per deme", "haplotypes"),
+}
+_LOCUS_WORDS = {
+    "FST": ("fixation index FST", "FST (no unit)"),
+    "Vartotal": ("variance of allele sizes, demes pooled", "squared repeat units"),
+    "skewtotal": ("skewness of allele sizes, demes pooled", "skewness (no unit)"),
+    "kurttotal": ("kurtosis of allele sizes, demes pooled", "kurtosis (no unit)"),
+    "num_alleles": ("number of alleles in deme {d}", "alleles"),
+    "H": ("gene diversity of deme {d}", "gene diversity (probability)"),
+    "Var": ("variance of allele sizes in deme {d}", "squared repeat units"),
+    "skew": ("skewness of allele sizes in deme {d}", "skewness (no unit)"),
+    "kurt": ("kurtosis of allele sizes in deme {d}", "kurtosis (no unit)"),
+}
+_DEME_COLUMN = re.compile(r"^(finaldemesize|lastzero|P_samefounder|P_samefoundevent)_(\d+)$")
+_LOCUS_STAT = re.compile(r"^chr(\d+)_loc(\d+)_(?:(num_alleles|H|Var|skew|kurt)_(\d+)|"
+                         r"(FST|Vartotal|skewtotal|kurttotal)|pairwiseFST(\d+)_(\d+))$")
+_HAPLOTYPES = re.compile(r"^chr(\d+)_numhap(?:_(\d+)|total)$")
+
+
+def describe(name):
+    """(title in words, axis label with unit) of an output column; None for a
+    name the program does not write."""
+    bare = name.split("#")[0]
+    m = _DEME_COLUMN.match(bare)
+    if m:
+        title, unit = _RUN_WORDS[m.group(1)]
+        return title.format(d=m.group(2)), unit
+    if bare in _SINGLE_WORDS:
+        return _SINGLE_WORDS[bare]
+    m = SUMMARY_COLUMN.match(bare)
+    if m:
+        title, unit = _SUMMARY_WORDS[m.group(1)]
+        return title + ("" if m.group(3) is None else ", chromosome " + m.group(3)), unit
+    m = _LOCUS_STAT.match(bare)
+    if m:
+        where = "Chromosome %s, locus %s: " % (m.group(1), m.group(2))
+        if m.group(6):
+            return where + "pairwise FST of demes %s and %s" % (m.group(6), m.group(7)), \
+                "FST (no unit)"
+        title, unit = _LOCUS_WORDS[m.group(3) or m.group(5)]
+        return where + title.format(d=m.group(4)), unit
+    m = _HAPLOTYPES.match(bare)
+    if m:
+        where = "deme " + m.group(2) if m.group(2) else "the demes pooled"
+        return "Chromosome %s: distinct haplotypes in %s" % (m.group(1), where), "haplotypes"
+    m = re.match(r"^([mv])(\d+)$", bare)
+    if m:
+        return ("Expected sites of a spectrum cell" if m.group(1) == "m"
+                else "Expected sites plus variance over loci of a spectrum cell"), "sites"
+    return None
+
 
 
 class Usage(argparse.ArgumentParser):
@@ -327,10 +419,14 @@ def histogram_panel(ax, column, groups):
     edges = bin_edges(finite)
     grouped_hist(ax, [column.part(rows).finite() for _, rows in groups], edges,
                  [label for label, _ in groups])
-    title = "%s\n%s of %d" % (column.name, missing_text(column), len(column.values))
+    words, unit = describe(column.name) or (column.name, "value")
+    title = "%s\n%s\n%s of %d" % (textwrap.fill(words, 44), column.name, missing_text(column),
+                                  len(column.values))
     if len(groups) > 1 and column.missing():
         title += " (%s)" % ", ".join(str(column.part(rows).missing()) for _, rows in groups)
-    ax.set_title(title, fontsize=9, linespacing=1.5)
+    ax.set_title(title, fontsize=8, linespacing=1.4)
+    ax.set_xlabel(unit, fontsize=8)
+    ax.set_ylabel("replicates", fontsize=8)
     note = None
     if finite.size == 0:
         note = "no finite values"
@@ -359,7 +455,7 @@ def histogram_figure(path, title, columns, groups):
     n = len(columns)
     across = min(4, n)
     down = int(math.ceil(n / across))
-    height = 2.7 * down + 0.7
+    height = 3.4 * down + 0.7
     fig, axes = plt.subplots(down, across, figsize=(3.3 * across + 0.4, height), squeeze=False)
     for ax, column in zip(axes.flat, columns):
         histogram_panel(ax, column, groups)
@@ -396,7 +492,7 @@ def trajectories_figure(path, lines, groups, sample):
                                                    " reaching the generation" if ragged else ""))
         ax.plot([], [], color="0.6", linewidth=0.7, label="%d replicates shown" % len(shown))
         ax.set_title(label, fontsize=10)
-        ax.set_ylabel("size of deme 1")
+        ax.set_ylabel("size of deme 1 (individuals)")
         ax.legend(fontsize=8, loc="best")
     axes[-1, 0].xaxis.set_major_locator(MaxNLocator(integer=True))
     axes[-1, 0].set_xlabel("generation (record 0 is the initial state)")
@@ -431,12 +527,63 @@ def founder_figure(path, lines, groups):
                     ha="center", va="center", transform=ax.transAxes, fontsize=9,
                     bbox=dict(facecolor="white", edgecolor="0.8"))
         ax.set_title(title, fontsize=10)
-        ax.set_xlabel("individuals")
+        ax.set_xlabel("immigrants (individuals)")
         ax.xaxis.set_major_locator(MaxNLocator(integer=True))
         ax.set_ylabel("replicates")
         ax.legend(fontsize=7, loc="best")
     fig.suptitle("Founder sizes of deme 1 (%d replicates)" % len(lines), fontsize=11)
     fig.tight_layout()
+    fig.savefig(path, dpi=90)
+    plt.close(fig)
+
+
+DEMOGRAPHY_ALL = "demography of every colonised deme:"
+MOST_DEME_PANELS = 12
+
+
+def demography_all_written(record_path):
+    """Whether the run record says the run wrote the files of every colonised deme."""
+    lines = read_lines(record_path) or []
+    return any(line.startswith(DEMOGRAPHY_ALL) for line in lines)
+
+
+def every_deme_figure(path, lines, colonised, groups, title, ylabel, cumulative):
+    """One panel per colonised deme (the first MOST_DEME_PANELS): per Allee set the mean
+    over replicates by generation, of the sizes or of the immigrants summed up to then."""
+    shown = min(colonised, MOST_DEME_PANELS)
+    across = min(3, shown)
+    down = int(math.ceil(shown / across))
+    fig, axes = plt.subplots(down, across, figsize=(4.2 * across, 3.0 * down + 0.8),
+                             squeeze=False, sharex=True)
+    for d in range(shown):
+        ax = axes.flat[d]
+        for k, (label, rows) in enumerate(groups):
+            series = [np.array(lines[i][d::colonised], dtype=float) for i in rows
+                      if i < len(lines) and lines[i]]
+            if not series:
+                continue
+            if cumulative:
+                series = [np.cumsum(s) for s in series]
+            table = np.full((len(series), max(len(s) for s in series)), np.nan)
+            for i, s in enumerate(series):
+                table[i, :len(s)] = s
+            start = 1 if cumulative else 0  # founder lines start at generation 1
+            ax.plot(np.arange(table.shape[1]) + start, np.nanmean(table, axis=0),
+                    color=COLOURS[k % len(COLOURS)], linewidth=1.6, label=label)
+        ax.set_title("deme %d" % (d + 1), fontsize=9)
+        ax.tick_params(labelsize=7)
+        if d % across == 0:
+            ax.set_ylabel(ylabel, fontsize=8)
+    for ax in list(axes.flat)[shown:]:
+        ax.set_visible(False)
+    for ax in axes[-1]:
+        ax.set_xlabel("generation", fontsize=8)
+        ax.xaxis.set_major_locator(MaxNLocator(integer=True))
+    note = "" if shown == colonised else " (the first %d of %d colonised demes)" % (shown, colonised)
+    handles, labels = axes.flat[0].get_legend_handles_labels()
+    height = 3.0 * down + 0.8
+    top = figure_top(fig, title + note, handles, labels if len(labels) > 1 else [], height)
+    fig.tight_layout(rect=(0, 0, 1, top))
     fig.savefig(path, dpi=90)
     plt.close(fig)
 
@@ -471,9 +618,9 @@ def spectrum_figure(path, columns, names, groups):
         shown = np.ma.masked_where(~(np.isfinite(cells) & (cells > 0)), cells)
         norm = LogNorm(positive.min(), positive.max()) if positive.size else None
         image = ax.imshow(shown, origin="lower", norm=norm, cmap="viridis", aspect="auto")
-        fig.colorbar(image, ax=ax, fraction=0.046)
-        ax.set_xlabel("copies in deme 1 (j)")
-        ax.set_ylabel("copies in deme 0 (i)")
+        fig.colorbar(image, ax=ax, fraction=0.046).set_label("expected number of sites")
+        ax.set_xlabel("derived copies in deme 1's sample (j)")
+        ax.set_ylabel("derived copies in deme 0's sample (i)")
         ax.set_title("%s\nmean of m over %d replicates" % (label, len(rows)), fontsize=9)
     fig.suptitle("Expected joint site frequency spectrum", fontsize=11)
     fig.tight_layout()
@@ -550,6 +697,22 @@ def main(argv):
     else:
         print("no demography lines (the program may be built with "
               "TARNWICK_PRINTDEMOGRAPHY=OFF): no trajectories figure")
+
+    if demography_all_written(base + "_run.txt"):
+        # --demography-all: the sizes of, and arrivals in, demes 1 .. D-1 side by side
+        names_first = read_lines(base + "_output.txt") or [""]
+        colonised = sum(1 for n in names_first[0].split() if n.startswith("finaldemesize_")) - 1
+        sizes = read_integer_lines(base + "_Dfile_all.txt")
+        arrivals = read_integer_lines(base + "_founder_all.txt")
+        if sizes and colonised >= 1:
+            every_deme_figure(os.path.join(out, "trajectories_all_demes.png"), sizes, colonised,
+                              groups, "Mean size of every colonised deme", "individuals", False)
+            done("trajectories_all_demes.png")
+        if arrivals and colonised >= 1 and any(len(l) > 1 for l in arrivals):
+            every_deme_figure(os.path.join(out, "immigrants_all_demes.png"), arrivals, colonised,
+                              groups, "Mean immigrants into every colonised deme, summed up to "
+                              "each generation", "immigrants (individuals)", True)
+            done("immigrants_all_demes.png")
 
     founders = read_integer_lines(base + "_founder.txt")
     if founders:

@@ -4,7 +4,8 @@
 Usage: random_parameter_files.py --out DIR --count N [--seed S]
 
 File i is DIR/i/params.txt (a conditioned run also gets DIR/i/cond.txt, named
-relative to DIR/i). The same seed always gives the same files. Every offspring
+relative to DIR/i), with a table template, a prior file and a Genepop file of
+its samples beside it (template.txt, priors.txt, sample.gen). The same seed always gives the same files. Every offspring
 model, every mutation model ('k', 's', 'j' and another letter), fixed-length
 runs, runs to a target, conditioned runs, multiple migrations, several
 chromosomes with '-1' repeats and both list forms are drawn. The files are
@@ -165,7 +166,32 @@ def draw_file(r, index):
     else:
         lines.append("0 # target state")
     files["params.txt"] = "\n".join(lines) + "\n"
+    files.update(table_inputs(index, lines, mutation, caps[1], samples, sum(loci)))
     return files
+
+
+def table_inputs(index, lines, mutation, capacity, samples, loci):
+    """A table template (the parameter file with its first Allee set and
+    propagule value only, as a table simulation runs one), a prior file over it
+    and a Genepop file of its samples, for the table and observed modes; drawn
+    from a generator of their own so the parameter files stay as they are."""
+    r = random.Random(1000003 * index + 7)
+    template = [l.split(" & ")[0] + " " + l.rsplit(" ", 2 if l.endswith("Allee sets") else 1)[-1]
+                if l.endswith(("Allee sets", " propagules")) and " & " in l else l for l in lines]
+    priors = ["# priors of random parameter file %d" % index]
+    priors.append("capacity[1] intuniform %d %d" % (max(10, capacity // 2), capacity))
+    if mutation != "j":
+        priors.append("mutation_rate loguniform 1e-5 0.02")
+    gen = ["samples of random parameter file %d" % index]
+    gen.append(", ".join("loc%d" % (l + 1) for l in range(loci)))
+    for d, n in enumerate(samples):
+        gen.append("Pop")
+        for i in range(n):
+            genotypes = " ".join("000000" if r.random() < 0.05 else "%03d%03d" % (r.randint(1, 12), r.randint(1, 12))
+                                 for _ in range(loci))
+            gen.append("d%di%d , %s" % (d, i + 1, genotypes))
+    return {"template.txt": "\n".join(template) + "\n", "priors.txt": "\n".join(priors) + "\n",
+            "sample.gen": "\n".join(gen) + "\n"}
 
 
 def main():

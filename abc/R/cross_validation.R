@@ -33,7 +33,7 @@ abc_validate <- function(tab, pods = NULL, npods = 0, params = NULL, methods = a
   res <- list(n_train = nrow(prep$table), n_pods = nrow(pd), n_pods_undefined = sum(!fin),
               n_not_ok = prep$n_not_ok, n_undefined = prep$n_undefined, stats = prep$stats,
               left_out = prep$left_out, seed = seed, threads = threads, trees = trees,
-              tolerance = tolerance, methods = methods, params = params)
+              tolerance = tolerance, methods = methods, params = params, table_meta = tab$meta)
   if (!is.null(params) && length(params)) {
     et <- prep$table; ep <- pd
     if (!is.null(model)) {
@@ -50,8 +50,9 @@ abc_validate <- function(tab, pods = NULL, npods = 0, params = NULL, methods = a
     est_all <- list(); meas <- list(); posts <- list()
     for (m in methods) {
       t0 <- proc.time()[["elapsed"]]
+      tr <- if (m == "rf" && isTRUE(attr(transforms, "from_table"))) list() else transforms
       e <- abc_estimate(theta, S, S0, m, tolerance = tolerance, trees = trees, threads = threads,
-                        seed = seed, transforms = transforms, keep_weights = keep_weights)
+                        seed = seed, transforms = tr, keep_weights = keep_weights)
       times[[paste0("estimate_", m)]] <- proc.time()[["elapsed"]] - t0
       if (keep_weights) posts[[m]] <- attr(e, "posteriors")
       if (is.null(e$local_error)) e$local_error <- NA_real_
@@ -93,17 +94,32 @@ abc_validate <- function(tab, pods = NULL, npods = 0, params = NULL, methods = a
   res
 }
 
+# "METHOD PARAM nmse X" of every method and parameter the data told nothing about.
+abc_no_information_lines <- function(res) {
+  if (is.null(res$estimation)) return(character(0))
+  e <- res$estimation[res$estimation$informative == "no", ]
+  sprintf("%s %s nmse %.2f", e$method, e$param, e$nmse_mean)
+}
+
 abc_validation_meta <- function(res) {
-  list(`tarnwick-abc` = 1, command = "validate", seed = res$seed, threads = res$threads,
+  c(list(`tarnwick-abc` = 1, command = "validate"), abc_versions(res$table_meta),
+    list(seed = res$seed, threads = res$threads,
        trees = res$trees, tolerance = paste(names(res$tolerance), res$tolerance, sep = if (is.null(names(res$tolerance))) "" else "=", collapse = ","), `training-rows` = res$n_train,
        `pseudo-observed` = res$n_pods, `pseudo-observed-undefined` = res$n_pods_undefined,
-       `rows-not-ok` = res$n_not_ok, statistics = paste(res$stats, collapse = ","))
+       `rows-not-ok` = res$n_not_ok, statistics = paste(res$stats, collapse = ","),
+       `no-information` = structure(abc_no_information_lines(res), class = "abc_lines")))
 }
 
 # Writes estimation.tsv, estimates.tsv, choice_confusion.tsv,
 # choice_calibration.tsv and choice_summary.tsv into a folder.
 abc_write_validation <- function(res, outdir) {
   dir.create(outdir, showWarnings = FALSE, recursive = TRUE)
+  if (!is.null(res$estimation)) {
+    e <- res$estimation[res$estimation$informative == "no", ]
+    for (i in seq_len(nrow(e)))
+      abc_note(e$method[i], ": the data carry no information on ", e$param[i], " in this design (NMSE of the mean ",
+               sprintf("%.2f", e$nmse_mean[i]), ": no better than the prior mean)")
+  }
   meta <- abc_validation_meta(res)
   if (!is.null(res$estimation)) {
     abc_write_tsv(res$estimation, file.path(outdir, "estimation.tsv"), meta)

@@ -7,6 +7,15 @@
 
 abc_table_id_columns <- c("sim_id", "seed", "status", "obs")
 
+# Table formats these tools read: 1, and 2, whose header adds the
+# "# simulation-only" and "# prior" lines.
+abc_table_formats <- c(1, 2)
+
+# Output columns that only a simulation knows, by name: how a format 1 table's
+# are told (format 2 names them in its "# simulation-only" line). Haplotype
+# counts need phase, which observed genotypes lack.
+abc_simulation_only_pattern <- "^(finaldemesize_|lastzero_|tau$|numberoftries$|finaldensity$|prop_occupied$|PIBD$|P_samefound|numhap|chr[0-9]+_numhap)"
+
 # Splits leading "# key value" lines from the rest of a file.
 abc_read_comments <- function(lines) {
   n <- 0
@@ -16,8 +25,9 @@ abc_read_comments <- function(lines) {
     body <- sub("^#[[:space:]]*", "", l)
     if (!nzchar(body)) next
     key <- sub("[[:space:]].*$", "", body)
-    value <- if (grepl("[[:space:]]", body)) sub("^[^[:space:]]+[[:space:]]+", "", body) else ""
-    meta[[key]] <- value
+    value <- if (grepl("[[:space:]]", body)) sub("^[^[:space:]]+[[:space:]]", "", body) else ""
+    # A key given on several lines ("# prior ...") keeps every line.
+    meta[[key]] <- c(meta[[key]], value)
   }
   list(n = n, meta = meta)
 }
@@ -31,14 +41,51 @@ abc_to_numeric <- function(x, column, path) {
   v
 }
 
-# Reads one table; sep "\t" for reference tables, "" (any white space) for
-# observed files, which carry the output file's space-separated header.
-abc_read_delimited <- function(path, sep) {
+# A reference table's last line says whether it is whole: "# end: N rows,
+# complete", or "# end: N rows, stopped at simulation I: why". Returns the
+# lines without it; a table without a complete end line is refused unless
+# allow_incomplete (a row cut short by a kill is then dropped).
+abc_table_end <- function(lines, path, allow_incomplete, ends_with_newline) {
+  if (!ends_with_newline && length(lines) > 0) {
+    if (!allow_incomplete)
+      abc_stop(path, ": the last line has no line end (the table was cut short); resume it with ",
+               "Tarnwick --table ... --resume, or read it as it is with --allow-incomplete")
+    lines <- lines[-length(lines)]
+  }
+  last <- max(c(0, which(nzchar(trimws(lines)))))
+  end <- if (last > 0 && startsWith(lines[last], "# end: ")) lines[last] else NULL
+  if (!is.null(end)) lines <- lines[-last]
+  rows <- sum(grepl("^[^#]", lines)) - 1
+  if (rows < 0) return(lines)  # no header: the reader says so
+  said <- if (is.null(end)) NA_real_ else suppressWarnings(as.numeric(sub("^# end: ([0-9]+) .*$", "\\1", end)))
+  if (!is.null(end) && !is.na(said) && rows >= 0 && said != rows)
+    abc_stop(path, ": its end line counts ", said, " rows, the table holds ", rows)
+  complete <- !is.null(end) && grepl("^# end: [0-9]+ rows?, complete$", end)
+  if (!complete && !allow_incomplete) {
+    why <- if (is.null(end)) "it has no end line" else paste0("'", end, "'")
+    abc_stop(path, " is not a complete table (", why, "); resume it with Tarnwick --table ... ",
+             "--resume, or read it as it is with --allow-incomplete")
+  }
+  lines
+}
+
+# Reads one table; sep "\t" for reference tables (which end with their end
+# line), "" (any white space) for observed files, which carry the output
+# file's space-separated header.
+abc_read_delimited <- function(path, sep, allow_incomplete = FALSE) {
   if (!file.exists(path)) abc_stop("cannot open ", path)
   lines <- readLines(path, warn = FALSE)
+  if (sep == "\t") {
+    size <- file.size(path)
+    con <- file(path, "rb")
+    last <- if (size > 0) { seek(con, size - 1); readBin(con, "raw", 1) } else as.raw(10)
+    close(con)
+    lines <- abc_table_end(lines, path, allow_incomplete, last == as.raw(10))
+  }
   com <- abc_read_comments(lines)
   body <- lines[seq_along(lines) > com$n]
-  body <- body[nzchar(trimws(body))]
+  # "#" lines below the header (a closing line of the table) are no rows.
+  body <- body[nzchar(trimws(body)) & !startsWith(body, "#")]
   if (length(body) == 0) abc_stop(path, ": no header line")
   split_line <- function(l) {
     f <- if (sep == "\t") strsplit(l, "\t", fixed = TRUE)[[1]] else strsplit(trimws(l), "[ \t]+")[[1]]
@@ -49,6 +96,10 @@ abc_read_delimited <- function(path, sep) {
   if (sep != "\t") header <- header[nzchar(header)]
   if (anyDuplicated(header)) abc_stop(path, ": column ", header[anyDuplicated(header)], " appears twice in the header")
   rows <- lapply(body[-1], split_line)
+  if (length(rows) == 0) {
+    m <- matrix(character(0), nrow = 0, ncol = length(header), dimnames = list(NULL, header))
+    return(list(cells = m, meta = com$meta))
+  }
   widths <- lengths(rows)
   if (any(widths != length(header))) {
     i <- which(widths != length(header))[1]
@@ -75,13 +126,22 @@ abc_cells_to_frame <- function(cells, path) {
 }
 
 # A reference table: the ok rows, the file's comment keys and how many rows
-# were left out by their status.
-abc_read_table <- function(path) {
-  r <- abc_read_delimited(path, "\t")
+# were left out by their status. A table that is not whole (no complete end
+# line) is refused unless allow_incomplete.
+abc_read_table <- function(path, allow_incomplete = FALSE) {
+  r <- abc_read_delimited(path, "\t", allow_incomplete)
+  version <- r$meta[["tarnwick-table"]]
+  if (!is.null(version) && !(version[1] %in% as.character(abc_table_formats)))
+    abc_stop(path, ": table format ", version[1], ", these tools read formats ",
+             paste(abc_table_formats, collapse = " and "))
   d <- abc_cells_to_frame(r$cells, path)
   if (!("status" %in% names(d))) abc_stop(path, ": no status column")
+  if (nrow(d) == 0) abc_stop(path, ": no simulation under the header")
   ok <- d$status == "ok"
-  reasons <- table(d$status[!ok])
+  reasons <- table(sub(":.*$", "", d$status[!ok]))
+  if (!any(ok))
+    abc_stop(path, ": none of its ", nrow(d), " rows is ok (",
+             paste(names(reasons), as.numeric(reasons), collapse = ", "), "): there is nothing to learn from")
   structure(list(data = d[ok, , drop = FALSE], meta = r$meta, path = path,
                  n_rows = nrow(d), n_not_ok = sum(!ok), not_ok_reasons = reasons),
             class = "abc_table")
@@ -95,9 +155,18 @@ abc_read_observed <- function(path) {
   abc_cells_to_frame(r$cells, path)
 }
 
+# The columns only a simulation knows: those the table's header names, else
+# (a format 1 table) those matching abc_simulation_only_pattern.
+abc_simulation_only <- function(tab) {
+  named <- tab$meta[["simulation-only"]]
+  cols <- names(tab$data)
+  if (!is.null(named)) return(intersect(strsplit(named[1], " ", fixed = TRUE)[[1]], cols))
+  grep(abc_simulation_only_pattern, cols, value = TRUE)
+}
+
 # The statistic columns of a table: named ones, else the output row's columns
-# (from finaldemesize_0 up to status), else the columns shared with the
-# observed file.
+# (from finaldemesize_0 up to status) that observed data can give, else the
+# columns shared with the observed file.
 abc_candidate_stats <- function(tab, observed = NULL, stats = NULL) {
   cols <- names(tab$data)
   if (!is.null(stats)) {
@@ -107,7 +176,7 @@ abc_candidate_stats <- function(tab, observed = NULL, stats = NULL) {
   }
   if ("finaldemesize_0" %in% cols) {
     cand <- cols[match("finaldemesize_0", cols):length(cols)]
-    cand <- setdiff(cand, abc_table_id_columns)
+    cand <- setdiff(cand, c(abc_table_id_columns, abc_simulation_only(tab)))
   } else if (!is.null(observed)) {
     cand <- setdiff(intersect(cols, names(observed)), c(abc_table_id_columns, "model"))
   } else {
@@ -149,7 +218,10 @@ abc_prepare <- function(tab, observed = NULL, stats = NULL) {
   }
   if (length(keep) == 0) abc_stop("no statistic left to compare (", paste(left, collapse = ", "), ")")
   rows_ok <- Reduce(`&`, lapply(keep, function(j) is.finite(d[[j]])), TRUE)
+  if (!any(rows_ok))
+    abc_stop(tab$path, ": no ok row has every statistic defined (", paste(keep, collapse = ","), ")")
   list(table = d[rows_ok, , drop = FALSE], stats = keep, left_out = left,
+       simulation_only = if (named) character(0) else intersect(abc_simulation_only(tab), names(d)),
        n_undefined = sum(!rows_ok), n_not_ok = tab$n_not_ok, n_rows = tab$n_rows,
        meta = tab$meta, path = tab$path)
 }

@@ -71,8 +71,13 @@ abc_parse_transforms <- function(text) {
 # keys, sections and comments give no transform.
 abc_priors_transforms <- function(path) {
   if (!file.exists(path)) abc_stop("cannot open ", path)
+  abc_priors_transforms_text(readLines(path, warn = FALSE))
+}
+
+# The same from the prior file's lines, as a table's "# prior" lines carry them.
+abc_priors_transforms_text <- function(lines) {
   lo <- list(); hi <- list(); kind <- list()
-  for (l in readLines(path, warn = FALSE)) {
+  for (l in lines) {
     l <- trimws(sub("#.*$", "", l))
     if (!nzchar(l) || startsWith(l, "[")) next
     f <- strsplit(l, "[[:space:]]+")[[1]]
@@ -90,6 +95,13 @@ abc_priors_transforms <- function(path) {
   for (k in names(kind))
     out[[k]] <- if (kind[[k]] == "none") abc_transform("none") else abc_transform(kind[[k]], lo[[k]], hi[[k]])
   out
+}
+
+# Keys whose prior draws whole numbers (intuniform, intloguniform) in prior
+# file lines: their adjusted draws are rounded, as a parameter file needs.
+abc_whole_keys <- function(lines) {
+  f <- strsplit(trimws(sub("#.*$", "", lines)), "[[:space:]]+")
+  unique(vapply(Filter(function(x) length(x) >= 2 && x[2] %in% c("intuniform", "intloguniform"), f), `[`, "", 1))
 }
 
 abc_transform_for <- function(transforms, k) {

@@ -25,6 +25,7 @@ abc_estimate <- function(theta, S, S0, method, tolerance = 0.01, trees = 500, th
   scales <- abc_scales(S)
   rows <- list()
   posts <- list()
+  unadjusted <- character(0)
   for (k in seq_len(ncol(theta))) {
     key <- colnames(theta)[k]
     tr <- abc_transform_for(transforms, key)
@@ -41,7 +42,19 @@ abc_estimate <- function(theta, S, S0, method, tolerance = 0.01, trees = 500, th
         r <- if (method == "rejection") abc_rejection(theta[, k], S, S0[j, ], tolerance, scales)
              else abc_loclinear(theta[, k], S, S0[j, ], tolerance, tr, scales)
         if (keep_weights) posts[[key]][[j]] <<- r
-        abc_wsummary(r$values, r$weights)
+        s <- abc_wsummary(r$values, r$weights)
+        # Beyond the simulations a regression extrapolates: no interval narrower
+        # than the accepted simulations' own, which then stand as the posterior.
+        if (method == "loclinear" &&
+            (length(abc_outside_range(S, S0[j, ])) || length(abc_outside_range(S[r$idx, , drop = FALSE], S0[j, ])))) {
+          u <- abc_wsummary(r$unadjusted, r$weights)
+          w <- function(x) x[c("q75", "q95", "q975")] - x[c("q25", "q05", "q025")]
+          if (any(w(s) < w(u))) {
+            s <- u
+            unadjusted <<- c(unadjusted, paste0("obs=", j, " param=", key))
+          }
+        }
+        s
       }, numeric(2 + length(abc_probs))))
       rows[[key]] <- data.frame(obs = seq_len(nrow(S0)), param = key, summ, check.names = FALSE)
     }
@@ -49,7 +62,12 @@ abc_estimate <- function(theta, S, S0, method, tolerance = 0.01, trees = 500, th
   out <- do.call(rbind, rows)
   out <- out[order(out$obs, match(out$param, colnames(theta))), ]
   rownames(out) <- NULL
+  # How much the data told: the 90 % interval's width against the prior's
+  # central 90 % (the table's draws; 1 = no narrower than the prior).
+  pw <- apply(theta, 2, function(x) diff(stats::quantile(x, c(0.05, 0.95), names = FALSE)))
+  out$width90_vs_prior <- (out$q95 - out$q05) / pw[match(out$param, colnames(theta))]
   if (keep_weights) attr(out, "posteriors") <- posts
+  attr(out, "unadjusted") <- unadjusted
   out
 }
 
@@ -58,6 +76,10 @@ abc_estimate <- function(theta, S, S0, method, tolerance = 0.01, trees = 500, th
 abc_binomial_band <- function(n, level, conf = 0.95) {
   stats::qbinom(c((1 - conf) / 2, (1 + conf) / 2), n, level) / n
 }
+
+# An NMSE of the posterior mean at or above this is "no better than the prior
+# mean": the data carry no information on that parameter in the design.
+abc_no_information_nmse <- 0.9
 
 # Measures per parameter from estimates (abc_estimate's rows) and the true
 # values (a matrix, one row per pseudo-observed point). prior_theta: draws
@@ -85,6 +107,7 @@ abc_estimation_measures <- function(est, truth, prior_theta) {
       width90_ratio = mean(e$q95 - e$q05) / (pq[5] - pq[2]),
       width95_ratio = mean(e$q975 - e$q025) / (pq[6] - pq[1]),
       check.names = FALSE)
+    row$informative <- if (is.finite(row$nmse_mean) && row$nmse_mean >= abc_no_information_nmse) "no" else "yes"
     out[[key]] <- row
   }
   do.call(rbind, out)

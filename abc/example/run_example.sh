@@ -33,4 +33,6 @@ Rscript "$abc/tarnwick_abc.R" estimate --table "$out/table.tsv" --observed "$out
 # 5. Figures: prior and posterior of each parameter, the observed point on
 #    the discriminant axis.
 Rscript "$abc/example/figures.R" "$out" "$params" "$trees" "$threads" "$seed"
+# 6. Does the posterior follow the prior? The same estimate under narrower priors.
+Rscript "$abc/example/prior_sensitivity.R" "$out" "$params"
 echo "worked example in $out/"

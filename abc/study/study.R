@@ -1,6 +1,7 @@
 # Validation of the ABC methods on pseudo-observed data of a colonisation
 # study: coverage, errors, interval widths, model choice, figures and an
-# index. Called by run_study.sh (make abc-study), which makes the tables.
+# index, and a verdict in the exit status (verdict.R). Called by run_study.sh
+# (make abc-study), which makes the tables.
 #   Rscript abc/study/study.R --table T --pods P --out DIR --params k1,k2 [--trees n]
 #     [--threads n] [--seed s] [--tolerance x] [--loclinear-tolerance x] [--priors P]
 #     [--times F] [--model-column model]
@@ -8,6 +9,7 @@ args <- commandArgs(FALSE)
 here <- dirname(normalizePath(sub("^--file=", "", grep("^--file=", args, value = TRUE)[1])))
 source(file.path(here, "..", "abc.R"))
 source(file.path(here, "figures.R"))
+source(file.path(here, "verdict.R"))
 
 opt <- list(trees = "500", threads = "2", seed = "1", tolerance = "0.01", `loclinear-tolerance` = "0.1",
             `model-column` = "model")
@@ -20,17 +22,14 @@ tol <- c(rejection = as.numeric(opt$tolerance), loclinear = as.numeric(opt$`locl
 out <- opt$out
 dir.create(file.path(out, "figures"), recursive = TRUE, showWarnings = FALSE)
 
-# Statistics a real data set also gives (those Tarnwick --observed fills):
-# the columns that only a simulation knows (sizes, founders, times, tries)
-# and the haplotype count, which needs phased data, are left out.
-simulation_only <- "^(finaldemesize_|lastzero_|tau$|numberoftries$|finaldensity$|prop_occupied$|PIBD$|P_samefound|numhap)"
-
 t0 <- proc.time()[["elapsed"]]
 tab <- abc_read_table(opt$table)
 pods <- abc_read_table(opt$pods)
 read_time <- proc.time()[["elapsed"]] - t0
-cand <- abc_candidate_stats(tab)
-stats <- grep(simulation_only, cand, value = TRUE, invert = TRUE)
+# Statistics a real data set also gives (those Tarnwick --observed fills):
+# the table's header names the columns only a simulation knows (sizes,
+# founders, times, tries, the haplotype count, which needs phased data).
+stats <- abc_candidate_stats(tab)
 # Statistics that cannot be used (constant, often undefined) are dropped as
 # the command line would.
 prep <- abc_prepare(tab, NULL, NULL)
@@ -62,4 +61,14 @@ if (!is.null(opt$times) && file.exists(opt$times)) {
   times <- c(setNames(tt$seconds, tt$step), times)
 }
 abc_study_index(res, tab, pods, stats, times, figs, out, opt)
+# The verdict sets the exit status: the study fails when a coverage or a
+# calibration bin leaves its band.
+verdict <- abc_study_verdict(res$estimation, res$choice$rf$calibration)
+cat(c("", abc_verdict_lines(verdict)), file = file.path(out, "index.md"), sep = "\n", append = TRUE)
+abc_write_tsv(verdict, file.path(out, "verdict.tsv"), abc_validation_meta(res))
 cat("results in ", out, "/index.md\n", sep = "")
+if (!all(verdict$inside)) {
+  cat("ABC study failed: ", sum(!verdict$inside), " of ", nrow(verdict),
+      " coverages and calibration bins outside their bands (", out, "/index.md, Verdict)\n", sep = "", file = stderr())
+  quit(save = "no", status = 1)
+}

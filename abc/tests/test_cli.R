@@ -34,6 +34,7 @@ d$Het[c(10, 20)] <- NaN
 d$FST[30] <- NaN
 tab <- file.path(dir, "table.tsv")
 abc_write_tsv(d, tab, list(`tarnwick-table` = 1, `priors-sha256` = "00ff", `master-seed` = 42))
+cat("# end: 2000 rows, complete\n", file = tab, append = TRUE)
 obs <- file.path(dir, "observed.txt")
 # The observed file as Tarnwick writes it: space-separated with a trailing space.
 writeLines(c("finaldemesize_0 tau Het num_alleles FST ",
@@ -59,8 +60,7 @@ for (method in c("rejection", "loclinear", "rf")) {
         paste("estimate", method, ": growth and mutation rates inside their priors"))
   mt <- meta_of(f)
   check(mt$`rows-not-ok` == "2" && mt$`rows-undefined-statistic` == "1" && mt$seed == "9" &&
-        mt$statistics == "Het,num_alleles,FST" && grepl("finaldemesize_0", mt$`statistics-left-out`) &&
-        grepl("tau", mt$`statistics-left-out`),
+        mt$statistics == "Het,num_alleles,FST" && mt$`simulation-only` == "finaldemesize_0,tau",
         paste("estimate", method, ": counts left-out rows, names seed and statistics"))
 }
 tr <- abc_priors_transforms(priors)
@@ -140,9 +140,36 @@ writeLines(c("# tarnwick-table 1", "# master-seed 3"), empty)
 r <- run("estimate", "--table", empty, "--observed", obs, "--params", "growth_rate", "--method", "rejection", "--output", fc)
 check(r$status == 1 && any(grepl("empty.tsv: no header line", r$out, fixed = TRUE)), "error: a table of comment lines only")
 broken <- file.path(dir, "broken.tsv")
-writeLines(c("# tarnwick-table 1", "sim_id\tseed\tgrowth_rate\tHet\tstatus", "1\t2\t0.5\t0.1\tok", "2\t3\tx\t0.2\tok"), broken)
+writeLines(c("# tarnwick-table 1", "sim_id\tseed\tgrowth_rate\tHet\tstatus", "1\t2\t0.5\t0.1\tok", "2\t3\tx\t0.2\tok",
+             "# end: 2 rows, complete"), broken)
 r <- run("estimate", "--table", broken, "--observed", obs, "--params", "growth_rate", "--method", "rejection", "--stats", "Het", "--output", fc)
 check(r$status == 1 && any(grepl("column growth_rate holds a value that is not a number: 'x' \\(data row 2\\)", r$out)),
       "error: a cell that is not a number names its column and row")
+
+# A table that is not whole is refused unless the user takes it as it is.
+lines <- readLines(tab)
+body <- lines[seq_len(length(lines) - 1)]
+cut <- file.path(dir, "cut.tsv")
+stopped <- file.path(dir, "stopped.tsv")
+writeLines(body[seq_len(length(body) - 1000)], cut)
+writeLines(c(body[seq_len(length(body) - 1000)], "# end: 1000 rows, stopped at simulation 1001: interrupted by SIGTERM"), stopped)
+killed <- file.path(dir, "killed.tsv")
+cat(paste0(paste(body[seq_len(length(body) - 1000)], collapse = "\n"), "\n1001\t5"), file = killed)
+args <- c("--observed", obs, "--params", "growth_rate", "--method", "rejection", "--output", fc)
+for (k in list(list(cut, "it has no end line"), list(stopped, "stopped at simulation 1001"),
+               list(killed, "the last line has no line end"))) {
+  r <- run("estimate", "--table", k[[1]], args)
+  check(r$status == 1 && any(grepl(k[[2]], r$out, fixed = TRUE)) && any(grepl("--allow-incomplete", r$out, fixed = TRUE)),
+        paste("error: a table that is not whole:", k[[2]]))
+  r <- run("estimate", "--table", k[[1]], "--allow-incomplete", args)
+    m <- meta_of(fc)
+  used <- sum(as.numeric(c(m$`rows-used`, m$`rows-not-ok`, m$`rows-undefined-statistic`)))
+  check(r$status == 0 && used == 1000, paste("--allow-incomplete reads it as it is:", k[[2]]))
+}
+wrong <- file.path(dir, "wrong.tsv")
+writeLines(c(body[seq_len(length(body) - 1000)], "# end: 999 rows, complete"), wrong)
+r <- run("estimate", "--table", wrong, args)
+check(r$status == 1 && any(grepl("its end line counts 999 rows, the table holds 1000", r$out, fixed = TRUE)),
+      "error: an end line that miscounts the rows")
 
 finish_checks()

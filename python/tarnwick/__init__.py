@@ -11,8 +11,10 @@ run come from its run record (base_run.txt), which holds them as the program's
 machine-readable dry run writes them; no parameter file is read again.
 """
 
+__version__ = "0.1.0"  # the program's version (CMakeLists.txt), checked by the tests
+
 from .records import TarnwickError, read_run
 from .tables import load
 from .exports import export, genepop_text, structure_text
 
-__all__ = ["TarnwickError", "read_run", "load", "export", "genepop_text", "structure_text"]
+__all__ = ["__version__", "TarnwickError", "read_run", "load", "export", "genepop_text", "structure_text"]

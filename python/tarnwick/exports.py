@@ -22,27 +22,30 @@ import math
 
 import numpy as np
 
+from . import file_rules
 from .records import TarnwickError, read_run
 from .tables import load
 
 STEPWISE_OFFSET = 500
 MISSING = -9
+# The run's files an export reads, after its base name: never its output.
+RUN_FILES = ("_output.txt", "_founder.txt", "_Dfile.txt", "_Gfile.txt", "_run.txt")
 
 
-def _replicate(tables, allele_set, replicate):
+def _replicate(tables, allee_set, replicate):
     output = tables["output"]
-    here = output[(output["allele_set"] == allele_set) & (output["replicate"] == replicate)]
+    here = output[(output["allee_set"] == allee_set) & (output["replicate"] == replicate)]
     if here.empty:
-        sets = sorted(set(output["allele_set"]))
-        raise TarnwickError(f"there is no replicate {replicate} in Allee set {allele_set} "
+        sets = sorted(set(output["allee_set"]))
+        raise TarnwickError(f"there is no replicate {replicate} in Allee set {allee_set} "
                             f"(Allee sets {sets[0]} to {sets[-1]}, replicates 1 to "
                             f"{output['replicate'].max()})" if sets else "the run has no rows")
     g = tables["genotypes"]
     if g.empty:
         raise TarnwickError("the run wrote no genotypes: run it with --genotypes")
-    g = g[(g["allele_set"] == allele_set) & (g["replicate"] == replicate)]
+    g = g[(g["allee_set"] == allee_set) & (g["replicate"] == replicate)]
     if g.empty:
-        raise TarnwickError(f"replicate {replicate} of Allee set {allele_set} has no genotypes "
+        raise TarnwickError(f"replicate {replicate} of Allee set {allee_set} has no genotypes "
                             "(no deme could supply its sample)")
     return g.sort_values(["deme", "individual", "chromosome", "locus"])
 
@@ -66,8 +69,8 @@ def locus_name(chromosome, locus):
     return f"chr{chromosome}_loc{locus}"
 
 
-def genepop_text(tables, model, allele_set, replicate, title=""):
-    g = _replicate(tables, allele_set, replicate)
+def genepop_text(tables, model, allee_set, replicate, title=""):
+    g = _replicate(tables, allee_set, replicate)
     loci = _loci(g)
     offset = 0 if model == "k" else STEPWISE_OFFSET
     for x in loci:
@@ -79,7 +82,7 @@ def genepop_text(tables, model, allele_set, replicate, title=""):
                 f"locus {locus_name(*x)}: allele states {low} to {high} do not fit Genepop's "
                 f"three digits (written as state + {offset}, which must lie in 1 to 999); "
                 "export it with --format structure")
-    lines = [title or f"Tarnwick Allee set {allele_set} replicate {replicate}"]
+    lines = [title or f"Tarnwick Allee set {allee_set} replicate {replicate}"]
     lines += [locus_name(*x) for x in loci]
     deme = None
     for d, i, alleles in _individuals(g, loci):
@@ -96,8 +99,8 @@ def map_distance(rate):
     return -1 if rate >= 0.5 else -math.log(1 - 2 * rate) / 2
 
 
-def structure_text(tables, recombination, allele_set, replicate, map_distances=False):
-    g = _replicate(tables, allele_set, replicate)
+def structure_text(tables, recombination, allee_set, replicate, map_distances=False):
+    g = _replicate(tables, allee_set, replicate)
     loci = _loci(g)
     lines = [" ".join(locus_name(*x) for x in loci)]
     if map_distances:
@@ -114,9 +117,11 @@ def structure_text(tables, recombination, allele_set, replicate, map_distances=F
     return "\n".join(lines) + "\n"
 
 
-def export(base, format, replicate, outfile, allele_set=1, map_distances=False):
-    """Writes replicate `replicate` (from 1) of Allee set `allele_set` (from 1) of the run
-    `base` as Genepop ("genepop") or STRUCTURE ("structure") to outfile."""
+def export(base, format, replicate, outfile, allee_set=1, map_distances=False):
+    """Writes replicate `replicate` (from 1) of Allee set `allee_set` (from 1) of the run
+    `base` as Genepop ("genepop") or STRUCTURE ("structure") to outfile, under the
+    program's file rules (file_rules.py): never one of the run's files, replaced whole.
+    Raises file_rules.OutputError (with the exit status) when outfile cannot be written."""
     base = str(base)
     run = read_run(base)
     if run.first.model == "j":
@@ -124,13 +129,12 @@ def export(base, format, replicate, outfile, allele_set=1, map_distances=False):
                             "genotypes to export")
     tables = load(base)
     if format == "genepop":
-        text = genepop_text(tables, run.first.model, allele_set, replicate,
-                            f"Tarnwick {base} Allee set {allele_set} replicate {replicate}"
+        text = genepop_text(tables, run.first.model, allee_set, replicate,
+                            f"Tarnwick {base} Allee set {allee_set} replicate {replicate}"
                             + ("" if run.first.model == "k" else f" (allele = state + {STEPWISE_OFFSET})"))
     elif format == "structure":
-        text = structure_text(tables, run.first.recombination, allele_set, replicate, map_distances)
+        text = structure_text(tables, run.first.recombination, allee_set, replicate, map_distances)
     else:
         raise TarnwickError(f"unknown format {format!r}: genepop or structure")
-    with open(outfile, "w") as f:
-        f.write(text)
+    file_rules.write_whole(outfile, text, [("run's file", base + s) for s in RUN_FILES])
     return outfile

@@ -6,33 +6,37 @@ so row k of the output file, line k of the founder and demography files and
 the k-th genotype line of the analysed replicates belong together.
 """
 
+import re
+
 import numpy as np
 import pandas as pd
 
-from .records import TarnwickError, read_run
+from .records import TarnwickError, read_lines, read_run
 
-ID_COLUMNS = ["allele_set", "replicate"]
+ID_COLUMNS = ["allee_set", "replicate"]
 FORWARD_INTEGERS = ("finaldemesize_", "lastzero_", "tau", "numberoftries")
 
 
-def _lines(name, required=True):
-    try:
-        with open(name, newline="") as f:
-            text = f.read()
-    except OSError as e:
-        if not required:
-            return []
-        raise TarnwickError(f"cannot read {name}: {e.strerror}") from None
-    if text and not text.endswith("\n"):
-        raise TarnwickError(f"{name} ends in the middle of a line: the run did not finish")
-    return text.split("\n")[:-1] if text else []
+# A value as the program writes it: a decimal number, nan, -nan or inf. Anything else (a
+# letter, a comma, 0x1A, 1_000) is a hand edit and is refused rather than guessed at.
+NUMBER = r"[-+]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][-+]?[0-9]+)?|-?nan|[-+]?inf"
+WHOLE = r"-?[0-9]+"
+_NUMBER = re.compile(NUMBER)
+_WHOLE = re.compile(WHOLE)
 
 
 def _numbers(tokens, name, line):
-    try:
-        return np.array(tokens, dtype=object).astype(np.float64)  # nan and -nan both read as NaN
-    except ValueError as e:
-        raise TarnwickError(f"{name}, line {line}: not a number ({e})") from None
+    for t in tokens:
+        if not _NUMBER.fullmatch(t):
+            raise TarnwickError(f"{name}, line {line}: '{t}' is not a number")
+    return np.array(tokens, dtype=object).astype(np.float64)  # nan and -nan both read as NaN
+
+
+def _wholes(tokens, name, line, what):
+    for t in tokens:
+        if not _WHOLE.fullmatch(t):
+            raise TarnwickError(f"{name}, line {line}: {what} '{t}' is not a whole number")
+    return np.array(tokens, dtype=np.int64)
 
 
 def spectrum_name(letter, i, j):
@@ -54,9 +58,14 @@ def row_columns(part):
     return forward, stats, founder
 
 
+def _written(part, key):
+    """Whether the run wrote a file: a file the record names as written must be there."""
+    return bool(part.files[key]["written"])
+
+
 def _output(base, run):
     name = base + "_output.txt"
-    lines = _lines(name)
+    lines = read_lines(name)
     if not lines:
         raise TarnwickError(f"{name} is empty: the run wrote no header")
     part = run.first
@@ -64,41 +73,51 @@ def _output(base, run):
         raise TarnwickError(f"{name}: its header is not the one the run record describes")
     forward, stats, founder = row_columns(part)
     columns = forward + stats + founder
+    # A replicate without a sample has nan in every column after the forward ones (the
+    # founder columns too): told by those values, not by the missing trailing blank. A
+    # row that stops after the statistics columns is read the same way.
+    unsampled = len(forward) + len(stats)
     rows = lines[1:]
     ids = run.replicate_ids()
-    if len(rows) > len(ids):
+    if len(rows) > len(ids) or run.finished and len(rows) != len(ids):
         raise TarnwickError(f"{name}: {len(rows)} rows, but the run has {len(ids)} replicates")
     values = np.full((len(rows), len(columns)), np.nan)
     analysed = np.zeros(len(rows), dtype=bool)
+    whole = [j for j, c in enumerate(forward) if c.startswith(FORWARD_INTEGERS)]
     for k, row in enumerate(rows):
-        tokens = row.split()
-        # Every value is followed by a blank, except in the row of a replicate without a
-        # sample, which ends on its last nan: nan in every column after the forward run.
-        analysed[k] = row.endswith(" ")
-        if analysed[k] and len(tokens) != len(columns) or len(tokens) < len(forward) \
-                or len(tokens) > len(columns):
+        tokens = row.split(" ")
+        if tokens and tokens[-1] == "":
+            tokens.pop()
+        if "" in tokens or "\t" in row:
+            raise TarnwickError(f"{name}, line {k + 2}: values not separated by one blank each")
+        v = _numbers(tokens, name, k + 2)
+        analysed[k] = not np.isnan(v[len(forward):]).all()
+        if len(tokens) != len(columns) and (analysed[k] or len(tokens) != unsampled):
             raise TarnwickError(f"{name}, line {k + 2}: {len(tokens)} values, expected {len(columns)}")
-        used = tokens if analysed[k] else tokens[:len(forward)]
-        values[k, :len(used)] = _numbers(used, name, k + 2)
+        for j in whole:
+            if not _WHOLE.fullmatch(tokens[j]):
+                raise TarnwickError(f"{name}, line {k + 2}: {forward[j]} '{tokens[j]}' is not a whole number")
+        values[k, :len(v)] = v
     table = pd.DataFrame(values, columns=columns)
-    for c in forward:
-        if c.startswith(FORWARD_INTEGERS):
-            table[c] = table[c].astype("int64")
+    for j in whole:
+        table[forward[j]] = table[forward[j]].astype("int64")
     set_ids = pd.DataFrame(ids[:len(rows)], columns=ID_COLUMNS + ["propagule"])
-    table = pd.concat([set_ids.astype({"allele_set": "int64", "replicate": "int64",
+    table = pd.concat([set_ids.astype({"allee_set": "int64", "replicate": "int64",
                                        "propagule": "float64"}), table], axis=1)
     return table, analysed
 
 
-def _long_lines(name, lines, ids, what):
-    """(allele_set, replicate, position from 0, value) of per-replicate lines of integers."""
-    if lines and len(lines) != len(ids):
+def _long_lines(name, lines, ids, what, lengths):
+    """(allee_set, replicate, position from 0, value) of per-replicate lines of whole numbers;
+    lengths[k] is the number of values line k must hold."""
+    if len(lines) != len(ids):
         raise TarnwickError(f"{name}: {len(lines)} lines for {len(ids)} replicates")
     sets, reps, positions, values = [], [], [], []
     for k, line in enumerate(lines):
-        v = _numbers(line.split(), name, k + 1)
-        if np.isnan(v).any():
-            raise TarnwickError(f"{name}, line {k + 1}: a missing {what}")
+        tokens = line.split()
+        if len(tokens) != lengths[k]:
+            raise TarnwickError(f"{name}, line {k + 1}: {len(tokens)} values, expected {lengths[k]}")
+        v = _wholes(tokens, name, k + 1, what)
         sets.append(np.full(len(v), ids[k][0]))
         reps.append(np.full(len(v), ids[k][1]))
         positions.append(np.arange(len(v)))
@@ -107,23 +126,46 @@ def _long_lines(name, lines, ids, what):
     return join(sets), join(reps), join(positions), join(values)
 
 
-def _demography(base, ids):
-    name = base + "_Dfile.txt"
-    s, r, t, v = _long_lines(name, _lines(name, required=False), ids, "size")
-    return pd.DataFrame({"allele_set": s, "replicate": r, "generation": t,
-                         "deme": np.ones(len(v), np.int64), "size": v})
+def _line_lengths(part, key, taus):
+    """Values per line of the founder or demography file: the record's number where the
+    run has one; else one per record (demography) or per generation run (founders)."""
+    fixed = part.files[key].get("values_per_line")
+    if fixed is not None:
+        return [fixed] * len(taus)
+    return [t if key == "demography" else t - 1 for t in taus]
 
 
-def _founders(base, ids, conditioned):
-    name = base + "_founder.txt"
-    s, r, t, v = _long_lines(name, _lines(name, required=False), ids, "founder size")
+def _per_deme(base, suffix, run, output, key, what):
+    """The long lines of deme 1's file, or with --demography-all of the file of every
+    colonised deme, whose lines hold demes 1 .. D-1 side by side for each generation
+    (so D - 1 times the values per line of deme 1's): positions become (generation
+    index from 0, deme)."""
+    ids = list(zip(output["allee_set"], output["replicate"]))
+    colonised = run.first.demes - 1 if run.demography_all else 1
+    name = base + (suffix.replace(".txt", "_all.txt") if run.demography_all else suffix)
+    if run.demography_all or _written(run.first, key):
+        lines = read_lines(name)
+        lengths = [colonised * n for n in _line_lengths(run.first, key, output["tau"])]
+    else:
+        lines, ids, lengths = [], [], []
+    s, r, t, v = _long_lines(name, lines, ids, what, lengths)
+    return s, r, t // colonised, t % colonised + 1, v
+
+
+def _demography(base, run, output):
+    s, r, t, d, v = _per_deme(base, "_Dfile.txt", run, output, "demography", "size")
+    return pd.DataFrame({"allee_set": s, "replicate": r, "generation": t, "deme": d, "size": v})
+
+
+def _founders(base, run, output):
+    s, r, t, d, v = _per_deme(base, "_founder.txt", run, output, "founder", "founder size")
     # The conditioned run writes one founder size and no generations.
-    generation = pd.array([pd.NA] * len(v) if conditioned else t + 1, dtype="Int64")
-    return pd.DataFrame({"allele_set": s, "replicate": r, "generation": generation,
+    generation = pd.array([pd.NA] * len(v) if run.first.conditioned else t + 1, dtype="Int64")
+    return pd.DataFrame({"allee_set": s, "replicate": r, "generation": generation, "deme": d,
                          "immigrants": v})
 
 
-GENOTYPE_COLUMNS = ["allele_set", "replicate", "deme", "individual", "chromosome", "locus",
+GENOTYPE_COLUMNS = ["allee_set", "replicate", "deme", "individual", "chromosome", "locus",
                     "copy1", "copy2"]
 
 
@@ -161,11 +203,11 @@ def _genotype_layout(part, sizes):
 
 def _genotypes(base, run, output, analysed):
     name = base + "_Gfile.txt"
-    lines = _lines(name, required=False)
     part = run.first
     empty = pd.DataFrame({c: np.zeros(0, np.int64) for c in GENOTYPE_COLUMNS})
-    if not lines:
+    if not _written(part, "genotypes"):
         return empty
+    lines = read_lines(name)
     rows = np.flatnonzero(analysed)
     if len(lines) != len(rows):
         raise TarnwickError(f"{name}: {len(lines)} lines for {len(rows)} replicates with a sample")
@@ -184,35 +226,35 @@ def _genotypes(base, run, output, analysed):
             raise TarnwickError(
                 f"{name}, line {k + 1}: {len(tokens)} allele states, expected {count} (samples "
                 f"{' '.join(map(str, sizes))} per deme over {sum(part.loci)} loci)")
-        try:
-            states = np.array(tokens, dtype=np.int64)
-        except ValueError:
-            raise TarnwickError(f"{name}, line {k + 1}: an allele state that is not a whole number") from None
+        states = _wholes(tokens, name, k + 1, "allele state")
         n = len(deme)
         pieces.append(pd.DataFrame({
-            "allele_set": np.full(n, output["allele_set"].iat[row], np.int64),
+            "allee_set": np.full(n, output["allee_set"].iat[row], np.int64),
             "replicate": np.full(n, output["replicate"].iat[row], np.int64),
             "deme": deme, "individual": individual, "chromosome": chromosome, "locus": locus,
             "copy1": states[first], "copy2": states[second]}))
     return pd.concat(pieces, ignore_index=True) if pieces else empty
 
 
-def load(base):
+def load(base, allow_stopped=False):
     """The tables of the run whose result files are named base + "_output.txt" and so on.
 
     Returns {"output", "demography", "founders", "genotypes"}: DataFrames, the last
-    three in long form; a file that stayed empty gives an empty table with the
-    same columns. Raises TarnwickError naming the file and line of a problem."""
+    three in long form; a file the run did not write gives an empty table with the
+    same columns. demography and founders follow deme 1, or every colonised deme
+    (column deme) when the run had --demography-all. Raises TarnwickError naming
+    the file and line of a problem. A run whose record does not say it finished
+    (exit status 0) is refused unless allow_stopped, which loads the replicates it
+    wrote."""
     base = str(base)
     for suffix in ("_output.txt", "_founder.txt", "_Dfile.txt", "_Gfile.txt", "_run.txt"):
         if base.endswith(suffix):
             base = base[:-len(suffix)]
-    run = read_run(base)
+    run = read_run(base, allow_stopped)
     output, analysed = _output(base, run)
-    ids = list(zip(output["allele_set"], output["replicate"]))
     return {
         "output": output,
-        "demography": _demography(base, ids),
-        "founders": _founders(base, ids, run.first.conditioned),
+        "demography": _demography(base, run, output),
+        "founders": _founders(base, run, output),
         "genotypes": _genotypes(base, run, output, analysed),
     }

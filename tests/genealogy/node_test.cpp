@@ -21,6 +21,8 @@ TEST(Node, AddDescendantsUsesOnlyTheLengthOfItsOwnList) {
   EXPECT_EQ(n.descendants, (std::vector<int>{3, 3}));
   n.add_descendants({1});  // a shorter list adds into the first entries only
   EXPECT_EQ(n.descendants, (std::vector<int>{4, 3}));
+  EXPECT_EQ(n.pending, 1);  // the descendants it was made with, not those added
+  EXPECT_EQ(node(5, 2, 1, {0, 1}, {1, 0, 2}).pending, 3);
 }
 
 TEST(Node, OutputLine) {
@@ -37,6 +39,7 @@ TEST(Node, OutputLine) {
   };
   for (example c : cases) {
     c.n.branchlength = c.branchlength;
+    c.n.pending = 0;  // the trace does not show it
     std::ostringstream out;
     out << c.n;
     EXPECT_EQ(out.str(), c.line);

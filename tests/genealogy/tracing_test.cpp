@@ -3,8 +3,11 @@
 // source deme and every condition the walk cannot go on from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <boost/random/uniform_int_distribution.hpp>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <sstream>
 
 #include "core/error.h"
@@ -194,6 +197,86 @@ TEST(Tracing, MoreLineagesThanTheWaitingTimeServesTakeGenerationSteps) {
       waits += !generation;
     }
     EXPECT_GE(waits, 2);  // at least the last pair of each locus
+  }
+}
+
+// The generation form against a plain re-enactment of its rule on the same
+// stream: every lineage draws a parent among C copies, those that drew the
+// same copy join in one node a generation up, the single ones keep their
+// order and the new ancestors follow in the order of their first member.
+// One record of a lone source draws nothing before the coalescent, so the
+// copies of the stream are the draws of the steps. Every node the steps
+// make must stand in the tree with its time and its leaves.
+TEST(Tracing, GenerationStepsJoinEveryLineageThatSharesAParentCopy) {
+  struct example {
+    int individuals, n0;
+    char model;
+    long long copies;  // floor(2 N0 / phi), at least 1
+  };
+  const example cases[] = {{60, 10, 'p', 20}, {100, 50, 'g', 33}, {3, 1, 'g', 1}};
+  for (const example& c : cases) {
+    for (const std::uint32_t seed : {1u, 2u}) {
+      genealogy g({c.individuals, 0}, 1, c.model);
+      engine rng(seed);
+      g.build(source_only(1, c.n0), {}, {}, rng);
+      ASSERT_EQ(testing::verify(g, {c.individuals, 0}), "");
+      const std::vector<node>& tree = g.trees[0];
+      std::vector<std::vector<int>> leaves(tree.size());
+      for (const node& n : tree) {
+        if (n.children.empty()) leaves[n.number] = {n.number};
+        for (int child : n.children)
+          leaves[n.number].insert(leaves[n.number].end(), leaves[child].begin(),
+                                  leaves[child].end());
+        std::sort(leaves[n.number].begin(), leaves[n.number].end());
+      }
+      std::map<std::vector<int>, long long> made;  // leaves -> time
+      for (const node& n : tree) made[leaves[n.number]] = n.time;
+
+      engine same(seed);
+      std::vector<std::vector<int>> pool;
+      for (int i = 0; i < 2 * c.individuals; ++i) pool.push_back({i});
+      const double phi = c.model == 'g' ? 3.0 : 1.0;
+      long long t = 0;
+      int steps = 0, joins = 0;
+      while (pool.size() >= 2 &&
+             static_cast<double>(pool.size() * (pool.size() - 1) / 2) * phi >= 2.0 * c.n0) {
+        ++t;
+        ++steps;
+        boost::random::uniform_int_distribution<long long> parent(0, c.copies - 1);
+        std::vector<long long> drawn;
+        for (std::size_t i = 0; i < pool.size(); ++i) drawn.push_back(parent(same));
+        std::vector<std::vector<int>> single, ancestors;
+        std::vector<bool> done(pool.size(), false);
+        for (std::size_t i = 0; i < pool.size(); ++i) {
+          if (done[i]) continue;
+          std::vector<int> members = pool[i];
+          int count = 1;
+          for (std::size_t k = i + 1; k < pool.size(); ++k)
+            if (drawn[k] == drawn[i]) {
+              members.insert(members.end(), pool[k].begin(), pool[k].end());
+              done[k] = true;
+              ++count;
+            }
+          std::sort(members.begin(), members.end());
+          (count >= 2 ? ancestors : single).push_back(members);
+        }
+        for (const std::vector<int>& a : ancestors) {
+          const auto found = made.find(a);
+          ASSERT_NE(found, made.end())
+              << "model " << c.model << ", seed " << seed << ", step " << t;
+          EXPECT_EQ(found->second, t) << "model " << c.model << ", seed " << seed;
+        }
+        joins += static_cast<int>(ancestors.size());
+        pool = single;
+        pool.insert(pool.end(), ancestors.begin(), ancestors.end());
+      }
+      EXPECT_GE(steps, 1) << c.model;
+      EXPECT_GE(joins, c.copies == 1 ? 1 : 5) << c.model;
+      if (c.copies == 1) {  // a single parent copy: all six join at once
+        EXPECT_EQ(tree.back().time, 1);
+        EXPECT_EQ(tree.back().children.size(), 6u);
+      }
+    }
   }
 }
 

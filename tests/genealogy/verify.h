@@ -1,6 +1,6 @@
 // The invariants of a finished genealogy, checked after every build in the
 // tests: numbering, the parent of every node, branch lengths, times and the
-// descendant counts up to the root.
+// descendant and pending counts up to the root, and the migration records.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -37,6 +37,10 @@ inline std::string verify(const genealogy& g, const std::vector<int>& samplesize
       const std::string which = at + "node " + std::to_string(k) + ": ";
       if (n.number != static_cast<int>(k)) return which + "number is not its index";
       if (n.descendants.size() != demes) return which + "descendants do not have one entry per deme";
+      int below = 0;
+      for (int count : n.descendants) below += count;
+      if (n.pending < 0 || n.pending > below)
+        return which + "pending copies outside 0 to the descendants";
       if (k < leaves) {
         if (!n.children.empty() || n.time != 0 || n.deme != leafdeme[k]) return which + "not a sampled copy";
         for (std::size_t d = 0; d < demes; ++d)
@@ -65,13 +69,20 @@ inline std::string verify(const genealogy& g, const std::vector<int>& samplesize
       if (tree.back().descendants != twice) return at + "root descendants are not twice the sample";
     }
   }
-  for (std::size_t l = 0; l < g.migrationrecords.size(); ++l)
-    for (const auto& record : g.migrationrecords[l])
-      // copies counts the sampled copies of the receiving deme below the
-      // migrant lineage: 0 when it leads only to copies sampled elsewhere.
-      if (record[0] < 1 || record[1] < 0 || record[1] >= static_cast<int>(demes) || record[2] < 0 ||
-          record[2] > twice[static_cast<std::size_t>(record[1])])
+  for (std::size_t l = 0; l < g.migrationrecords.size(); ++l) {
+    // copies counts the sampled copies of the receiving deme below the
+    // migrant lineage that had not entered it before: 0 when it leads only
+    // to copies sampled elsewhere or entered since. So no copy counts twice.
+    std::vector<int> counted(demes, 0);
+    for (const auto& record : g.migrationrecords[l]) {
+      if (record[0] < 1 || record[1] < 0 || record[1] >= static_cast<int>(demes) || record[2] < 0)
         return "locus " + std::to_string(l) + ": malformed migration record";
+      counted[static_cast<std::size_t>(record[1])] += record[2];
+    }
+    for (std::size_t d = 0; d < demes; ++d)
+      if (counted[d] > twice[d])
+        return "locus " + std::to_string(l) + ": migration records count more copies than sampled";
+  }
   return "";
 }
 

@@ -6,7 +6,7 @@
 # loci, and each locus's FST recomputed from adegenet's allele counts with
 # Tarnwick's estimator (unbiased diversities, H_S weighted by pairs of copies).
 #
-#   Rscript adegenet_check.R R/tarnwick.R BASE GENFILE_PREFIX [BASE GENFILE_PREFIX ...]
+#   Rscript adegenet_check.R R/R/tarnwick.R BASE GENFILE_PREFIX [BASE GENFILE_PREFIX ...]
 #
 # GENFILE_PREFIX + "_a<set>_r<replicate>.gen" are the exports of the analysed
 # replicates of BASE. Ends with status 1 and the differences on a mismatch.
@@ -38,7 +38,7 @@ for (k in seq_len(ncol(pairs))) {
   out <- t$output
   for (row in seq_len(nrow(out))) {
     r <- out[row, ]
-    gen <- sprintf("%s_a%d_r%d.gen", prefix, r$allele_set, r$replicate)
+    gen <- sprintf("%s_a%d_r%d.gen", prefix, r$allee_set, r$replicate)
     if (!file.exists(gen)) next
     replicates <- replicates + 1L
     x <- read.genepop(gen, ncode = 3L, quiet = TRUE)
@@ -48,7 +48,7 @@ for (k in seq_len(ncol(pairs))) {
     loci <- as.character(locFac(xp))
     demes <- rownames(counts)
     hs <- Hs(x)
-    where <- sprintf("%s Allee set %d replicate %d", basename(base), r$allele_set, r$replicate)
+    where <- sprintf("%s Allee set %d replicate %d", basename(base), r$allee_set, r$replicate)
     for (d in demes) {
       n <- sum(counts[d, loci == locNames(xp)[1]])
       ours <- numeric(0)

@@ -31,20 +31,20 @@ RUNS = {
 
 def main():
     with tempfile.TemporaryDirectory(prefix="tarnwick-interop-") as tmp:
-        args = [os.path.join(REPO, "R", "tarnwick.R")]
+        args = [os.path.join(REPO, "R", "R", "tarnwick.R")]
         for name, (example, replace) in RUNS.items():
             base = fixtures.run(os.path.join(tmp, name), fixtures.edited(example, replace),
                                 ["--allstats", "--genotypes"])
             t = fixtures.tarnwick.load(base)
-            typed = t["genotypes"][["allele_set", "replicate"]].drop_duplicates()
+            typed = t["genotypes"][["allee_set", "replicate"]].drop_duplicates()
             prefix = os.path.join(tmp, name, "export")
             for k, (a, r) in enumerate(typed.itertuples(index=False)):
                 out = f"{prefix}_a{a}_r{r}.gen"
                 if k:  # the package function; the first through the command line
-                    fixtures.tarnwick.export(base, "genepop", r, out, allele_set=a)
+                    fixtures.tarnwick.export(base, "genepop", r, out, allee_set=a)
                     continue
                 subprocess.run(["/usr/bin/python3", "-m", "tarnwick", "export", "--format", "genepop",
-                                "--replicate", str(r), "--allele-set", str(a), base,
+                                "--replicate", str(r), "--allee-set", str(a), base,
                                 out], check=True, timeout=120,
                                env=dict(os.environ, PYTHONPATH=os.path.join(REPO, "python"),
                                         PYTHONDONTWRITEBYTECODE="1"))

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The R loader (R/tarnwick.R) and the Python loader (python/tarnwick) give the
+"""The R loader (R/R/tarnwick.R) and the Python loader (python/tarnwick) give the
 same tables, value for value and type for type, on the same result files: the
 runs of the Python loader tests, with R's own JSON reader and with jsonlite.
 Reals are compared to 15 significant digits (the files hold 6): R's reading of
@@ -63,15 +63,21 @@ def normal(line):
 
 class LoadersAgreeTest(unittest.TestCase):
     def test_both_loaders_give_equal_tables(self):
-        names = ["merged"] + list(fixtures.FIXTURES)
+        names = ["merged"] + list(fixtures.FIXTURES) + ["demography_all"]
         for json_reader in ("jsonlite", "builtin"):
             for name in names if json_reader == "jsonlite" else names[:2]:
                 with self.subTest(run=name, json=json_reader):
-                    base = (os.path.join(fixtures.merged_run(), "out", "small") if name == "merged"
-                            else fixtures.Runs.base(name))
+                    if name == "merged":
+                        base = os.path.join(fixtures.merged_run(), "out", "small")
+                    elif name == "demography_all":  # three demes, the files of demes 1 and 2
+                        example, replace = fixtures.FIXTURES["three_demes"]
+                        base = fixtures.run(os.path.join(fixtures.Runs.scratch(), "every_deme"),
+                                            fixtures.edited(example, replace), ["--demography-all"])
+                    else:
+                        base = fixtures.Runs.base(name)
                     mine = tarnwick.load(base)
                     with tempfile.TemporaryDirectory() as d:
-                        p = subprocess.run(["Rscript", "-e", R_DUMP, os.path.join(REPO, "R", "tarnwick.R"),
+                        p = subprocess.run(["Rscript", "-e", R_DUMP, os.path.join(REPO, "R", "R", "tarnwick.R"),
                                             base, d, json_reader], capture_output=True, text=True,
                                            timeout=300)
                         self.assertEqual(p.returncode, 0, p.stderr)
@@ -96,7 +102,7 @@ class LoadersAgreeTest(unittest.TestCase):
                     f.write(text)
             with self.assertRaisesRegex(tarnwick.TarnwickError, r"_Gfile.txt, line 1: \d+ allele states, expected"):
                 tarnwick.load(broken)
-            p = subprocess.run(["Rscript", "-e", f'source("{os.path.join(REPO, "R", "tarnwick.R")}"); '
+            p = subprocess.run(["Rscript", "-e", f'source("{os.path.join(REPO, "R", "R", "tarnwick.R")}"); '
                                 f'read_tarnwick("{broken}")'], capture_output=True, text=True, timeout=120)
             self.assertNotEqual(p.returncode, 0)
             self.assertRegex(p.stderr, r"_Gfile.txt, line 1: \d+ allele states, expected")

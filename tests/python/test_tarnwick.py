@@ -9,6 +9,7 @@ Debian's python3-pandas.
 
 import os
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -17,7 +18,10 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.dont_write_bytecode = True  # no cache files in the checkout
-sys.path.insert(0, os.path.join(REPO, "python"))
+# The checkout's package, unless the test is of an installed one (make test-python).
+if not os.environ.get("TARNWICK_TEST_INSTALLED"):
+    sys.path.insert(0, os.path.join(REPO, "python"))
+sys.path.insert(0, os.path.join(REPO, "tests"))
 
 import numpy as np  # noqa: E402
 import pandas as pd  # noqa: E402
@@ -26,23 +30,10 @@ import tarnwick  # noqa: E402
 from tarnwick import exports, tables  # noqa: E402
 from tarnwick.__main__ import main as command_line  # noqa: E402
 
-EXAMPLES = os.path.join(REPO, "examples")
+import program_support  # noqa: E402
+from program_support import EXAMPLES, binary  # noqa: E402,F401
 
-
-def binary():
-    path = os.environ.get("TARNWICK_BINARY") or os.path.join(REPO, "build", "Tarnwick")
-    if not os.access(path, os.X_OK):
-        raise AssertionError(f"no Tarnwick program at {path}: build it or set TARNWICK_BINARY")
-    return os.path.abspath(path)
-
-
-def edited(name, replace):
-    """The text of an example with some lines (numbered from 1) replaced."""
-    with open(os.path.join(EXAMPLES, name)) as f:
-        lines = f.read().split("\n")
-    for number, text in replace.items():
-        lines[number - 1] = text
-    return "\n".join(lines)
+edited = program_support.example_text
 
 
 def run(folder, text, options, name="p.txt"):
@@ -52,10 +43,7 @@ def run(folder, text, options, name="p.txt"):
         os.symlink(EXAMPLES, os.path.join(folder, "examples"))
     with open(os.path.join(folder, name), "w") as f:
         f.write(text)
-    p = subprocess.run([binary(), *options, name], cwd=folder, capture_output=True, text=True,
-                       timeout=300)
-    if p.returncode != 0:
-        raise AssertionError(f"Tarnwick failed on {name} in {folder}: {p.stderr}")
+    program_support.run_in(folder, [*options, name])
     return os.path.join(folder, text.split("\n")[2].split()[0])
 
 
@@ -142,15 +130,15 @@ class LoadTest(unittest.TestCase):
     def test_ids_follow_the_row_order_with_each_replicates_propagule(self):
         t = tarnwick.load(Runs.base("colonisation"))
         out = t["output"]
-        self.assertEqual(list(out.columns[:3]), ["allele_set", "replicate", "propagule"])
-        self.assertEqual(list(out["allele_set"]), [1] * 6 + [2] * 6)
+        self.assertEqual(list(out.columns[:3]), ["allee_set", "replicate", "propagule"])
+        self.assertEqual(list(out["allee_set"]), [1] * 6 + [2] * 6)
         self.assertEqual(list(out["replicate"]), list(range(1, 7)) * 2)
         self.assertEqual(list(out["propagule"]), ([0.1] + [10.0] * 5) * 2)
         with open(Runs.base("colonisation") + "_output.txt") as f:
             header = f.readline().split()
         self.assertEqual(list(out.columns[3:]), header)
         types = out.dtypes
-        for c in ("allele_set", "replicate", "finaldemesize_0", "lastzero_1", "tau", "numberoftries"):
+        for c in ("allee_set", "replicate", "finaldemesize_0", "lastzero_1", "tau", "numberoftries"):
             self.assertEqual(types[c], np.int64, c)
         for c in ("propagule", "PIBD", "FST", "chr0_loc0_H_1", "P_samefounder_0"):
             self.assertEqual(types[c], np.float64, c)
@@ -168,7 +156,7 @@ class LoadTest(unittest.TestCase):
                 loci = g[["chromosome", "locus"]].drop_duplicates()
                 checked = 0
                 for _, row in out.iterrows():
-                    mine = g[(g["allele_set"] == row["allele_set"]) & (g["replicate"] == row["replicate"])]
+                    mine = g[(g["allee_set"] == row["allee_set"]) & (g["replicate"] == row["replicate"])]
                     if np.isnan(row["FST"] if "FST" in out else row["FST_0"]) and mine.empty:
                         continue
                     for d in sorted(set(mine["deme"])):
@@ -199,11 +187,11 @@ class LoadTest(unittest.TestCase):
             with self.subTest(run=name):
                 t = tarnwick.load(Runs.base(name))
                 out, dem, fou = t["output"], t["demography"], t["founders"]
-                self.assertEqual(list(dem.columns), ["allele_set", "replicate", "generation", "deme", "size"])
-                self.assertEqual(list(fou.columns), ["allele_set", "replicate", "generation", "immigrants"])
-                records = dem.groupby(["allele_set", "replicate"]).size()
+                self.assertEqual(list(dem.columns), ["allee_set", "replicate", "generation", "deme", "size"])
+                self.assertEqual(list(fou.columns), ["allee_set", "replicate", "generation", "deme", "immigrants"])
+                records = dem.groupby(["allee_set", "replicate"]).size()
                 self.assertEqual(list(records), list(out["tau"]))
-                last = dem.groupby(["allele_set", "replicate"])["size"].last()
+                last = dem.groupby(["allee_set", "replicate"])["size"].last()
                 self.assertEqual(list(last), list(out["finaldemesize_1"]))
                 self.assertEqual(str(fou["generation"].dtype), "Int64")
                 if name == "conditioned":
@@ -211,9 +199,32 @@ class LoadTest(unittest.TestCase):
                     self.assertEqual(len(fou), len(out))
                 else:
                     self.assertFalse(fou["generation"].isna().any())
-                    self.assertEqual(fou.groupby(["allele_set", "replicate"])["generation"].min().unique().tolist(), [1])
+                    self.assertEqual(fou.groupby(["allee_set", "replicate"])["generation"].min().unique().tolist(), [1])
                 if name == "target":
                     self.assertGreater(records.nunique(), 1)  # lines of different lengths
+
+    def test_every_colonised_deme_with_demography_all(self):
+        for name in ("three_demes", "target", "conditioned"):
+            with self.subTest(run=name):
+                example, replace = FIXTURES[name]
+                base = run(os.path.join(Runs.scratch(), name + "_all"), edited(example, replace),
+                           ["--allstats", "--genotypes", "--demography", "--demography-all"])
+                every, deme1 = tarnwick.load(base), tarnwick.load(Runs.base(name))
+                demes = tarnwick.read_run(base).first.demes
+                for table in ("demography", "founders"):
+                    t = every[table]
+                    self.assertEqual(sorted(t["deme"].unique()), list(range(1, demes)))
+                    one = t[t["deme"] == 1].reset_index(drop=True)
+                    pd.testing.assert_frame_equal(one, deme1[table])
+                    # as many rows for every deme, generation by generation
+                    self.assertEqual(t.groupby("deme").size().nunique(), 1)
+                last = every["demography"].groupby(["allee_set", "replicate", "deme"])["size"].last()
+                for d in range(1, demes):
+                    self.assertEqual(list(last.xs(d, level="deme")),
+                                     list(every["output"][f"finaldemesize_{d}"]))
+                # A later run without the option: its record does not name the old files.
+                shutil.copy(Runs.base(name) + "_run.txt", base + "_run.txt")
+                self.assertEqual(sorted(tarnwick.load(base)["demography"]["deme"].unique()), [1])
 
     def test_model_j_names_every_cell_once(self):
         t = tarnwick.load(Runs.base("spectrum"))
@@ -235,7 +246,7 @@ class LoadTest(unittest.TestCase):
         self.assertIn("chr0_loc2_pairwiseFST1_0", out.columns)
         missing = out["FST"].isna() & out["P_samefounder_0"].isna()
         self.assertTrue(missing.any() and not missing.all(), list(out["FST"]))
-        self.assertEqual(t["genotypes"].groupby(["allele_set", "replicate"]).ngroups, (~missing).sum())
+        self.assertEqual(t["genotypes"].groupby(["allee_set", "replicate"]).ngroups, (~missing).sum())
         # the raw '-nan' or 'nan' of a file read as NaN
         self.assertTrue(np.isnan(tables._numbers(["-nan", "nan"], "x", 1)).all())
 
@@ -274,19 +285,49 @@ class LoadTest(unittest.TestCase):
         with self.assertRaisesRegex(tarnwick.TarnwickError, "holds no settings"):
             tarnwick.load(broken)
 
+    def test_a_record_of_a_latin1_parameter_file_is_utf8_and_both_loaders_read_one_that_is_not(self):
+        # A comment in Latin-1 (é is the byte 0xe9): the program records U+FFFD in its
+        # place; a record written before that holds the raw byte, which both loaders
+        # still read (its free text leniently).
+        folder = os.path.join(Runs.scratch(), "latin1")
+        text = edited("colonisation.txt", {1: "caf\xe9 run", 3: "latin base", 4: "2 replicates"})
+        os.makedirs(folder)
+        with open(os.path.join(folder, "p.txt"), "wb") as f:
+            f.write(text.encode("latin-1"))
+        p = subprocess.run([binary(), "p.txt"], cwd=folder, capture_output=True, timeout=300)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        base = os.path.join(folder, "latin")
+        with open(base + "_run.txt", "rb") as f:
+            record = f.read()
+        self.assertIn("caf\ufffd run\n".encode(), record.decode("utf-8").encode())
+        self.assertNotIn(b"\xe9", record)
+        old = os.path.join(folder, "old")
+        os.makedirs(old)
+        for suffix in exports.RUN_FILES:
+            shutil.copy(base + suffix, os.path.join(old, "latin" + suffix))
+        with open(os.path.join(old, "latin_run.txt"), "wb") as f:
+            f.write(record.replace("caf\ufffd".encode(), b"caf\xe9"))
+        for b in (base, os.path.join(old, "latin")):
+            self.assertEqual(len(tarnwick.load(b)["output"]), 4, b)
+            if shutil.which("Rscript"):
+                r = subprocess.run(["Rscript", "-e", f'source("{os.path.join(REPO, "R", "R", "tarnwick.R")}"); '
+                                    f'cat(nrow(read_tarnwick("{b}")$output))'],
+                                   capture_output=True, text=True, timeout=300)
+                self.assertEqual((r.returncode, r.stdout), (0, "4"), r.stderr)
+
 
 class ExportTest(unittest.TestCase):
     def test_genepop_has_a_pop_per_deme_and_whole_genotypes(self):
         base = Runs.base("three_demes")
         t = tarnwick.load(base)
         g = t["genotypes"]
-        a, r = (int(v) for v in g[["allele_set", "replicate"]].iloc[0])
+        a, r = (int(v) for v in g[["allee_set", "replicate"]].iloc[0])
         out = os.path.join(Runs.scratch(), "r.gen")
         self.assertEqual(command_line(["export", "--format", "genepop", "--replicate", str(r),
-                                                "--allele-set", str(a), base, out]), 0)
+                                                "--allee-set", str(a), base, out]), 0)
         with open(out) as f:
             lines = f.read().split("\n")[:-1]
-        mine = g[(g["allele_set"] == a) & (g["replicate"] == r)]
+        mine = g[(g["allee_set"] == a) & (g["replicate"] == r)]
         loci = len(mine[["chromosome", "locus"]].drop_duplicates())
         self.assertEqual(lines[1:1 + loci], [f"chr{c}_loc{l}" for c in range(2) for l in range(2)])
         body = lines[1 + loci:]
@@ -304,11 +345,32 @@ class ExportTest(unittest.TestCase):
         expected = " ".join(f"{p + 500:03d}{q + 500:03d}" for p, q in zip(first["copy1"], first["copy2"]))
         self.assertIn(f"deme{mine['deme'].min()}_1 , {expected}", people)
 
+    def test_genepop_codes_are_k_allele_states_as_they_are_and_stepwise_states_plus_500(self):
+        # Every code of every individual, against the genotype file's states.
+        for fixture, offset in (("kallele", 0), ("colonisation", 500)):
+            base = Runs.base(fixture)
+            g = tarnwick.load(base)["genotypes"]
+            g = g[(g["allee_set"] == 1) & (g["replicate"] == 1)]
+            out = os.path.join(Runs.scratch(), f"{fixture}.gen")
+            self.assertEqual(command_line(["export", "--format", "genepop", "--replicate", "1", base, out]), 0)
+            with open(out) as f:
+                lines = f.read().split("\n")[:-1]
+            self.assertEqual("(allele = state + 500)" in lines[0], offset == 500, lines[0])
+            expected = []
+            for (d, i), rows in g.groupby(["deme", "individual"], sort=True):
+                rows = rows.sort_values(["chromosome", "locus"])
+                codes = " ".join(f"{p + offset:03d}{q + offset:03d}" for p, q in zip(rows["copy1"], rows["copy2"]))
+                expected.append(f"deme{d}_{i} , {codes}")
+            self.assertEqual([x for x in lines if " , " in x], expected, fixture)
+            if offset == 0:
+                states = set(g["copy1"]) | set(g["copy2"])
+                self.assertTrue(states <= {1, 2, 3, 4} and len(states) >= 2, states)
+
     def test_genepop_refuses_a_locus_that_does_not_fit(self):
-        g = pd.DataFrame({"allele_set": [1, 1], "replicate": [1, 1], "deme": [0, 0],
+        g = pd.DataFrame({"allee_set": [1, 1], "replicate": [1, 1], "deme": [0, 0],
                           "individual": [1, 1], "chromosome": [0, 0], "locus": [0, 1],
                           "copy1": [3, -499], "copy2": [0, 500]})
-        t = {"output": pd.DataFrame({"allele_set": [1], "replicate": [1]}), "genotypes": g}
+        t = {"output": pd.DataFrame({"allee_set": [1], "replicate": [1]}), "genotypes": g}
         with self.assertRaisesRegex(tarnwick.TarnwickError, "locus chr0_loc1: allele states -499 to 500 do not fit"):
             tarnwick.genepop_text(t, "s", 1, 1)
         g.loc[1, "copy2"] = 499
@@ -323,11 +385,11 @@ class ExportTest(unittest.TestCase):
         base = Runs.base("three_demes")
         t = tarnwick.load(base)
         g = t["genotypes"]
-        a, r = (int(v) for v in g[["allele_set", "replicate"]].iloc[0])
+        a, r = (int(v) for v in g[["allee_set", "replicate"]].iloc[0])
         text = tarnwick.structure_text(t, [[0.2], [0.3]], a, r, map_distances=True).split("\n")[:-1]
         self.assertEqual(text[0], "chr0_loc0 chr0_loc1 chr1_loc0 chr1_loc1")
         self.assertEqual(text[1].split(), ["-1", f"{-np.log(0.6) / 2:.6g}", "-1", f"{-np.log(0.4) / 2:.6g}"])
-        mine = g[(g["allele_set"] == a) & (g["replicate"] == r)]
+        mine = g[(g["allee_set"] == a) & (g["replicate"] == r)]
         self.assertEqual(len(text) - 2, len(mine) // 4)
         one = mine[(mine["deme"] == mine["deme"].min()) & (mine["individual"] == 1)].sort_values(["chromosome", "locus"])
         values = [str(v) for p in zip(one["copy1"], one["copy2"]) for v in p]
@@ -335,6 +397,58 @@ class ExportTest(unittest.TestCase):
         self.assertEqual(exports.map_distance(0.5), -1)
         with self.assertRaisesRegex(tarnwick.TarnwickError, "model 'j' draws no allele states"):
             tarnwick.export(Runs.base("spectrum"), "structure", 1, os.path.join(Runs.scratch(), "j.str"))
+
+    def test_an_export_never_replaces_an_input_and_replaces_its_output_whole(self):
+        folder = os.path.join(Runs.scratch(), "exported")
+        shutil.copytree(os.path.dirname(Runs.base("three_demes")), folder, symlinks=True)
+        base = os.path.join(folder, "three")
+        r = str(int(tarnwick.load(base)["genotypes"]["replicate"].iloc[0]))
+        export = lambda out: command_line(["export", "--format", "genepop", "--replicate", r,
+                                           base, out])
+        os.symlink(base + "_Gfile.txt", os.path.join(folder, "soft.gen"))
+        os.link(base + "_run.txt", os.path.join(folder, "hard.gen"))
+
+        def snapshot():
+            files = {}
+            for n in os.listdir(folder):
+                if os.path.isfile(os.path.join(folder, n)):
+                    with open(os.path.join(folder, n), "rb") as f:
+                        files[n] = f.read()
+            return files
+        before = snapshot()
+        for out in (base + "_output.txt", base + "_Gfile.txt", os.path.join(folder, "soft.gen"),
+                    os.path.join(folder, "hard.gen")):
+            self.assertEqual(export(out), 1, out)
+        self.assertEqual(snapshot(), before)
+        # Through a link the target is replaced whole and the link stays.
+        target = os.path.join(Runs.scratch(), "target.gen")
+        link = os.path.join(Runs.scratch(), "link.gen")
+        with open(target, "w") as f:
+            f.write("earlier\n")
+        os.symlink(target, link)
+        self.assertEqual(export(link), 0)
+        self.assertTrue(os.path.islink(link))
+        with open(target) as f:
+            self.assertTrue(f.read().startswith("Tarnwick"))
+        # A write that fails (a file-size limit) leaves the earlier file as it was, and no
+        # temporary or lock file.
+        failed = subprocess.run(
+            ["sh", "-c", 'ulimit -f 1 && exec "$@"', "sh", "/usr/bin/python3", "-m", "tarnwick",
+             "export", "--format", "genepop", "--replicate", r, base, "--", target],
+            cwd=Runs.scratch(), capture_output=True, text=True, timeout=120,
+            env=dict(os.environ, PYTHONPATH=os.path.join(REPO, "python")))
+        self.assertEqual(failed.returncode, 4, failed.stderr)
+        self.assertIn("File too large", failed.stderr)
+        with open(target) as f:
+            self.assertTrue(f.read().startswith("Tarnwick"))
+        self.assertEqual([n for n in os.listdir(Runs.scratch()) if n.startswith("target.gen.")], [])
+        # A FIFO is written directly (it has nothing to replace) and stays a FIFO.
+        fifo = os.path.join(Runs.scratch(), "export.fifo")
+        os.mkfifo(fifo)
+        reader = subprocess.Popen(["cat", fifo], stdout=subprocess.PIPE)
+        self.assertEqual(export(fifo), 0)
+        self.assertTrue(reader.communicate(timeout=60)[0].startswith(b"Tarnwick"))
+        self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
 
 
 def main():

@@ -3,7 +3,9 @@
 // against the exact distribution function for the continuous ones, a
 // chi-square test on the exact probabilities for the discrete ones), each at
 // level 0.001 / k, so a correct sampler fails one of the k tests with
-// probability at most 0.001.
+// probability at most 0.001. Beside them: the discrete families draw their
+// whole support (both bounds), a continuous draw never sits on a bound (a
+// truncation redraws, it does not clamp), and bounded ones reach both ends.
 #include "reftable/distribution.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "reftable/expression.h"
 
@@ -65,7 +68,7 @@ double chi_square_p_value(const std::vector<double>& x, const std::map<double, d
   return boost::math::cdf(boost::math::complement(chi, stat));
 }
 
-constexpr int tests = 9;
+constexpr int tests = 11;
 constexpr double level = 0.001 / tests;
 constexpr int n = 5000;
 
@@ -89,11 +92,61 @@ TEST(Distributions, ContinuousDrawsFollowTheirDistributionFunction) {
        [N, a, b](double x) { return (boost::math::cdf(N, x) - a) / (b - a); }},
       {make(family::lognormal, {"-1", "0.5"}), 0, HUGE_VAL,
        [Z](double x) { return boost::math::cdf(Z, (std::log(x) + 1) / 0.5); }},
+      // Truncations that keep a small part of the distribution: a clamp
+      // instead of a redraw would pile most draws on a bound.
+      {make(family::normal, {"0", "1", "1.5", "3"}), 1.5, 3,
+       [Z](double x) {
+         const double lo = boost::math::cdf(Z, 1.5), hi = boost::math::cdf(Z, 3.0);
+         return (boost::math::cdf(Z, x) - lo) / (hi - lo);
+       }},
+      {make(family::lognormal, {"-1", "0.5", "0.5", "0.8"}), 0.5, 0.8,
+       [Z](double x) {
+         auto F = [Z](double y) { return boost::math::cdf(Z, (std::log(y) + 1) / 0.5); };
+         return (F(x) - F(0.5)) / (F(0.8) - F(0.5));
+       }},
   };
   for (const c& k : cases) {
     const std::vector<double> x = draws(k.d, n, 42);
-    for (double v : x) ASSERT_TRUE(v >= k.lo && v <= k.hi) << family_name(k.d.what) << ' ' << v;
+    // A continuous draw lands on a bound with probability 0.
+    for (double v : x) ASSERT_TRUE(v > k.lo && v < k.hi) << family_name(k.d.what) << ' ' << v;
     EXPECT_GT(ks_p_value(x, k.cdf), level) << family_name(k.d.what);
+    // Bounded ones reach both ends of their range: the 5000 draws come
+    // within 0.3 % of the probability mass of each end (missed with
+    // probability 2 e^-15).
+    if (std::isfinite(k.lo) && k.lo != 0) {
+      EXPECT_LT(k.cdf(*std::min_element(x.begin(), x.end())), 0.003) << family_name(k.d.what);
+    }
+    if (std::isfinite(k.hi)) {
+      EXPECT_GT(k.cdf(*std::max_element(x.begin(), x.end())), 0.997) << family_name(k.d.what);
+    }
+  }
+}
+
+// The discrete families draw every value of their support, both bounds
+// included, and nothing else.
+TEST(Distributions, DiscreteDrawsCoverTheirWholeSupport) {
+  struct c {
+    distribution d;
+    std::vector<double> support;
+  };
+  const c cases[] = {
+      {make(family::intuniform, {"3", "7"}), {3, 4, 5, 6, 7}},
+      {make(family::intuniform, {"-2", "-2"}), {-2}},
+      {make(family::intuniform, {"0", "4294967296"}), {}},  // wide: only the range is checked
+      // P(b) = log((b+1)/b) / log((b+1)/a): 1/5000 for b = 20 would go unseen.
+      {make(family::intloguniform, {"1", "6"}), {1, 2, 3, 4, 5, 6}},
+      {make(family::intloguniform, {"9", "9"}), {9}},
+  };
+  for (const c& k : cases) {
+    const std::vector<double> x = draws(k.d, 20000, 13);
+    const std::set<double> seen(x.begin(), x.end());
+    if (!k.support.empty()) {
+      EXPECT_EQ(std::vector<double>(seen.begin(), seen.end()), k.support) << family_name(k.d.what);
+      continue;
+    }
+    EXPECT_GE(*seen.begin(), 0);
+    EXPECT_LE(*seen.rbegin(), 4294967296.0);
+    EXPECT_GT(seen.size(), 19900u);  // a 2^32 range gives distinct draws
   }
 }
 
@@ -139,6 +192,40 @@ TEST(Distributions, FixedDrawsNothingAndArgumentsNameOtherValues) {
   const auto small = [](const std::string&) { return -1.0; };
   EXPECT_THROW(draw(make(family::loguniform, {"capacity[0]", "2"}), small, rng), draw_error);
   EXPECT_THROW(draw(make(family::normal, {"0", "1", "50", "51"}), no_names, rng), draw_error);
+}
+
+TEST(Distributions, WhichGiveValuesOnBothSidesOfOne) {
+  struct c {
+    family f;
+    std::vector<std::string> args;
+    bool straddles;
+  };
+  const c cases[] = {
+      {family::fixed, {"0.5"}, false},
+      {family::uniform, {"0.5", "2"}, true},
+      {family::uniform, {"0.1", "1"}, false},  // [0.1, 1): all below
+      {family::uniform, {"1", "5"}, false},
+      {family::loguniform, {"0.01", "3"}, true},
+      {family::loguniform, {"0.01", "0.9"}, false},
+      {family::normal, {"5", "1"}, true},  // unbounded
+      {family::normal, {"5", "1", "1", "9"}, false},
+      {family::normal, {"0.5", "1", "0", "1"}, true},  // [0, 1] holds 1
+      {family::lognormal, {"-3", "0.1"}, true},        // (0, inf)
+      {family::lognormal, {"-3", "1", "0.001", "0.5"}, false},
+      {family::intuniform, {"0", "4"}, true},
+      {family::intuniform, {"2", "8"}, false},
+      {family::intloguniform, {"1", "50"}, false},
+      {family::uniform, {"0.5", "capacity[0]"}, false},  // a bound from a key: not judged
+  };
+  for (const c& k : cases)
+    EXPECT_EQ(straddles(make(k.f, k.args), 1.0), k.straddles)
+        << family_name(k.f) << " " << k.args[0];
+  distribution choice;
+  choice.what = family::choice;
+  choice.choices = {{0.2, 0}, {0.4, 0}};
+  EXPECT_FALSE(straddles(choice, 1.0));
+  choice.choices.push_back({10, 0});
+  EXPECT_TRUE(straddles(choice, 1.0));
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ TEST(TableMessageCatalogue, EveryRowGivesItsLineAndStatus) {
        "0 rows are complete)\n"},
       {"growth_rate uniform 1 2\n", "--table priors.txt t.txt --simulations 3 --seed 1 --first x",
        1, "--first needs a whole number from 1 to 4294967295, found 'x'\n"},
-      {"", "--observed t.txt missing.gen", 2, "cannot open the Genepop file missing.gen\n"},
+      {"", "--observed t.txt missing.gen", 2,
+       "cannot open the Genepop file missing.gen: No such file or directory\n"},
       {"", "--observed t.txt x.gen", 1,
        "x.gen, line 4: the genotype '0102' has 2-digit alleles, but the file's first genotype "
        "3-digit ones\n"},

@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "run/parameter_reader.h"
+#include "parameters/parameter_reader.h"
 #include "tests/run/run_support.h"
 
 namespace tarnwick::reftable {

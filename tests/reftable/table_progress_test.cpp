@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <sstream>
 
 namespace tarnwick::reftable {
@@ -17,7 +18,7 @@ TEST(TableProgress, LineAndSummary) {
             "table: 1 row (1 ok) in 0:02, written to t.tsv");
 }
 
-TEST(TableProgress, CountsRowsByStatusAndIsSilentWithoutATerminal) {
+TEST(TableProgress, CountsRowsByStatus) {
   std::ostringstream shown;
   table_progress p(&shown, 4);
   for (const char* row : {"1\t5\tok\n", "2\t6\trefused: simulation 2, line 6: ...\n", "3\t7\tok\n",
@@ -30,9 +31,21 @@ TEST(TableProgress, CountsRowsByStatusAndIsSilentWithoutATerminal) {
   const std::string last = text.substr(text.rfind("\033[K") + 3);
   EXPECT_EQ(last.substr(0, last.find(" in ")), "table: 4 rows (1 bound, 2 ok, 1 refused)");
   EXPECT_EQ(text.back(), '\n');
+}
+
+TEST(TableProgress, WithoutAStreamWritesNowhere) {
+  // Silent means silent: no fallback to the standard streams.
+  std::ostringstream out, err, log;
+  std::streambuf* const saved[] = {std::cout.rdbuf(out.rdbuf()), std::cerr.rdbuf(err.rdbuf()),
+                                   std::clog.rdbuf(log.rdbuf())};
   table_progress silent(nullptr, 2);
   silent.written("1\t2\tok\n");
-  silent.finish("x");  // nothing to write to, nothing fails
+  silent.written("2\t3\trefused: simulation 2, line 6: ...\n");
+  silent.finish("x");
+  std::cout.rdbuf(saved[0]);
+  std::cerr.rdbuf(saved[1]);
+  std::clog.rdbuf(saved[2]);
+  EXPECT_EQ(out.str() + err.str() + log.str(), "");
 }
 
 }  // namespace

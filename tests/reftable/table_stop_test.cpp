@@ -15,16 +15,10 @@ namespace tarnwick::testing {
 namespace {
 
 pid_t start_table(const std::filesystem::path& folder, const char* threads) {
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    if (!std::freopen("stderr.txt", "w", stderr)) _exit(126);
-    execl(TARNWICK_BINARY, TARNWICK_BINARY, "--table", "priors.txt", "t.txt", "--simulations",
-          "1000000", "--seed", "3", "--threads", threads, "--output", "table.tsv",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return child;
+  return start_in(folder,
+                  {"--table", "priors.txt", "t.txt", "--simulations", "1000000", "--seed", "3",
+                   "--threads", threads, "--output", "table.tsv"},
+                  "", "stderr.txt");
 }
 
 std::size_t line_count(const std::string& text) {
@@ -50,13 +44,18 @@ TEST(TableStop, AStoppedTableKeepsWholeRowsInIdOrder) {
     EXPECT_EQ(WEXITSTATUS(raw), 128 + signal);
     const std::string table = read_file(dir / "table.tsv");
     const std::size_t rows = parse_table(table).rows.size();
-    EXPECT_GE(rows, 33u);
+    // The 40 lines seen were the 8 of the header and 32 rows, each written whole.
+    EXPECT_GE(rows, 32u);
     EXPECT_EQ(read_file(dir / "stderr.txt"),
               std::string("interrupted by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
                   " (table stopped; " + std::to_string(rows) + " rows are complete)\n");
     const run_result whole = tarnwick_in(
         dir.path(), "--table priors.txt t.txt --seed 3 --simulations " + std::to_string(rows));
-    EXPECT_EQ(table, whole.out);
+    EXPECT_EQ(without_end_line(table), without_end_line(whole.out));
+    EXPECT_EQ(parse_table(table).end, "# end: " + std::to_string(rows) +
+                                          " rows, stopped at simulation " +
+                                          std::to_string(rows + 1) + ": interrupted by " +
+                                          (signal == SIGINT ? "SIGINT" : "SIGTERM"));
   }
 }
 

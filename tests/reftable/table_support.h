@@ -36,9 +36,10 @@ inline std::vector<std::string> split_on(const std::string& line, char sep) {
   return cells;
 }
 
-// A table's header cells and rows (comment lines left out).
+// A table's header cells and rows (comment lines and the end line apart).
 struct table_text {
   std::vector<std::string> comments;
+  std::string end;  // the last line, `# end: ...`, or empty
   std::vector<std::string> header;
   std::vector<std::vector<std::string>> rows;
   int column(const std::string& name) const {
@@ -52,7 +53,9 @@ inline table_text parse_table(const std::string& text) {
   table_text t;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind("# ", 0) == 0)
+    if (line.rfind("# end: ", 0) == 0)
+      t.end = line;
+    else if (line.rfind("# ", 0) == 0)
       t.comments.push_back(line);
     else if (t.header.empty())
       t.header = split_on(line, '\t');
@@ -60,6 +63,24 @@ inline table_text parse_table(const std::string& text) {
       t.rows.push_back(split_on(line, '\t'));
   }
   return t;
+}
+
+// The table's text without its end line: what a stopped table and a whole
+// one share.
+// The number of lines before a table's first row: its comment lines and header.
+inline std::size_t header_lines(const std::string& table) {
+  std::size_t lines = 0;
+  std::istringstream in(table);
+  for (std::string line; std::getline(in, line);) {
+    ++lines;
+    if (line.rfind("sim_id\t", 0) == 0) return lines;
+  }
+  return lines;
+}
+
+inline std::string without_end_line(const std::string& text) {
+  const std::size_t end = text.rfind("# end: ");
+  return end == std::string::npos ? text : text.substr(0, end);
 }
 
 }  // namespace tarnwick::testing

@@ -17,8 +17,10 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
-TEMPLATE = os.path.join(REPO, "examples", "table", "template.txt")
 sys.dont_write_bytecode = True  # no cache files in the checkout
+sys.path.insert(0, os.path.join(REPO, "tests"))
+
+from program_support import binary, example_text  # noqa: E402
 
 # Columns only a simulation knows, and those that need the genotypes' phase
 # (haplotypes of the five-locus chromosome).
@@ -26,20 +28,14 @@ SIMULATION_ONLY = ("finaldemesize_", "lastzero_", "tau", "numberoftries", "final
                    "prop_occupied", "PIBD", "P_samefound", "numhap")
 
 
-def binary():
-    return os.path.abspath(os.environ.get("TARNWICK_BINARY") or os.path.join(REPO, "build", "Tarnwick"))
 
 
 class GenepopExportTest(unittest.TestCase):
     def test_exported_replicates_read_back_into_their_rows(self):
         with tempfile.TemporaryDirectory(prefix="tarnwick-genepop-") as work:
-            with open(TEMPLATE) as f:
-                lines = f.read().split("\n")
-            lines[1] = "n 77 seed"
-            lines[3] = "3 replicates"
             template = os.path.join(work, "template.txt")
             with open(template, "w") as f:
-                f.write("\n".join(lines))
+                f.write(example_text(os.path.join("table", "template.txt"), {2: "n 77 seed", 4: "3 replicates"}))
             subprocess.run([binary(), "--genotypes", "template.txt"], cwd=work, check=True,
                            stdout=subprocess.DEVNULL)
             with open(os.path.join(work, "study_output.txt")) as f:

@@ -1,5 +1,6 @@
 // The conditioned chain: its step rule, founder draw, PIBD recursion, draw
 // counts, trace, and the condition file.
+#include "parameters/condition_file.h"
 #include "run/conditioned.h"
 
 #include <gtest/gtest.h>

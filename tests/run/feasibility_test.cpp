@@ -1,6 +1,6 @@
 // Settings under which no attempt could ever be accepted, and rows too wide,
 // are refused before the run; settings that are merely unlikely are not.
-#include "run/feasibility.h"
+#include "parameters/feasibility.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/error.h"
-#include "run/messages.h"
-#include "run/result_files.h"
+#include "files/result_files.h"
+#include "parameters/messages.h"
 #include "tests/run/run_support.h"
 
 namespace tarnwick {

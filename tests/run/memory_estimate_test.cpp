@@ -1,6 +1,6 @@
 // The memory estimate of one replicate: what each setting costs, the refusal
 // above the machine's memory, and running out of memory anyway as a stop.
-#include "run/memory_estimate.h"
+#include "parameters/memory_estimate.h"
 
 #include <gtest/gtest.h>
 
@@ -78,10 +78,8 @@ TEST(MemoryEstimate, RefusesARunAboveTheMachinesMemory) {
 // the generation and what grew. The address-space limit does not work under
 // AddressSanitizer, which reserves far more.
 TEST(MemoryEstimate, ThroughTheProgram) {
-  std::string text =
-      testing::read_file(std::string(TARNWICK_SOURCE_DIR) + "/examples/colonisation.txt");
-  text.replace(text.find("50 generations"), 2, "2000000000");
-  text.replace(text.find("100 replicates"), 3, "1");
+  const std::string text = testing::edited(testing::example_text("colonisation.txt"),
+                                           {{4, "1 replicates"}, {13, "2000000000 generations"}});
   const testing::scratch folder;
   std::ofstream(folder / "p.txt") << text;
   run_result r = tarnwick_in(folder.path(), "p.txt");

@@ -14,10 +14,11 @@
 #include <sstream>
 
 #include "core/error.h"
-#include "run/base_lock.h"
+#include "files/base_lock.h"
+#include "files/messages.h"
+#include "parameters/messages.h"
+#include "parameters/parameter_reader.h"
 #include "run/messages.h"
-#include "run/parameter_reader.h"
-#include "run/replicate_messages.h"
 #include "run/run.h"
 #include "tests/run/binary_support.h"
 
@@ -148,6 +149,14 @@ std::vector<entry_case> program_cases() {
        "p.txt",
        "p.txt, line 18 (mutation rate): found '0,0005': a decimal comma would end the number at "
        "the comma; write the decimal point ('.')",
+       1},
+      {"glued number",
+       file_with({{4, "2O0 replicates"}}),
+       {},
+       "p.txt",
+       "p.txt, line 4 (number of replicates): found '2O0': a number ends at a blank or the line "
+       "end, so only '2' would be read; put a blank after the number (a comment starts after a "
+       "blank)",
        1},
       {"glued list value",
        file_with({{8, "0.1|0.5|0 Allee set"}}),
@@ -448,6 +457,12 @@ std::vector<entry_case> program_cases() {
        "p.txt",
        at(3, e::basename, messages::control_character_in_basename(1, 2)),
        1},
+      {"base name not UTF-8",
+       file_with({{3, "caf\xe9 base"}}),
+       {},
+       "p.txt",
+       at(3, e::basename, messages::basename_not_utf8(0xe9, 4)),
+       1},
       {"result file is an input", file_with({{3, "p base"}}),
        [](const std::filesystem::path& folder) {
          std::filesystem::create_symlink("p.txt", folder / "p_Gfile.txt");
@@ -496,8 +511,7 @@ std::vector<entry_case> program_cases() {
        "--max-attempts 0 p.txt",
        "--max-attempts needs a whole number from 1 to 2147483647, found '0'",
        1},
-      {"chain bound",
-       file_with({{11, "1 x propagules"}, {23, cond}}),
+      {"chain bound", file_with({{11, "1 x propagules"}, {23, cond}}),
        [](const std::filesystem::path& folder) {
          std::ofstream(folder / "cond.txt") << "1 0\n0 1\n";  // size 1 stays 1
        },
@@ -576,8 +590,8 @@ TEST(MessageCatalogue, ABaseNameInUseNamesItsHolder) {
   run_setup setup;
   setup.version = "test";
   EXPECT_EQ(run(p, switches{}, rng, setup, out, err), exit_status::write_failed);
-  EXPECT_EQ(err.str(), replicate_messages::base_in_use(
-                           p.basename, replicate_messages::holder_process(getpid())) +
+  EXPECT_EQ(err.str(), file_messages::base_in_use(
+                           p.basename, file_messages::holder_process(getpid())) +
                            "\n");
   EXPECT_EQ(std::filesystem::directory_iterator(scratch.path())->path().filename(),
             "base.tarnwick-lock");  // nothing else was made

@@ -1,7 +1,7 @@
 // Row numbers written without a stream must be the characters the stream
 // wrote: special values, rounding at the sixth digit, the switch between
 // fixed and exponent form, and doubles of every exponent.
-#include "run/number_text.h"
+#include "files/number_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The parameter file reader: the entry grammar with its character counts, the
 // verbose echo, the entry lines, and every rejected setting with its message.
-#include "run/parameter_reader.h"
+#include "parameters/parameter_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -323,7 +323,7 @@ TEST(ParameterReader, TargetLineForms) {
       {"10 #", "g offspring", 10, "", false},
       {"10 # target state", "g offspring", 10, "", false},
       {"10 cond target state", "p offspring", 10, "cond", true},
-      {"10x cond", "x offspring", 10, "cond", true},  // any one character is skipped
+      {"10\tcond", "x offspring", 10, "cond", true},  // any one blank is skipped
       {"5 cond", "p offspring", 5, "cond", false},    // sample of deme 1 above the target
   };
   for (const auto& r : rows) {
@@ -440,6 +440,21 @@ TEST(ParameterReader, BadInputGivesOneLineNamingFileLineAndEntry) {
        "line 12 (multiple migrations allowed): expected a whole number, found "
        "'0.5'"},
       {24, "2.5 #", "line 24 (target state): expected a whole number, found '2.5'"},
+      // Any other character glued to a number: a slip such as a letter O for a zero.
+      {4, "2O0 replicates",
+       "line 4 (number of replicates): found '2O0': a number ends at a blank or the line end, so "
+       "only '2' would be read; put a blank after the number (a comment starts after a blank)"},
+      {6, "1000 2OO capacities", "line 6 (carrying capacities): found '2OO': a number ends"},
+      {2, "n 12345x seed", "line 2 (seed): found '12345x'"},
+      {12, "0# multiple", "line 12 (multiple migrations allowed): found '0#'"},
+      {16, "3x loci", "line 16 (numbers of loci): found '3x'"},
+      {7, "1.5x growth", "line 7 (growth rate): found '1.5x': a number ends"},
+      {8, "0.1x |0.5 |0 Allee sets", "line 8 (Allee effect parameters): found '0.1x'"},
+      {8, "0.1 |0.5O |0 Allee sets", "found '0.5O': a number ends"},
+      {10, "- 0.05/ 0 - / migration", "line 10 (migration probabilities): found '0.05/'"},
+      {11, "0.1 & 1O propagules", "line 11 (propagule values): found '1O'"},
+      {17, "0.01 0.01# rates", "line 17 (recombination rates on chromosome 0): found '0.01#'"},
+      {19, "0.0005# mutation rate", "line 19 (mutation rate): found '0.0005#'"},
       {19, "0,0005 mutation rate",
        "line 19 (mutation rate): found '0,0005': a decimal comma would end the number at the "
        "comma; write the decimal point ('.')"},
@@ -513,7 +528,9 @@ TEST(ParameterReader, BadInputGivesOneLineNamingFileLineAndEntry) {
       {24, "10",
        "line 24 (target state): a target state of 1 or more must be followed on its line"},
       {24, "10 ", "must be followed on its line"},
-      {24, "10#", "must be followed on its line"},
+      // The character skipped after the target must be a blank: a number ends at one.
+      {24, "10#", "line 24 (target state): found '10#': a number ends at a blank or the line end"},
+      {24, "10x cond", "found '10x': a number ends at a blank or the line end, so only '10' would"},
   };
   for (const auto& r : rows) {
     param_file f;

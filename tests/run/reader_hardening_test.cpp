@@ -10,7 +10,7 @@
 
 #include "core/error.h"
 #include "fuzz/parameter_checks.h"
-#include "run/parameter_reader.h"
+#include "parameters/parameter_reader.h"
 #include "tests/run/run_support.h"
 
 namespace tarnwick {
@@ -136,13 +136,9 @@ TEST(ReaderLineEnds, CharacterCountsDoNotSeeTheCarriageReturn) {
       {24, "10", "line 24 (target state): a target state of 1 or more must be followed"},
       {24, "10 #", ""},
   };
-  const std::string base =
-      read_file(std::string(TARNWICK_SOURCE_DIR) + "/examples/colonisation.txt");
+  const std::string base = testing::example_text("colonisation.txt");
   for (const auto& r : rows) {
-    auto lines = testing::lines_of(base);
-    lines.at(r.line - 1) = r.text;
-    std::string text;
-    for (const auto& l : lines) text += l + "\n";
+    const std::string text = testing::edited(base, {{r.line, r.text}});
     const outcome unix_ends = read_text(text);
     const outcome windows_ends = read_text(crlf(text));
     EXPECT_EQ(windows_ends.accepted, unix_ends.accepted) << r.text;
@@ -168,7 +164,7 @@ TEST(ReaderLineEnds, CharacterCountsDoNotSeeTheCarriageReturn) {
 }
 
 TEST(ReaderLineEnds, LoneCarriageReturnLineEndsAreRefused) {
-  std::string text = read_file(std::string(TARNWICK_SOURCE_DIR) + "/examples/colonisation.txt");
+  std::string text = testing::example_text("colonisation.txt");
   for (char& c : text)
     if (c == '\n') c = '\r';
   const outcome o = read_text(text);

@@ -1,6 +1,6 @@
 // The output header and its column count, the row formats, and writing the
 // files with their failure path.
-#include "run/result_files.h"
+#include "files/result_files.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <set>
 
 #include "core/error.h"
-#include "run/replicate_messages.h"
+#include "files/messages.h"
 #include "tests/run/run_support.h"
 
 namespace tarnwick {
@@ -139,6 +139,19 @@ TEST(RowColumns, SideLines) {
   EXPECT_EQ(genotype_line({}), "\n");
 }
 
+// --demography-all: record by record demes 1 to 3; the arrivals summed from
+// the migration events, whose deme-1 entries are the founder line's.
+TEST(RowColumns, SideLinesOfEveryColonisedDeme) {
+  forward_run run;
+  run.history = hand_history();
+  EXPECT_EQ(demography_all_line(run.history), "0 0 0 5 0 2 0 3 4 4 0 6 \n");
+  EXPECT_EQ(founder_all_line(run), "5 0 2 0 3 0 4 0 0 \n");
+  run.history[1].push_back({2, 1, 7});  // a colonised deme sends too
+  EXPECT_EQ(founder_all_line(run), "12 0 2 0 3 0 4 0 0 \n");
+  run.founder = 7;
+  EXPECT_EQ(founder_all_line(run), "7\n");
+}
+
 row_start two_deme_start() {
   forward_run run;
   run.history = {{{1000, 0}}, {{1000, 7}, {0, 1, 7}}};
@@ -165,6 +178,33 @@ TEST(Rows, AnalysedRowEndsEveryValueWithABlank) {
   } catch (const error& e) {
     EXPECT_EQ(e.status(), exit_status::internal);
   }
+}
+
+TEST(ResultFiles, TheFilesOfEveryDemeOnlyWhenAskedFor) {
+  const testing::scratch folder;
+  const std::string base = (folder / "b").string();
+  std::ofstream(base + "_Dfile_all.txt") << "earlier\n";
+  {
+    result_files files(base);
+    files.write_replicate({"f1\n", "r1\n", "d1\n", ""});
+  }
+  EXPECT_EQ(testing::read_file(base + "_Dfile_all.txt"), "earlier\n");
+  EXPECT_FALSE(std::filesystem::exists(base + "_founder_all.txt"));
+  {
+    result_files files(base, true);
+    replicate_lines lines{"f1\n", "r1\n", "d1\n", ""};
+    lines.demography_all = "a1\n";
+    lines.founder_all = "b1\n";
+    // Before the first replicate the earlier file stays, its successor beside it.
+    EXPECT_EQ(testing::read_file(base + "_Dfile_all.txt"), "earlier\n");
+    EXPECT_TRUE(std::filesystem::exists(base + "_Dfile_all.txt.tarnwick-partial"));
+    files.write_replicate(lines);
+    files.write_replicate(lines);
+  }
+  EXPECT_EQ(testing::read_file(base + "_Dfile_all.txt"), "a1\na1\n");
+  EXPECT_EQ(testing::read_file(base + "_founder_all.txt"), "b1\nb1\n");
+  EXPECT_EQ(testing::read_file(base + "_Dfile.txt"), "d1\nd1\n");
+  EXPECT_FALSE(std::filesystem::exists(base + "_founder_all.txt.tarnwick-partial"));
 }
 
 TEST(ResultFiles, WritesWholeReplicatesInFileOrder) {
@@ -223,7 +263,7 @@ TEST(ResultFiles, AFolderThatAppearsBeforeTheSwitchStopsItWithTheEarlierFilesInt
   } catch (const error& e) {
     EXPECT_EQ(e.status(), exit_status::write_failed);
     EXPECT_EQ(std::string(e.what()),
-              replicate_messages::cannot_replace(base + "_Dfile.txt", "Is a directory"));
+              file_messages::cannot_replace(base + "_Dfile.txt", "Is a directory"));
   }
   // Nothing renamed, every temporary file and the lock removed.
   std::set<std::string> left;

@@ -20,9 +20,12 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <vector>
 
+#include "files/messages.h"
+#include "parameters/messages.h"
 #include "run/messages.h"
-#include "run/replicate_messages.h"
+#include "tests/run/binary_support.h"
 #include "tests/run/run_support.h"
 
 namespace tarnwick {
@@ -41,13 +44,10 @@ const char* const five[] = {"_output.txt", "_founder.txt", "_Gfile.txt", "_Dfile
 // `base`, and line `line` (from 1) replaced when given.
 std::string example(int replicates, const std::string& base = "test", int line = 0,
                     const std::string& replacement = "") {
-  auto lines = lines_of(read_file(std::string(TARNWICK_SOURCE_DIR) + "/examples/colonisation.txt"));
-  lines[2] = base + " file base";
-  lines[3] = std::to_string(replicates) + " replicates";
-  if (line > 0) lines[line - 1] = replacement;
-  std::string text;
-  for (const auto& l : lines) text += l + "\n";
-  return text;
+  std::vector<testing::line_edit> edits = {{3, base + " file base"},
+                                           {4, std::to_string(replicates) + " replicates"}};
+  if (line > 0) edits.push_back({line, replacement});
+  return testing::edited(testing::example_text("colonisation.txt"), edits);
 }
 
 // A conditioned run (sample sizes the target allows) on condition file condfile.
@@ -88,39 +88,15 @@ result shell_in(const fs::path& folder, const std::string& command) {
   return r;
 }
 
-// Starts the program on `parameterfile` in folder; standard error to <folder>.err.
+// Starts the program on `parameterfile` in folder, in a process group of its
+// own; standard error to <folder>.err.
 pid_t start_in(const fs::path& folder, const std::string& parameterfile = "p.txt") {
-  const pid_t child = fork();
-  if (child == 0) {
-    setpgid(0, 0);  // not in the test's group: a group signal stays a test's own
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    if (!std::freopen("/dev/null", "w", stdout) ||
-        !std::freopen((folder.string() + ".err").c_str(), "w", stderr))
-      _exit(126);
-    execl(TARNWICK_BINARY, TARNWICK_BINARY, parameterfile.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return child;
-}
-
-// Waits up to a minute (then kills it and returns -1).
-int wait_for(pid_t child) {
-  int raw = 0;
-  const auto deadline = clock_type::now() + std::chrono::seconds(60);
-  pid_t done = 0;
-  while ((done = waitpid(child, &raw, WNOHANG)) == 0 && clock_type::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  if (done != child) {
-    kill(child, SIGKILL);
-    waitpid(child, &raw, 0);
-    return -1;
-  }
-  return decode(raw);
+  return tarnwick::start_in(folder, {parameterfile}, "/dev/null", folder.string() + ".err", true);
 }
 
 result finish(const fs::path& folder, pid_t child) {
   result r;
-  r.status = wait_for(child);
+  r.status = wait_status(child);
   r.err = read_file(folder.string() + ".err");
   fs::remove(folder.string() + ".err");
   return r;
@@ -132,16 +108,11 @@ void wait_for_rows(const fs::path& output, std::size_t rows) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-std::set<std::string> files_in(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.insert(entry.path().filename().string());
-  return names;
-}
-
-std::set<std::string> with_results(std::set<std::string> names, const std::string& base = "test") {
+// The names with the base name's five result files, sorted as files_in gives them.
+std::vector<std::string> with_results(std::set<std::string> names,
+                                      const std::string& base = "test") {
   for (const char* suffix : five) names.insert(base + suffix);
-  return names;
+  return {names.begin(), names.end()};
 }
 
 std::map<std::string, std::string> contents(const fs::path& folder) {
@@ -167,11 +138,16 @@ std::string record_line(const std::string& record, const std::string& key) {
 // The run record's count of replicates written, after checking that each
 // result file holds exactly that many whole lines (the output one more, its
 // header) and every output row as many values as the header names.
-std::size_t whole_replicates(const fs::path& folder, const std::string& base = "test") {
+// With `genotypes` the genotype file too (one line per replicate where every
+// replicate samples).
+std::size_t whole_replicates(const fs::path& folder, const std::string& base = "test",
+                             bool genotypes = false) {
   const std::string record = read_file(folder / (base + "_run.txt"));
   EXPECT_NE(record_line(record, "end time: "), "(running)") << record;
   const std::size_t written = std::stoul(record_line(record, "replicates written: "));
-  for (const char* suffix : {"_output.txt", "_founder.txt", "_Dfile.txt"}) {
+  std::vector<const char*> suffixes = {"_output.txt", "_founder.txt", "_Dfile.txt"};
+  if (genotypes) suffixes.push_back("_Gfile.txt");
+  for (const char* suffix : suffixes) {
     const std::string text = read_file(folder / (base + suffix));
     EXPECT_TRUE(text.empty() || text.back() == '\n') << suffix << " ends inside a line";
     const auto lines = lines_of(text);
@@ -184,15 +160,18 @@ std::size_t whole_replicates(const fs::path& folder, const std::string& base = "
 }
 
 // The files hold exactly the replicates of an uninterrupted run of the
-// example with `rows` replicates (all in the first Allee set).
-void expect_prefix_of_full_run(const fs::path& folder, std::size_t rows) {
+// example with `rows` replicates (all in the first Allee set), run with
+// `options` and line `line` of the example replaced when given.
+void expect_prefix_of_full_run(const fs::path& folder, std::size_t rows,
+                               const std::string& options = "", int line = 0,
+                               const std::string& replacement = "") {
   const fs::path reference = folder.string() + "_reference";
   fs::create_directories(reference);
-  write(reference / "p.txt", example(static_cast<int>(rows)));
-  ASSERT_EQ(shell_in(reference, "$T p.txt").status, 0);
+  write(reference / "p.txt", example(static_cast<int>(rows), "test", line, replacement));
+  ASSERT_EQ(shell_in(reference, "$T " + options + " p.txt").status, 0);
   EXPECT_EQ(read_file(folder / "test_output.txt"),
             first_lines(read_file(reference / "test_output.txt"), rows + 1));
-  for (const char* suffix : {"_founder.txt", "_Dfile.txt"})
+  for (const char* suffix : {"_founder.txt", "_Dfile.txt", "_Gfile.txt"})
     EXPECT_EQ(read_file(folder / (std::string("test") + suffix)),
               first_lines(read_file(reference / (std::string("test") + suffix)), rows))
         << suffix;
@@ -259,7 +238,7 @@ TEST(ResultSafety, AFolderInTheWayIsRefusedBeforeAnyFileChanges) {
   const result got = shell_in(scratch.path(), "$T p.txt");
   EXPECT_EQ(got.status, 4);
   EXPECT_EQ(got.err,
-            replicate_messages::cannot_create("test_founder.txt", "Is a directory") + "\n");
+            file_messages::cannot_create("test_founder.txt", "Is a directory") + "\n");
   EXPECT_EQ(contents(scratch.path()), earlier);
   EXPECT_EQ(shell_in(scratch.path(), "$T --check p.txt").status, 4);
 }
@@ -280,29 +259,44 @@ TEST(ResultSafety, AResultFileMadeReadOnlyIsNotReplaced) {
   const result got = shell_in(scratch.path(), as + "$T p.txt");
   EXPECT_EQ(got.status, 4);
   EXPECT_EQ(got.err,
-            replicate_messages::cannot_create("test_founder.txt", "Permission denied") + "\n");
+            file_messages::cannot_create("test_founder.txt", "Permission denied") + "\n");
   EXPECT_EQ(contents(scratch.path()), earlier);
 }
 
 TEST(ResultSafety, AFileSizeLimitCutsEveryFileBackToItsLastWholeReplicate) {
-  const testing::scratch scratch;
-  write(scratch / "p.txt", example(100));
-  // 8 blocks of 512 or 1024 bytes: the output file passes it after some replicates.
-  const result got = shell_in(scratch.path(), "ulimit -f 8; exec $T p.txt");
-  ASSERT_EQ(got.status, 4) << got.err;
-  const std::size_t rows = whole_replicates(scratch.path());
-  ASSERT_GT(rows, 0u);
-  ASSERT_LT(rows, 200u);
-  EXPECT_EQ(got.err, replicate_messages::write_failed("test_output.txt", "File too large") +
-                         replicate_messages::cut_back +
-                         replicate_messages::stopped_after(static_cast<int>(rows)) + "\n");
-  const std::string record = read_file(scratch / "test_run.txt");
-  EXPECT_EQ(record_line(record, "exit status: "), "4");
-  EXPECT_EQ(record_line(record, "stopped by: "),
-            replicate_messages::write_failed("test_output.txt", "File too large") +
-                replicate_messages::cut_back);
-  expect_prefix_of_full_run(scratch.path(), rows);
-  EXPECT_EQ(files_in(scratch.path()), with_results({"p.txt"}));
+  // 8 blocks of 512 or 1024 bytes: the largest file passes it after some
+  // replicates. Each case makes another file the one that fails, while the
+  // others, written before or after it in the replicate, are cut back too.
+  const struct {
+    const char* options;
+    int line;  // of the example, replaced when not 0
+    const char* replacement;
+    const char* failing;
+  } cases[] = {
+      {"", 0, "", "test_output.txt"},
+      {"--genotypes", 0, "", "test_Gfile.txt"},  // after the other three
+      {"--genotypes", 13, "400 generations", "test_Dfile.txt"},
+      {"--genotypes --allstats --pwfst", 0, "", "test_output.txt"},
+  };
+  for (const auto& c : cases) {
+    const testing::scratch scratch;
+    write(scratch / "p.txt", example(100, "test", c.line, c.replacement));
+    const result got =
+        shell_in(scratch.path(), std::string("ulimit -f 8; exec $T ") + c.options + " p.txt");
+    ASSERT_EQ(got.status, 4) << got.err;
+    const bool genotypes = std::string(c.options).find("--genotypes") != std::string::npos;
+    const std::size_t rows = whole_replicates(scratch.path(), "test", genotypes);
+    ASSERT_GT(rows, 0u) << c.failing;
+    ASSERT_LT(rows, 200u) << c.failing;
+    const std::string stop =
+        file_messages::write_failed(c.failing, "File too large") + file_messages::cut_back;
+    EXPECT_EQ(got.err, stop + replicate_messages::stopped_after(static_cast<int>(rows)) + "\n");
+    const std::string record = read_file(scratch / "test_run.txt");
+    EXPECT_EQ(record_line(record, "exit status: "), "4");
+    EXPECT_EQ(record_line(record, "stopped by: "), stop);
+    expect_prefix_of_full_run(scratch.path(), rows, c.options, c.line, c.replacement);
+    EXPECT_EQ(files_in(scratch.path()), with_results({"p.txt"}));
+  }
 }
 
 TEST(ResultSafety, RepeatedStopSignalsGiveOneOrderlyStop) {
@@ -384,7 +378,7 @@ TEST(ResultSafety, OnlyASecondCtrlCFromTheTerminalAfterASecondEndsTheProgramAtOn
   EXPECT_TRUE(still_running(child));
   ASSERT_EQ(::write(master, &ctrl_c, 1), 1);
   drain(master, std::chrono::milliseconds(300));
-  EXPECT_EQ(wait_for(child), -100 - SIGINT);
+  EXPECT_EQ(wait_status(child), -100 - SIGINT);
   close(master);
   close(reader);
 }
@@ -399,7 +393,7 @@ TEST(ResultSafety, OneRunPerBaseNameAndTheLockDiesWithItsHolder) {
   EXPECT_EQ(second.status, 4);
   EXPECT_EQ(
       second.err,
-      replicate_messages::base_in_use("test", replicate_messages::holder_process(first)) + "\n");
+      file_messages::base_in_use("test", file_messages::holder_process(first)) + "\n");
   kill(first, SIGTERM);
   ASSERT_EQ(finish(scratch.path(), first).status, 143);
   expect_prefix_of_full_run(scratch.path(), whole_replicates(scratch.path()));
@@ -538,7 +532,7 @@ TEST(ResultSafety, AStopWhileAFifoIsOpenedEndsTheRunAndAFifoWithAWriterWorks) {
     EXPECT_EQ(got.err, "interrupted by SIGTERM\n") << file;
   }
   EXPECT_EQ(files_in(scratch.path()),
-            (std::set<std::string>{"p.txt", "wait.txt", "cond", "params"}));
+            (std::vector<std::string>{"cond", "p.txt", "params", "wait.txt"}));
   // With a writer the matrix is read once, at the start.
   const result got =
       shell_in(scratch.path(), "printf \"0 1 0\\n0 0 1\\n0 0 1\\n\" >cond & $T p.txt");

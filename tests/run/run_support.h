@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "run/parameters.h"
+#include "parameters/parameters.h"
 
 namespace tarnwick::testing {
 

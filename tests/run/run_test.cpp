@@ -13,11 +13,15 @@
 #include <sstream>
 
 #include "core/error.h"
+#include "core/utf8.h"
+#include "files/messages.h"
+#include "files/provenance.h"
+#include "files/result_files.h"
+#include "parameters/condition_file.h"
+#include "parameters/parameter_reader.h"
+#include "parameters/result_names.h"
 #include "run/conditioned.h"
-#include "run/parameter_reader.h"
-#include "run/replicate_messages.h"
-#include "run/result_files.h"
-#include "run/result_names.h"
+#include "run/messages.h"
 #include "tests/run/run_support.h"
 
 namespace tarnwick {
@@ -279,7 +283,7 @@ TEST(WholeRun, AFullDiskBeforeTheFirstReplicateLeavesTheEarlierFilesAsTheyWere) 
     const outcome o = run_with(p, switches{});
     EXPECT_EQ(o.status, exit_status::write_failed) << suffix;
     EXPECT_EQ(o.err,
-              replicate_messages::write_failed(p.basename + suffix, "No space left on device") +
+              file_messages::write_failed(p.basename + suffix, "No space left on device") +
                   replicate_messages::stopped_before_first + "\n");
     for (const auto& [name, text] : earlier) {
       if (name != p.basename + suffix) {
@@ -313,21 +317,13 @@ TEST(WholeRun, ErrorsBeforeTheFilesLeaveNoRunRecord) {
   EXPECT_EQ(o.status, exit_status::write_failed);
   EXPECT_EQ(
       o.err,
-      replicate_messages::cannot_lock(lock_name(p.basename), "No such file or directory") + "\n");
+      file_messages::cannot_lock(lock_name(p.basename), "No such file or directory") + "\n");
   EXPECT_FALSE(std::filesystem::exists(p.basename + "_run.txt"));
 }
 
 std::string example_file(const std::string& seedline, const std::string& base) {
-  std::string text = read_file(std::string(TARNWICK_SOURCE_DIR) + "/examples/colonisation.txt");
-  auto replace_line = [&](int n, const std::string& line) {
-    std::size_t start = 0;
-    for (int i = 0; i < n; ++i) start = text.find('\n', start) + 1;
-    text.replace(start, text.find('\n', start) - start, line);
-  };
-  replace_line(1, seedline);
-  replace_line(2, base + " file base");
-  replace_line(3, "3 replicates");
-  return text;
+  return testing::edited(testing::example_text("colonisation.txt"),
+                         {{2, seedline}, {3, base + " file base"}, {4, "3 replicates"}});
 }
 
 // The end of a run: attempts and time in the record; on a terminal one line
@@ -354,6 +350,31 @@ TEST(RunRecord, EndOfRunFigures) {
   EXPECT_EQ(err.str(), "Tarnwick: 4 of 4 replicates written, " + std::to_string(tries) +
                            " attempts in 0:00; result files " + p.basename + "_output.txt, " +
                            p.basename + "_founder.txt, " + p.basename + "_run.txt\n");
+}
+
+TEST(RunRecord, IsUtf8WhateverTheParameterFileHolds) {
+  run_record r;
+  r.version = "test";
+  r.start = "start";
+  r.parameterfile = "caf\xC3\xA9.txt";
+  r.parametertext = "caf\xC3\xA9 header\nn 1 seed\n";
+  // Valid UTF-8 is recorded byte for byte, with no note.
+  std::string record = format_run_record(r);
+  EXPECT_EQ(record.find("not UTF-8"), std::string::npos);
+  EXPECT_EQ(record.substr(record.find("parameter file text:\n") + 21), r.parametertext);
+  // Latin-1 (0xe9) in the name, the text and the stop message: U+FFFD, said once.
+  r.parameterfile = "caf\xE9.txt";
+  r.parametertext = "caf\xE9 header\nn 1 seed\n";
+  r.stop = "cannot open caf\xE9";
+  r.end = "end";
+  record = format_run_record(r);
+  EXPECT_EQ(first_invalid_utf8(record), std::string::npos);
+  const auto lines = lines_of(record);
+  EXPECT_EQ(lines[6], "parameter file: caf\xEF\xBF\xBD.txt");
+  EXPECT_EQ(lines[7].rfind("not UTF-8: ", 0), 0u);
+  EXPECT_NE(record.find("stopped by: cannot open caf\xEF\xBF\xBD\n"), std::string::npos);
+  EXPECT_EQ(record.substr(record.find("parameter file text:\n") + 21),
+            "caf\xEF\xBF\xBD header\nn 1 seed\n");
 }
 
 TEST(RunRecord, ClockSeedIsRecordedAndRepeatsTheRun) {

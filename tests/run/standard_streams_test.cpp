@@ -1,4 +1,4 @@
-#include "run/standard_streams.h"
+#include "files/standard_streams.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

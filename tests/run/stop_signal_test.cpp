@@ -1,7 +1,7 @@
 // Orderly stops: the signal note itself, and the program interrupted by
 // SIGINT or SIGTERM in the middle of a long run, whose files must hold exactly
 // the replicates an uninterrupted run of that many would have written.
-#include "run/stop_signal.h"
+#include "core/stop_signal.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -16,10 +16,11 @@
 #include <thread>
 
 #include "core/error.h"
+#include "files/result_files.h"
 #include "run/analysis.h"
-#include "run/replicate_messages.h"
+#include "run/messages.h"
 #include "run/replicates.h"
-#include "run/result_files.h"
+#include "tests/run/binary_support.h"
 #include "tests/run/run_support.h"
 
 namespace tarnwick {
@@ -109,39 +110,13 @@ TEST(StopSignals, RepeatedSignalsKeepTheFirstAndTheOrderlyStop) {
 }
 
 std::string colonisation(int replicates) {
-  std::string text = read_file(std::string(TARNWICK_SOURCE_DIR) + "/examples/colonisation.txt");
-  const auto at = text.find("100 replicates");
-  text.replace(at, 3, std::to_string(replicates));
-  return text;
+  return testing::edited(testing::example_text("colonisation.txt"),
+                         {{4, std::to_string(replicates) + " replicates"}});
 }
 
 // Starts the program on p.txt in folder, its output in stdout.txt and stderr.txt.
 pid_t start_in(const std::filesystem::path& folder) {
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    if (!std::freopen("stdout.txt", "w", stdout) || !std::freopen("stderr.txt", "w", stderr))
-      _exit(126);
-    execl(TARNWICK_BINARY, TARNWICK_BINARY, "p.txt", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return child;
-}
-
-// Exit status, or -100 - the signal that ended it; -1 when it had not ended
-// after a minute (it is then killed).
-int wait_status(pid_t child) {
-  int raw = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  pid_t done = 0;
-  while ((done = waitpid(child, &raw, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  if (done != child) {
-    kill(child, SIGKILL);
-    waitpid(child, &raw, 0);
-    return -1;
-  }
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -100 - WTERMSIG(raw);
+  return tarnwick::start_in(folder, {"p.txt"}, "stdout.txt", "stderr.txt");
 }
 
 TEST(StopSignals, AnInterruptedRunKeepsWholeReplicatesAndSaysHowMany) {

@@ -1,7 +1,7 @@
 // The machine-readable dry run: the JSON text itself, and that it names what
 // a run writes (the header columns, the entries and their lines) for every
 // example, with the statuses of --check.
-#include "run/check_json.h"
+#include "check/check_json.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "run/json_writer.h"
-#include "run/parameter_reader.h"
-#include "run/result_files.h"
-#include "tests/run/run_support.h"
+#include "core/utf8.h"
+#include "files/json_writer.h"
+#include "files/result_files.h"
+#include "parameters/parameter_reader.h"
 #include "tests/run/binary_support.h"
+#include "tests/run/run_support.h"
 
 namespace tarnwick {
 namespace {
@@ -52,6 +53,15 @@ TEST(JsonWriter, NestsEscapesAndWritesNumbersExactly) {
   ],
   "empty": []
 })");
+}
+
+TEST(JsonWriter, WritesValidUtf8WhateverItIsGiven) {
+  json_writer j;
+  j.begin_array();
+  j.value("caf\xC3\xA9");  // valid: kept as it is
+  j.value("caf\xE9");      // Latin-1
+  j.end_array();
+  EXPECT_EQ(j.text(), "[\"caf\xC3\xA9\", \"caf\xEF\xBF\xBD\"]");
 }
 
 std::string example_path(const std::string& name) {
@@ -138,6 +148,22 @@ TEST(CheckJson, ThroughTheProgram) {
   r = tarnwick_in(folder.path(), "--json p.txt");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "--json goes with --check: Use: ./Tarnwick --check --json filename\n");
+}
+
+TEST(CheckJson, IsUtf8ForAParameterFileInLatin1) {
+  // A Latin-1 comment, file name and condition file name (the byte 0xe9): the
+  // names come back with U+FFFD in the JSON, which is UTF-8 throughout.
+  const testing::scratch folder;
+  std::string text = read_file(example_path("conditioned.txt"));
+  text.replace(0, text.find('\n'), "caf\xe9 header");
+  text.replace(text.find("examples/conditioned_matrix.txt"), 31, "matrix\xe9.txt");
+  std::ofstream(folder / "p\xe9.txt") << text;
+  std::filesystem::copy_file(example_path("conditioned_matrix.txt"), folder / "matrix\xe9.txt");
+  const run_result r = tarnwick_in(folder.path(), "--check --json 'p\xe9.txt'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(first_invalid_utf8(r.out), std::string::npos);
+  EXPECT_NE(r.out.find("\"parameter_file\": \"p\xEF\xBF\xBD.txt\""), std::string::npos);
+  EXPECT_NE(r.out.find("\"matrix\xEF\xBF\xBD.txt\""), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The dry run: what it prints for a table of parameter files, and that it
 // fails exactly as the run fails, with no file created either way.
-#include "run/check_mode.h"
+#include "check/check_mode.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "run/parameter_reader.h"
-#include "tests/run/run_support.h"
+#include "parameters/parameter_reader.h"
 #include "tests/run/binary_support.h"
+#include "tests/run/run_support.h"
 
 namespace tarnwick {
 namespace {
@@ -19,9 +19,7 @@ namespace {
 using testing::lines_of;
 using testing::read_file;
 
-std::string example(const std::string& name) {
-  return read_file(std::string(TARNWICK_SOURCE_DIR) + "/examples/" + name);
-}
+std::string example(const std::string& name) { return testing::example_text(name); }
 
 using testing::edited;
 using edit = testing::line_edit;
@@ -248,6 +246,21 @@ TEST(CheckMode, NamesResultFilesARunWouldReplaceAndLeavesThemAlone) {
   EXPECT_EQ(files_in(folder.path()), (std::vector<std::string>{"p.txt", "test_output.txt"}));
 }
 
+TEST(CheckMode, ListsAFileWhoseResultFilesCannotBeCreatedThenSaysWhy) {
+  const testing::scratch folder;
+  std::ofstream(folder / "p.txt") << example("colonisation.txt");
+  std::filesystem::create_directory(folder / "test_Dfile.txt");
+  const run_result r = tarnwick_in(folder.path(), "--check p.txt");
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.out.rfind("p.txt reads without errors", 0), 0u);
+  EXPECT_NE(r.out.find("\n  test_Dfile.txt (cannot be created: Is a directory)\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("\nSwitches in force: "), std::string::npos);
+  EXPECT_EQ(r.err, "Cannot create the result file test_Dfile.txt: Is a directory\n");
+  EXPECT_EQ(files_in(folder.path()), (std::vector<std::string>{"p.txt", "test_Dfile.txt"}));
+  EXPECT_TRUE(std::filesystem::is_empty(folder / "test_Dfile.txt"));
+}
+
 // Files the run refuses: the check must give the run's message and status,
 // and neither may leave a file behind.
 struct refusal {
@@ -268,6 +281,7 @@ TEST(CheckMode, RefusesWhatTheRunRefusesWithTheSameMessage) {
       {"a matrix without its row separator", edited(base, {{10, "- 0.05 / 0 -"}}), 1},
       {"retry not below the number of demes", edited(base, {{23, "2 retry"}}), 1},
       {"a word where a number belongs", edited(base, {{13, "fifty generations"}}), 1},
+      {"a letter O glued to a number", edited(base, {{4, "2O0 replicates"}}), 1},
       {"a seed file that does not exist", edited(base, {{2, "f no_seed_file.txt seed"}}), 2},
       {"a condition file that does not exist",
        edited(base, {{14, "3 3 samples"}, {22, "p offspring"}, {24, "3 no_condition_file.txt"}}),
@@ -295,7 +309,11 @@ TEST(CheckMode, RefusesWhatTheRunRefusesWithTheSameMessage) {
     EXPECT_EQ(check.status, run.status);
     EXPECT_NE(run.err, "");
     EXPECT_EQ(check.err, run.err);
-    EXPECT_EQ(check.out, "");
+    // A file that reads is listed even when its result files cannot be created.
+    if (c.status == 4)
+      EXPECT_EQ(check.out.rfind("p.txt reads without errors", 0), 0u) << check.out;
+    else
+      EXPECT_EQ(check.out, "");
     const std::vector<std::string> input = c.text.empty() && !c.folder
                                                ? std::vector<std::string>{}
                                                : std::vector<std::string>{"p.txt"};

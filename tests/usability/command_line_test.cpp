@@ -1,6 +1,6 @@
 // The command line: which arguments run, check, help or are refused, and what
 // the program prints for each.
-#include "run/command_line.h"
+#include "cli/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "run/command_line_messages.h"
-#include "run/messages.h"
-#include "run/parameter_reader.h"
+#include "cli/messages.h"
+#include "parameters/parameter_reader.h"
 #include "run/run.h"
-#include "tests/run/run_support.h"
 #include "tests/run/binary_support.h"
+#include "tests/run/run_support.h"
 
 namespace tarnwick {
 namespace {
@@ -29,7 +28,7 @@ struct parse_case {
 };
 
 TEST(CommandLine, ParsesEveryForm) {
-  const std::string usage = messages::usage;
+  const std::string usage = command_line_messages::usage;
   const std::string check_usage = command_line_messages::check_usage;
   const std::vector<parse_case> cases = {
       {{}, action::usage, "", usage},
@@ -95,9 +94,8 @@ TEST(CommandLine, SwitchOptionsOverrideOnlyWhatTheyName) {
 // The program with options writes what a run under those switches writes;
 // --version still names the built switches, the run record both.
 TEST(CommandLine, SwitchOptionsGiveTheRunOfThoseSwitches) {
-  std::string text =
-      testing::read_file(std::string(TARNWICK_SOURCE_DIR) + "/examples/colonisation.txt");
-  text.replace(text.find("100 replicates"), 3, "3");
+  const std::string text =
+      testing::edited(testing::example_text("colonisation.txt"), {{4, "3 replicates"}});
   const testing::scratch folder;
   std::ofstream(folder / "p.txt") << text;
   const run_result r =
@@ -170,9 +168,8 @@ TEST(CommandLine, UnknownOptionsAreRefused) {
 // A parameter file named like an option still runs, given with its folder or
 // after "--".
 TEST(CommandLine, AFileNamedLikeAnOptionRuns) {
-  std::string text =
-      testing::read_file(std::string(TARNWICK_SOURCE_DIR) + "/examples/spectrum.txt");
-  text.replace(text.find("50 replicates"), 2, "2");
+  const std::string text =
+      testing::edited(testing::example_text("spectrum.txt"), {{4, "2 replicates"}});
   for (const char* arguments : {"./--check", "-- --check"}) {
     SCOPED_TRACE(arguments);
     const testing::scratch folder;

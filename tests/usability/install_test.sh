@@ -31,9 +31,11 @@ sed 's/^50 replicates/2 replicates/' "$source/examples/spectrum.txt" >"$tmp/work
 [ "$(wc -l <"$tmp/work/spectrum_output.txt")" -eq 3 ] || fail "the run wrote no rows"
 
 # The loaders beside it, the Python package importable from there.
-for f in python/tarnwick/__init__.py python/tarnwick/__main__.py python/tarnwick/tables.py R/tarnwick.R; do
+for f in python/tarnwick/__init__.py python/tarnwick/__main__.py python/tarnwick/tables.py; do
   cmp -s "$prefix/share/tarnwick/$f" "$source/$f" || fail "$prefix/share/tarnwick/$f is not the checkout's"
 done
+cmp -s "$prefix/share/tarnwick/R/tarnwick.R" "$source/R/R/tarnwick.R" \
+  || fail "$prefix/share/tarnwick/R/tarnwick.R is not the checkout's R/R/tarnwick.R"
 if /usr/bin/python3 -c 'import pandas' >/dev/null 2>&1; then
   (cd "$tmp/work" && PYTHONPATH="$prefix/share/tarnwick/python" PYTHONDONTWRITEBYTECODE=1 \
     /usr/bin/python3 -c 'import tarnwick; assert len(tarnwick.load("spectrum")["output"]) == 2') \

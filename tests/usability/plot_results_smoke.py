@@ -4,7 +4,7 @@
     plot_results_smoke.py TARNWICK_BINARY SOURCE_DIR
 
 A run with two Allee sets in which most replicates cannot be sampled (rows of
-NaN), and a run of the spectrum model. Checks that the figures are written as
+NaN), with --demography-all, and a run of the spectrum model. Checks that the figures are written as
 PNG files, that the missing-value counts of columns.tsv agree with the output
 file counted here, and that make plots draws the same figures. Exit status 77
 (skipped) when numpy or matplotlib is missing.
@@ -95,12 +95,14 @@ def main(binary, source):
                                           ("100 replicates", "10 replicates"),
                                           ("10 10 sample sizes", "0 40 sample sizes"),
                                           ("1 retry", "0 retry")]))
-        check(run([binary, "nan.txt"], folder).returncode == 0, "the NaN run failed")
+        check(run([binary, "--demography-all", "nan.txt"], folder).returncode == 0,
+              "the NaN run failed")
         plotted = run([sys.executable, script, "nan"], folder)
         check(plotted.returncode == 0, "plot_results.py failed on the NaN run")
         plots = os.path.join(folder, "nan_plots")
         expect_figures(plots, ["trajectories.png", "founder_sizes.png", "run_columns.png",
-                               "summary_statistics.png", "founder_probabilities.png"])
+                               "summary_statistics.png", "founder_probabilities.png",
+                               "trajectories_all_demes.png", "immigrants_all_demes.png"])
         counted, rows = missing_counts(os.path.join(folder, "nan_output.txt"))
         check(rows == 20, "the NaN run wrote %d rows, not 20" % rows)
         check(counted["FST"] > 0, "the NaN run has no NaN rows; the fixture needs another seed")
@@ -117,6 +119,33 @@ def main(binary, source):
                     "RESULTS=" + os.path.join(folder, "nan")], folder)
         check(made.returncode == 0, "make plots failed")
         expect_figures(plots, ["trajectories.png", "summary_statistics.png"])
+
+        # Every column the program writes is named in words with a unit: a run
+        # with every column (two chromosomes, per-locus and pairwise values, three demes).
+        with open(os.path.join(folder, "all.txt"), "w") as f:
+            f.write(edited(colonisation, [("test file base", "all file base"),
+                                          ("100 replicates", "2 replicates"),
+                                          ("2 demes", "3 demes"),
+                                          ("1000 50 carrying", "1000 50 50 carrying"),
+                                          ("- 0.05 / 0 - /", "- 0.05 0.05 / 0 - 0 / 0 0 - /"),
+                                          ("10 10 sample sizes", "10 10 10 sample sizes"),
+                                          ("1 chromosomes", "2 chromosomes"),
+                                          ("3 loci", "2 -1 loci"),
+                                          ("0.01 0.01 recombination rates on chromosome 0",
+                                           "0.01 rate on chromosome 0\n0.01 rate on 1")]))
+        check(run([binary, "--allstats", "--pwfst", "all.txt"], folder).returncode == 0,
+              "the run with every column failed")
+        sys.path.insert(0, os.path.dirname(script))
+        import plot_results  # noqa: E402
+        for file in ("all_output.txt", "nan_output.txt"):
+            with open(os.path.join(folder, file)) as f:
+                header = f.readline().split()
+            unnamed = [n for n in header if plot_results.describe(n) is None]
+            check(not unnamed, "%s: columns without words and unit: %s" % (file, unnamed[:5]))
+        check(plot_results.describe("chr1_loc2_H_0")
+              == ("Chromosome 1, locus 2: gene diversity of deme 0", "gene diversity (probability)"),
+              "a per-locus column: %s" % (plot_results.describe("chr1_loc2_H_0"),))
+        check(plot_results.describe("no_such_column") is None, "an unknown name got words")
 
         with open(os.path.join(folder, "j.txt"), "w") as f:
             f.write(edited(spectrum, [("50 replicates", "4 replicates")]))

@@ -130,6 +130,71 @@ class MergeTest(unittest.TestCase):
         self.assertEqual(p.stderr, "merge stopped: 3 simulations are missing, the first 8\n")
         self.assertFalse(os.path.exists(out))
 
+    def merge(self, *args):
+        return subprocess.run([sys.executable, os.path.join(REPO, "workflow", "scripts",
+                                                            "merge_tables.py")] + list(args),
+                              capture_output=True, text=True)
+
+    def test_a_chunk_without_its_complete_end_line_is_merged_only_when_told(self):
+        # b stopped after its first 4 rows (end line says so), or killed (no end line).
+        rows_b = tw.read(self.path("b")).splitlines(keepends=True)
+        head = [l for l in rows_b if not l[0].isdigit() and not l.startswith("# end:")]
+        body = [l for l in rows_b if l[0].isdigit()]
+        stopped = os.path.join(self.dir, "stopped.tsv")
+        killed = os.path.join(self.dir, "killed.tsv")
+        tw.write(stopped, "".join(head + body[:4]) + "# end: 4 rows, stopped at simulation 9: "
+                 "interrupted by SIGTERM\n")
+        tw.write(killed, "".join(head + body[:4]))
+        out = os.path.join(self.dir, "incomplete.tsv")
+        for chunk, said in ((stopped, "it says '# end: ... stopped at simulation 9"),
+                            (killed, "it has no end line")):
+            with self.subTest(chunk=chunk):
+                p = self.merge("--output", out, self.path("a"), chunk)
+                self.assertEqual(p.returncode, 1)
+                self.assertIn(f"{chunk} is not a complete table ({said}", p.stderr)
+                self.assertIn("--allow-incomplete", p.stderr)
+                self.assertFalse(os.path.exists(out))
+                p = self.merge("--output", out, "--allow-incomplete", self.path("a"), chunk)
+                self.assertEqual(p.returncode, 0, p.stderr)
+                merged = tw.read(out)
+                # Rows 1 .. 8, marked as stopped: rows 9 and 10 may exist somewhere.
+                self.assertEqual(merged, "".join(self.whole.splitlines(keepends=True)[:-3])
+                                 + "# end: 8 rows, stopped at simulation 9: merged from "
+                                 "incomplete chunks\n")
+                os.remove(out)
+
+    def test_the_output_is_never_a_chunk_and_has_one_writer(self):
+        a = tw.read(self.path("a"))
+        link = os.path.join(self.dir, "link_to_a.tsv")
+        os.symlink(self.path("a"), link)
+        try:
+            for out in (self.path("a"), link):
+                p = self.merge("--output", out, self.path("a"), self.path("b"))
+                self.assertEqual(p.returncode, 1)
+                self.assertIn("would overwrite the chunk", p.stderr)
+                self.assertEqual(tw.read(self.path("a")), a)
+        finally:
+            os.remove(link)
+        out = os.path.join(self.dir, "held.tsv")
+        tw.write(out, "earlier\n")
+        in_use = lambda holder: "in use by " + holder
+        with table_chunks.file_rules.FileLock(out + ".tarnwick-lock", in_use):
+            p = self.merge("--output", out, self.path("a"), self.path("b"))
+        self.assertEqual(p.returncode, 4)
+        self.assertIn(f"is being written by another process (process {os.getpid()})", p.stderr)
+        self.assertEqual(tw.read(out), "earlier\n")
+        self.assertFalse(os.path.exists(out + ".tarnwick-lock"))
+        # A lock that is a link is never followed.
+        victim = os.path.join(self.dir, "victim.txt")
+        tw.write(victim, "keep me\n")
+        os.symlink(victim, out + ".tarnwick-lock")
+        p = self.merge("--output", out, self.path("a"), self.path("b"))
+        os.remove(out + ".tarnwick-lock")
+        self.assertEqual(p.returncode, 4)
+        self.assertIn("it is a symbolic link", p.stderr)
+        self.assertEqual(tw.read(victim), "keep me\n")
+        self.assertEqual(tw.read(out), "earlier\n")
+
 
 class TableWorkflowTest(unittest.TestCase):
     def test_merged_chunks_equal_the_one_process_table(self):

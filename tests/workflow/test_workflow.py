@@ -24,19 +24,16 @@ SNAKEFILE = os.path.join(REPO, "workflow", "Snakefile")
 SMALL = os.path.join(HERE, "small.txt")
 sys.dont_write_bytecode = True  # no cache files in the checkout
 sys.path.insert(0, os.path.join(REPO, "workflow", "scripts"))
+sys.path.insert(0, os.path.join(REPO, "tests"))
 
 import chunking  # noqa: E402
 import merging  # noqa: E402
+import program_support  # noqa: E402
 
 SUFFIXES = ("_output.txt", "_founder.txt", "_Dfile.txt", "_Gfile.txt")
 
 
-def tarnwick_binary():
-    path = os.environ.get("TARNWICK_BINARY") or os.path.join(REPO, "build", "Tarnwick")
-    if not os.access(path, os.X_OK):
-        raise AssertionError(
-            f"no Tarnwick program at {path}: build it (make build) or set TARNWICK_BINARY")
-    return os.path.abspath(path)
+tarnwick_binary = program_support.binary
 
 
 def snakemake_command():

@@ -1,0 +1,392 @@
+# Tarnwick's result files as R data frames: the code of the R package in R/
+# (R CMD INSTALL R, then library(tarnwick)), and a file that can still be
+# sourced on its own where nothing can be installed:
+#
+#   source("R/R/tarnwick.R")
+#   t <- read_tarnwick("results/test")   # list(output, demography, founders, genotypes)
+#
+# Base R only (jsonlite is used when it is installed, else a small reader of
+# its own, also with options(tarnwick.builtin_json = TRUE)); read_tarnwick(base, data.table = TRUE) returns data.tables when the
+# data.table package is installed. The tables, their columns and types are
+# those of the Python package python/tarnwick (README, "Using the results"):
+# ids come from the row order of the files, Allee set after Allee set and
+# replicate after replicate (a merged chunked run: the chunks in order); the
+# settings come from the run record, which holds them as
+# "Tarnwick --check --json" writes them.
+
+tarnwick_settings_line <- "settings (as Tarnwick --check --json writes them):"
+
+tarnwick_stop <- function(...) stop(paste0(...), call. = FALSE)
+
+# The lines of a file; a file that does not end in a line end did not finish, and
+# a carriage return before a line end means it was converted after the run (the
+# program writes LF ends only), which would shift every last value of a row.
+tarnwick_lines <- function(name, required = TRUE, what = "") {
+  if (!file.exists(name)) {
+    if (!required) return(character(0))
+    tarnwick_stop("cannot read ", what, name, ": No such file or directory")
+  }
+  size <- file.size(name)
+  if (size == 0) return(character(0))
+  text <- readChar(name, size, useBytes = TRUE)
+  # A run record's free text (the parameter file's comments) may not be UTF-8.
+  if (!validUTF8(text)) text <- iconv(text, "UTF-8", "UTF-8", sub = "\uFFFD")
+  if (!endsWith(text, "\n"))
+    tarnwick_stop(name, " ends in the middle of a line: the run did not finish")
+  lines <- strsplit(text, "\n", fixed = TRUE)[[1]]
+  # strsplit drops the piece after the last line end only; a final empty line stays
+  n_ends <- nchar(gsub("[^\n]", "", text))
+  if (length(lines) < n_ends) lines <- c(lines, rep("", n_ends - length(lines)))
+  cr <- grep("\r", lines, fixed = TRUE)
+  if (length(cr))
+    tarnwick_stop(name, ", line ", cr[1], ": a carriage return (CR LF line ends): the file was ",
+                  "changed after the run; give it back its LF line ends (dos2unix)")
+  lines
+}
+
+# A value as the program writes it: a decimal number, nan, -nan or inf. Anything
+# else (a letter, a comma, 0x1A, 1_000) is a hand edit and is refused rather than
+# guessed at; as.numeric alone would read hex and blanks.
+tarnwick_number_re <- "^(?:[-+]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][-+]?[0-9]+)?|-?nan|[-+]?inf)$"
+tarnwick_whole_re <- "^-?[0-9]+$"
+
+tarnwick_numbers <- function(tokens, name, line) {
+  bad <- !grepl(tarnwick_number_re, tokens, perl = TRUE)
+  if (any(bad)) tarnwick_stop(name, ", line ", line, ": '", tokens[bad][1], "' is not a number")
+  v <- suppressWarnings(as.numeric(tokens))
+  v[is.na(v)] <- NaN
+  v
+}
+
+tarnwick_check_whole <- function(tokens, name, line, what) {
+  bad <- !grepl(tarnwick_whole_re, tokens, perl = TRUE)
+  if (any(bad)) tarnwick_stop(name, ", line ", line, ": ", what, " '", tokens[bad][1], "' is not a whole number")
+}
+
+# A minimal JSON reader for the program's own output: objects become named
+# lists, arrays lists, null NULL.
+tarnwick_json <- function(text) {
+  if (!isTRUE(getOption("tarnwick.builtin_json")) && requireNamespace("jsonlite", quietly = TRUE))
+    return(jsonlite::fromJSON(text, simplifyVector = FALSE))
+  chars <- strsplit(text, "")[[1]]
+  at <- 1L
+  blank <- function() while (at <= length(chars) && chars[at] %in% c(" ", "\n", "\t", "\r")) at <<- at + 1L
+  value <- function() {
+    blank()
+    ch <- chars[at]
+    if (ch == "{") {
+      at <<- at + 1L
+      out <- list()
+      blank()
+      if (chars[at] == "}") { at <<- at + 1L; return(out) }
+      repeat {
+        blank(); key <- value(); blank()
+        at <<- at + 1L  # the colon
+        v <- value()
+        out[key] <- list(v)
+        blank()
+        ch <- chars[at]; at <<- at + 1L
+        if (ch == "}") return(out)
+      }
+    } else if (ch == "[") {
+      at <<- at + 1L
+      out <- list()
+      blank()
+      if (chars[at] == "]") { at <<- at + 1L; return(out) }
+      repeat {
+        out[length(out) + 1L] <- list(value())
+        blank()
+        ch <- chars[at]; at <<- at + 1L
+        if (ch == "]") return(out)
+      }
+    } else if (ch == "\"") {
+      at <<- at + 1L
+      start <- at
+      while (chars[at] != "\"") at <<- at + if (chars[at] == "\\") 2L else 1L
+      s <- paste(chars[start:(at - 1L)][start <= at - 1L], collapse = "")
+      at <<- at + 1L
+      if (start > at - 2L) s <- ""
+      return(gsub("\\\\(.)", "\\1", s))
+    } else {
+      start <- at
+      while (at <= length(chars) && !(chars[at] %in% c(",", "}", "]", " ", "\n"))) at <<- at + 1L
+      word <- paste(chars[start:(at - 1L)], collapse = "")
+      if (word == "true") return(TRUE)
+      if (word == "false") return(FALSE)
+      if (word == "null") return(NULL)
+      return(as.numeric(word))
+    }
+  }
+  value()
+}
+
+tarnwick_part <- function(lines, where) {
+  start <- match(tarnwick_settings_line, lines)
+  if (is.na(start))
+    tarnwick_stop(where, " holds no settings: it was written by a Tarnwick older than the ",
+                  "loaders; run the parameter file again")
+  end <- if (start < length(lines)) start + match("}", lines[(start + 1):length(lines)]) else NA
+  if (is.na(end)) tarnwick_stop(where, ": its settings are cut short: the record is not whole")
+  status <- grep("^exit status: ", lines, value = TRUE)
+  if (length(status) == 0) tarnwick_stop(where, " has no exit status line: it is not a whole run record")
+  d <- tarnwick_json(paste(lines[(start + 1):end], collapse = "\n"))
+  if (!identical(d$format, "tarnwick-check 1"))
+    tarnwick_stop(where, ": settings in the format ", d$format, ", not tarnwick-check 1")
+  values <- list()
+  for (s in d$settings) values[s$key] <- list(s$value)
+  num <- function(x) as.numeric(unlist(x))
+  list(demes = as.integer(values$demes),
+       sample_sizes = as.integer(unlist(values$sample_sizes)),
+       loci = as.integer(unlist(values$loci)),
+       model = values$mutation_model,
+       propagules = num(values$propagules),
+       allee_sets = as.integer(d$derived$allee_sets),
+       replicates = as.integer(d$derived$replicates_per_set),
+       conditioned = isTRUE(d$derived$conditioned),
+       columns = unlist(d$files$output$columns),
+       files = d$files, where = where, status = sub("^exit status: ", "", status[1]),
+       recombination = lapply(seq_along(unlist(values$loci)) - 1L, function(c)
+         num(values[[paste0("recombination_rates_", c)]])))
+}
+
+# A run whose exit status is not 0 is refused unless allow_stopped.
+tarnwick_read_run <- function(base, allow_stopped = FALSE) {
+  name <- paste0(base, "_run.txt")
+  lines <- tarnwick_lines(name, what = "the run record ")
+  if (length(lines) == 0) tarnwick_stop(name, " is empty")
+  demography_all <- FALSE
+  if (lines[1] == "Tarnwick run record") {
+    parts <- list(tarnwick_part(lines, name))
+    merged <- FALSE
+    # --demography-all: files of that name left by an earlier run are not this run's
+    demography_all <- any(startsWith(lines, "demography of every colonised deme:"))
+  } else if (lines[1] == "Tarnwick chunked run record") {
+    starts <- grep("^=== chunk ", lines)
+    if (length(starts) == 0) tarnwick_stop(name, ": a chunked run record without chunks")
+    ends <- c(starts[-1] - 1L, length(lines))
+    parts <- lapply(seq_along(starts), function(k)
+      tarnwick_part(lines[(starts[k] + 1):ends[k]], paste0(name, " (", lines[starts[k]], ")")))
+    merged <- TRUE
+  } else {
+    tarnwick_stop(name, " is not a Tarnwick run record (its first line is '", substr(lines[1], 1, 60), "')")
+  }
+  for (p in parts) if (p$status != "0" && !allow_stopped)
+    tarnwick_stop(p$where, ": exit status ", p$status, ": ",
+                  if (p$status == "(running)") "the run is still going or was killed" else "the run did not finish",
+                  "; load it with allow_stopped to read the replicates it wrote")
+  list(parts = parts, merged = merged, first = parts[[1]], demography_all = demography_all,
+       finished = all(vapply(parts, function(p) p$status == "0", TRUE)))
+}
+
+# (allee_set, replicate, propagule) of every row in file order, numbers from 1.
+tarnwick_ids <- function(run) {
+  sets <- integer(0); reps <- integer(0); props <- numeric(0)
+  for (a in seq_len(run$first$allee_sets)) {
+    offset <- 0L
+    for (p in run$parts) {
+      i <- seq_len(p$replicates)
+      sets <- c(sets, rep(a, length(i)))
+      reps <- c(reps, offset + i)
+      props <- c(props, p$propagules[pmin(i, length(p$propagules))])
+      offset <- offset + p$replicates
+    }
+  }
+  data.frame(allee_set = as.integer(sets), replicate = as.integer(reps), propagule = props)
+}
+
+# Model j writes m, i and j back to back (m110 may be cell (1, 10) or (11, 0));
+# the tables name the cells m_i_j and v_i_j.
+tarnwick_row_columns <- function(p) {
+  D <- p$demes
+  cols <- p$columns
+  forward <- cols[seq_len(2 * D + 5)]
+  founder <- cols[(length(cols) - 2 * D + 1):length(cols)]
+  stats <- cols[(2 * D + 6):(length(cols) - 2 * D)]
+  if (p$model == "j") {
+    g <- expand.grid(letter = c("m", "v"), j = seq_len(2 * p$sample_sizes[2] + 1) - 1L,
+                     i = seq_len(2 * p$sample_sizes[1] + 1) - 1L, stringsAsFactors = FALSE)
+    stats <- paste(g$letter, g$i, g$j, sep = "_")
+  }
+  list(forward = forward, stats = stats, founder = founder)
+}
+
+tarnwick_tokens <- function(line) {
+  t <- strsplit(line, " ", fixed = TRUE)[[1]]
+  t[t != ""]
+}
+
+tarnwick_output <- function(base, run) {
+  name <- paste0(base, "_output.txt")
+  lines <- tarnwick_lines(name)
+  if (length(lines) == 0) tarnwick_stop(name, " is empty: the run wrote no header")
+  p <- run$first
+  if (!identical(tarnwick_tokens(lines[1]), p$columns))
+    tarnwick_stop(name, ": its header is not the one the run record describes")
+  rc <- tarnwick_row_columns(p)
+  columns <- c(rc$forward, rc$stats, rc$founder)
+  # A replicate without a sample has nan in every column after the forward ones (the
+  # founder columns too): told by those values, not by the missing trailing blank. A
+  # row that stops after the statistics columns is read the same way.
+  nf <- length(rc$forward)
+  unsampled <- nf + length(rc$stats)
+  rows <- lines[-1]
+  ids <- tarnwick_ids(run)
+  if (length(rows) > nrow(ids) || (run$finished && length(rows) != nrow(ids)))
+    tarnwick_stop(name, ": ", length(rows), " rows, but the run has ", nrow(ids), " replicates")
+  values <- matrix(NaN, nrow = length(rows), ncol = length(columns))
+  analysed <- logical(length(rows))
+  whole <- grep("^(finaldemesize_|lastzero_|tau$|numberoftries$)", rc$forward)
+  for (k in seq_along(rows)) {
+    tokens <- strsplit(rows[k], " ", fixed = TRUE)[[1]]
+    if (any(tokens == "") || grepl("\t", rows[k], fixed = TRUE))
+      tarnwick_stop(name, ", line ", k + 1, ": values not separated by one blank each")
+    v <- tarnwick_numbers(tokens, name, k + 1)
+    analysed[k] <- !all(is.nan(v[-seq_len(nf)]))
+    if (length(tokens) != length(columns) && (analysed[k] || length(tokens) != unsampled))
+      tarnwick_stop(name, ", line ", k + 1, ": ", length(tokens), " values, expected ", length(columns))
+    for (j in whole)
+      if (!grepl(tarnwick_whole_re, tokens[j], perl = TRUE))
+        tarnwick_stop(name, ", line ", k + 1, ": ", rc$forward[j], " '", tokens[j], "' is not a whole number")
+    values[k, seq_along(v)] <- v
+  }
+  table <- as.data.frame(values, stringsAsFactors = FALSE)
+  names(table) <- columns
+  for (j in whole) table[[rc$forward[j]]] <- tarnwick_whole(table[[rc$forward[j]]])
+  table <- cbind(ids[seq_along(rows), , drop = FALSE], table)
+  rownames(table) <- NULL
+  list(table = table, analysed = analysed)
+}
+
+# Whole numbers as R integers while they fit; beyond R's 32-bit integers
+# (64-bit allele states, tau, lastzero) as doubles, exact up to 2^53.
+tarnwick_whole <- function(x) {
+  v <- suppressWarnings(as.numeric(x))
+  if (all(is.na(v) | abs(v) <= .Machine$integer.max)) as.integer(v) else v
+}
+
+# Per-replicate lines of whole numbers: their values and their lengths. Line k
+# must hold lengths[k] values.
+tarnwick_long <- function(name, lines, n, what, lengths) {
+  if (length(lines) != n)
+    tarnwick_stop(name, ": ", length(lines), " lines for ", n, " replicates")
+  tokens <- lapply(lines, tarnwick_tokens)
+  for (k in seq_along(tokens)) {
+    if (length(tokens[[k]]) != lengths[k])
+      tarnwick_stop(name, ", line ", k, ": ", length(tokens[[k]]), " values, expected ", lengths[k])
+    tarnwick_check_whole(tokens[[k]], name, k, what)
+  }
+  list(values = tarnwick_whole(unlist(tokens)), lengths = lengths(tokens))
+}
+
+# Values per line of the founder or demography file: the record's number where
+# the run has one; else one per record (demography) or per generation run (founders).
+tarnwick_line_lengths <- function(p, key, taus) {
+  fixed <- p$files[[key]]$values_per_line
+  if (!is.null(fixed)) return(rep(as.integer(fixed), length(taus)))
+  if (key == "demography") taus else taus - 1L
+}
+
+tarnwick_written <- function(p, key) isTRUE(p$files[[key]]$written)
+
+tarnwick_working_sizes <- function(p, finals) {
+  if (p$conditioned) return(p$sample_sizes)
+  ifelse(finals >= p$sample_sizes, p$sample_sizes, 0L)
+}
+
+tarnwick_genotypes <- function(base, run, output, analysed) {
+  name <- paste0(base, "_Gfile.txt")
+  p <- run$first
+  empty <- data.frame(allee_set = integer(0), replicate = integer(0), deme = integer(0),
+                      individual = integer(0), chromosome = integer(0), locus = integer(0),
+                      copy1 = integer(0), copy2 = integer(0))
+  if (!tarnwick_written(p, "genotypes")) return(empty)
+  lines <- tarnwick_lines(name)
+  rows <- which(analysed)
+  if (length(lines) != length(rows))
+    tarnwick_stop(name, ": ", length(lines), " lines for ", length(rows), " replicates with a sample")
+  if (p$model == "j") return(empty)
+  finals <- as.matrix(output[, paste0("finaldemesize_", seq_len(p$demes) - 1L), drop = FALSE])
+  pieces <- vector("list", length(rows))
+  layouts <- list()
+  for (k in seq_along(rows)) {
+    sizes <- tarnwick_working_sizes(p, finals[rows[k], ])
+    key <- paste(sizes, collapse = " ")
+    if (is.null(layouts[[key]])) {
+      # Each deme's 2n copies stand in reverse sampling order: position 2m + 1 and
+      # 2m + 2 (from 1) are copies 2 and 1 of individual n - m.
+      deme <- integer(0); individual <- integer(0); chromosome <- integer(0); locus <- integer(0)
+      first <- integer(0); second <- integer(0); at <- 0L
+      for (c in seq_along(p$loci)) for (l in seq_len(p$loci[c])) for (d in seq_along(sizes)) {
+        n <- sizes[d]
+        if (n > 0) {
+          m <- seq_len(n) - 1L
+          deme <- c(deme, rep(d - 1L, n)); individual <- c(individual, n - m)
+          chromosome <- c(chromosome, rep(c - 1L, n)); locus <- c(locus, rep(l - 1L, n))
+          first <- c(first, at + 2L * m + 2L); second <- c(second, at + 2L * m + 1L)
+        }
+        at <- at + 2L * n
+      }
+      o <- order(deme, individual, chromosome, locus)
+      layouts[[key]] <- list(count = at, deme = deme[o], individual = individual[o],
+                             chromosome = chromosome[o], locus = locus[o],
+                             first = first[o], second = second[o])
+    }
+    L <- layouts[[key]]
+    tokens <- tarnwick_tokens(lines[k])
+    if (length(tokens) != L$count)
+      tarnwick_stop(name, ", line ", k, ": ", length(tokens), " allele states, expected ", L$count,
+                    " (samples ", paste(sizes, collapse = " "), " per deme over ", sum(p$loci), " loci)")
+    tarnwick_check_whole(tokens, name, k, "allele state")
+    states <- tarnwick_whole(tokens)
+    n <- length(L$deme)
+    pieces[[k]] <- list(allee_set = rep(output$allee_set[rows[k]], n),
+                        replicate = rep(output$replicate[rows[k]], n),
+                        deme = L$deme, individual = L$individual,
+                        chromosome = L$chromosome, locus = L$locus,
+                        copy1 = states[L$first], copy2 = states[L$second])
+  }
+  # one data frame from the columns of all replicates at once (rbind is slow)
+  as.data.frame(lapply(setNames(names(empty), names(empty)), function(column)
+    tarnwick_whole(unlist(lapply(pieces, `[[`, column), use.names = FALSE))))
+}
+
+# allow_stopped: read the replicates a run wrote although its record does not say
+# it finished (exit status 0); refused otherwise.
+read_tarnwick <- function(base, data.table = FALSE, allow_stopped = FALSE) {
+  base <- sub("_(output|founder|Dfile|Gfile|run)\\.txt$", "", base)
+  run <- tarnwick_read_run(base, allow_stopped)
+  o <- tarnwick_output(base, run)
+  out <- o$table
+  n <- nrow(out)
+  # Deme 1's files, or with --demography-all those of every colonised deme,
+  # whose lines hold demes 1 .. D-1 side by side for each generation (so
+  # D - 1 times the values per line of deme 1's).
+  colonised <- if (run$demography_all) run$first$demes - 1L else 1L
+  per_deme <- function(key, suffix, what) {
+    name <- paste0(base, if (run$demography_all) sub("\\.txt$", "_all.txt", suffix) else suffix)
+    l <- if (!run$demography_all && !tarnwick_written(run$first, key))
+      tarnwick_long(name, character(0), 0L, what, integer(0))
+    else
+      tarnwick_long(name, tarnwick_lines(name), n, what,
+                    colonised * tarnwick_line_lengths(run$first, key, out$tau))
+    position <- sequence(l$lengths) - 1L
+    c(l, list(index = as.integer(position %/% colonised), deme = as.integer(position %% colonised + 1L)))
+  }
+  d <- per_deme("demography", "_Dfile.txt", "size")
+  demography <- data.frame(allee_set = rep(out$allee_set[seq_along(d$lengths)], d$lengths),
+                           replicate = rep(out$replicate[seq_along(d$lengths)], d$lengths),
+                           generation = d$index, deme = d$deme, size = as.integer(d$values))
+
+  f <- per_deme("founder", "_founder.txt", "founder size")
+  founders <- data.frame(allee_set = rep(out$allee_set[seq_along(f$lengths)], f$lengths),
+                         replicate = rep(out$replicate[seq_along(f$lengths)], f$lengths),
+                         generation = if (run$first$conditioned) rep(NA_integer_, length(f$values))
+                                      else f$index + 1L,
+                         deme = f$deme, immigrants = as.integer(f$values))
+
+  result <- list(output = out, demography = demography, founders = founders,
+                 genotypes = tarnwick_genotypes(base, run, out, o$analysed))
+  if (isTRUE(data.table) && requireNamespace("data.table", quietly = TRUE))
+    result <- lapply(result, data.table::as.data.table)
+  result
+}
