@@ -44,13 +44,14 @@ clean:
 
 # Times whole runs of the scenarios in bench/scenarios against the generator
 # alone, and checks that peak memory stays flat in the replicates (about a
-# minute after the build); bench/README.md explains the table.
+# minute after the build); bench/README.md explains the table. The table
+# scenario runs at most JOBS threads (default: all cores), e.g. make bench JOBS=4.
 BENCH_BUILD ?= build-bench
 .PHONY: bench
 bench:
 	@sh tools/ensure-deps.sh --bench
 	@status=0; /usr/bin/python3 bench/run_benchmarks.py --build $(BENCH_BUILD) || status=1; \
-	  /usr/bin/python3 bench/table_benchmark.py --build $(BENCH_BUILD) --no-build || status=1; \
+	  /usr/bin/python3 bench/table_benchmark.py --build $(BENCH_BUILD) --no-build --jobs $(JOBS) || status=1; \
 	  exit $$status
 
 # The table samplers of demography/variate_tables.h against Boost over all

@@ -12,9 +12,11 @@ heavy-tailed (bench/table/heavy_priors.txt), where rows finished behind a
 slow simulation must not hold the other threads back. Last, the simulations
 per core-hour of a table of the study itself (abc/study/). On a shared
 machine the scaling figures count the other programs too; the load average
-is printed beside them.
+is printed beside them. --jobs bounds the thread counts tried (make bench
+passes JOBS), so the scenarios can run beside other work.
 
-Usage: bench/table_benchmark.py [--build DIR] [--simulations N] [--repeat R] [--no-build]
+Usage: bench/table_benchmark.py [--build DIR] [--simulations N] [--repeat R] [--jobs N]
+                                [--no-build]
 """
 import argparse
 import os
@@ -132,8 +134,12 @@ def main():
     ap.add_argument("--build", default=os.path.join(ROOT, "build-bench"))
     ap.add_argument("--simulations", type=int, default=4000)
     ap.add_argument("--repeat", type=int, default=3, help="runs of each (best kept)")
+    ap.add_argument("--jobs", type=int, default=os.cpu_count() or 1,
+                    help="cores the scenario may use: no more threads than this (default: all)")
     ap.add_argument("--no-build", action="store_true")
     args = ap.parse_args()
+    if args.jobs < 1:
+        ap.error("--jobs must be at least 1")
     if not args.no_build:
         build(args.build)
     binary = os.path.join(os.path.abspath(args.build), "Tarnwick")
@@ -177,7 +183,7 @@ def main():
         print("%-28s %8.3f %8.3f" % ("table, 1 thread", one[0], one[1]))
         print("one-core overhead: table cpu / plain cpu = %.3f (target <= %.2f: %s)" % (
             overhead, OVERHEAD_TARGET, "ok" if not failed else "MISS"))
-        cores = min(8, os.cpu_count() or 1)
+        cores = min(8, args.jobs)
         print("thread scaling (wall clock; load average %.1f on %d cores before the runs):" % (
             os.getloadavg()[0], os.cpu_count() or 1))
         _, missed = scaling(table, workdir, args.repeat, cores, "table of bench/table/")

@@ -200,14 +200,16 @@ replicate_analysis analyse_replicate(const parameters& p, const switches& sw,
   const bool spectrum = p.mutationmodel == 'j';
   const std::vector<double> pairs = sample_pairs(n);
   founder_probabilities acc(p.numberofdemes, p.numberofchromosomes);
-  jsfs_table collection;  // [i][j]: one value per locus over all chromosomes
+  // Cell (i, j): one value per locus over all chromosomes, chromosome after
+  // chromosome; each chromosome adds its spectrum straight into its loci.
+  jsfs_table collection;
+  std::size_t first_locus = 0;
   if (spectrum) {
-    // One value per locus in every cell, so each cell is allocated once.
     int loci = 0;
     for (int c = 0; c < p.numberofchromosomes; ++c) loci += p.lociperchromosome[c];
-    collection.assign(2 * n[0] + 1, std::vector<std::vector<double>>(2 * n[1] + 1));
-    for (auto& row : collection)
-      for (auto& cell : row) cell.reserve(static_cast<std::size_t>(loci > 0 ? loci : 0));
+    collection.assign(2 * static_cast<std::size_t>(n[0]) + 1,
+                      2 * static_cast<std::size_t>(n[1]) + 1,
+                      static_cast<std::size_t>(loci > 0 ? loci : 0));
   }
   replicate_analysis result;
   if (sw.missing) check_missing_pattern(*sw.missing, n);
@@ -224,12 +226,8 @@ replicate_analysis analyse_replicate(const parameters& p, const switches& sw,
     if (trace) g.print(*trace);
     add_founder_statistics(g.migrationrecords, L, pairs, c, acc);
     if (spectrum) {
-      const jsfs_table expected = g.expectedJSFS(p.mutationparams[0][0], n);
-      for (std::size_t i = 0; i < collection.size(); ++i) {
-        stop_if_signalled();
-        for (std::size_t j = 0; j < collection[i].size(); ++j)
-          for (int l = 0; l < L; ++l) collection[i][j].push_back(expected.at(i).at(j).at(l));
-      }
+      g.expectedJSFS(p.mutationparams[0][0], n, collection, first_locus);
+      first_locus += static_cast<std::size_t>(L);
     } else {
       const genotype_table genotypes = g.simulate_mutations(p.mutationmodel, p.mutationparams, rng);
       if (!sw.missing) {
@@ -248,9 +246,8 @@ replicate_analysis analyse_replicate(const parameters& p, const switches& sw,
     result.statistics.insert(result.statistics.end(), study.begin(), study.end());
   }
   if (spectrum) {
-    for (const auto& row : meanvariancematrix(collection))
-      for (const auto& cell : row)
-        result.statistics.insert(result.statistics.end(), cell.begin(), cell.end());
+    const std::vector<double> cells = meanvariancematrix(collection);
+    result.statistics.insert(result.statistics.end(), cells.begin(), cells.end());
   }
   result.founder = founder_columns(acc);
   return result;
