@@ -44,13 +44,14 @@ clean:
 
 # Times whole runs of the scenarios in bench/scenarios against the generator
 # alone, and checks that peak memory stays flat in the replicates (about a
-# minute after the build); bench/README.md explains the table.
+# minute after the build); bench/README.md explains the table. The table
+# scenario runs at most JOBS threads (default: all cores), e.g. make bench JOBS=4.
 BENCH_BUILD ?= build-bench
 .PHONY: bench
 bench:
 	@sh tools/ensure-deps.sh --bench
 	@status=0; /usr/bin/python3 bench/run_benchmarks.py --build $(BENCH_BUILD) || status=1; \
-	  /usr/bin/python3 bench/table_benchmark.py --build $(BENCH_BUILD) --no-build || status=1; \
+	  /usr/bin/python3 bench/table_benchmark.py --build $(BENCH_BUILD) --no-build --jobs $(JOBS) || status=1; \
 	  exit $$status
 
 # The loaders (Python load, R read_tarnwick) on a 10^5-replicate run and the
@@ -190,6 +191,7 @@ test-interop: build
 	TARNWICK_BINARY=$(BUILD)/Tarnwick /usr/bin/python3 tests/interop/test_loaders_agree.py
 	TARNWICK_BINARY=$(BUILD)/Tarnwick /usr/bin/python3 tests/interop/test_loader_faults.py
 	TARNWICK_BINARY=$(BUILD)/Tarnwick /usr/bin/python3 tests/interop/test_adegenet.py
+	TARNWICK_BINARY=$(BUILD)/Tarnwick /usr/bin/python3 tests/interop/test_study_adegenet.py
 
 # The same result files from a Release and a Debug build of every example, as
 # built and under all 32 combinations of the switch options: the optimiser
@@ -237,10 +239,13 @@ ABC_PODS ?= 1000
 ABC_TREES ?= 500
 ABC_THREADS ?= 2
 ABC_SEED ?= 2024
+# The study's template and more table options, e.g. ABC_TABLE_OPTIONS="--statistics study".
+ABC_TEMPLATE ?= abc/study/template.txt
+ABC_TABLE_OPTIONS ?=
 .PHONY: abc-study abc-study-ci
 abc-study: build
 	@sh tools/ensure-deps.sh --abc
-	sh abc/study/run_study.sh $(BUILD)/Tarnwick $(ABC_STUDY_OUT) $(ABC_SIMULATIONS) $(ABC_PODS) $(ABC_TREES) $(ABC_THREADS) $(ABC_SEED)
+	sh abc/study/run_study.sh $(BUILD)/Tarnwick $(ABC_STUDY_OUT) $(ABC_SIMULATIONS) $(ABC_PODS) $(ABC_TREES) $(ABC_THREADS) $(ABC_SEED) $(ABC_TEMPLATE) $(ABC_TABLE_OPTIONS)
 
 abc-study-ci:
 	$(MAKE) abc-study ABC_STUDY_OUT=abc-study-ci-results ABC_SIMULATIONS=4000 ABC_PODS=100 ABC_TREES=100

@@ -17,9 +17,13 @@ machine disturb far less than the wall clock; both are shown.
 Two scenarios differ only in their number of linked loci (10 and 80 on one
 chromosome): the time per generator output of the second over that of the
 first, and the peak memory the 70 more loci add per node of their trees
-(per traced lineage-locus), are printed below the table. The exit status is
+(per traced lineage-locus), are printed below the table. Four scenarios
+differ only in their sample (500, 1000, 2000 and 4000 sampled individuals):
+the processor time of each over that of the one before, per doubling of the
+sample, is printed too; work in n log n keeps it near 2. The exit status is
 1 when a target is missed, the linked loci cost more than the target per
-output, or peak memory grows with the replicates.
+output, a doubling of the sample costs more than its target, or peak memory
+grows with the replicates.
 
 Usage: bench/run_benchmarks.py [--build DIR] [--repeat N] [--no-build] [scenario ...]
 """
@@ -38,12 +42,15 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
 # Targets: run time as a multiple of the generator floor.
-TARGETS = {"forward_g": 3, "forward_e": 4, "genealogy": 5, "spectrum": 6}
+TARGETS = {"forward_g": 2.5, "forward_e": 3, "genealogy": 3, "spectrum": 4}
 # Targets: peak memory in MiB.
 MEMORY_TARGETS = {"memory_1000": 20}
 # The 80-locus scenario's time per output over the 10-locus one's.
 LINKED = ("linked_10", "linked_80")
 LINKED_TARGET = 1.2
+# The sample doubled from one scenario to the next: processor time per doubling.
+SCALING = ("samples_500", "samples_1000", "samples_2000", "samples_4000")
+SCALING_TARGET = 2.2
 
 # Peak memory with four times the replicates may exceed the first run's by
 # this much (allocator slack, a larger output file buffer) and still be flat.
@@ -162,7 +169,7 @@ def main():
         target = TARGETS.get(name)
         verdict = "-"
         if target is not None:
-            verdict = "<=%d %s" % (target, "ok" if ratio <= target else "MISS")
+            verdict = "<=%g %s" % (target, "ok" if ratio <= target else "MISS")
             failed = failed or not ratio <= target
         memory_target = MEMORY_TARGETS.get(name)
         if memory_target is not None:
@@ -191,6 +198,14 @@ def main():
         print("peak memory per traced lineage-locus: %.0f bytes ((%.1f MiB - %.1f MiB) over %d nodes "
               "of 70 more loci)" % ((rss80 - rss10) * 1024.0 / nodes, rss80 / 1024.0, rss10 / 1024.0,
                                     nodes))
+    if all(n in measured for n in SCALING):
+        cpus = [measured[n][0] for n in SCALING]
+        doublings = [b / a for a, b in zip(cpus, cpus[1:])]
+        ok = all(d <= SCALING_TARGET for d in doublings)
+        failed = failed or not ok
+        print("time per doubling of the sample, %s sampled individuals: %s (target <=%.1f %s)" % (
+            "/".join(n.split("_")[1] for n in SCALING), " ".join("%.2f" % d for d in doublings),
+            SCALING_TARGET, "ok" if ok else "MISS"))
     return 1 if failed else 0
 
 

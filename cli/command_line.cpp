@@ -69,6 +69,8 @@ command parse_command_line(const std::vector<std::string>& arguments) {
       version = true;
     } else if (set_switch_option(a, c.switches_set)) {
       // a later option on the same switch wins
+    } else if (set_statistics_option(arguments, i, c.switches_set, c.problem)) {
+      if (!c.problem.empty()) return c;
     } else {
       c.problem = command_line_messages::unknown_option(a);
       return c;
@@ -143,6 +145,10 @@ std::string help_text() {
          "                               replicate than the machine has\n"
          "  --demography-all             also write base_Dfile_all.txt and base_founder_all.txt:\n"
          "                               the sizes of, and arrivals in, every colonised deme\n"
+         "  --statistics study           the study statistics after the other statistics\n"
+         "                               columns (also for --table and --observed)\n"
+         "  --missing-like FILE.gen      the genotypes missing in the Genepop file are missing\n"
+         "                               in every sample (also for --table)\n"
          "\n"
          "The result files are named from the base name on line 3 of the parameter file:\n"
          "base_output.txt (a header line and one row per replicate), base_founder.txt\n"

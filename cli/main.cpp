@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -21,7 +22,44 @@
 #include "parameters/parameter_reader.h"
 #include "parameters/switches.h"
 #include "reftable/command.h"
+#include "reftable/messages.h"
+#include "reftable/missing_like.h"
 #include "run/run.h"
+
+namespace {
+
+using namespace tarnwick;
+
+// Refuses the study statistics under model 'j'; reads a --missing-like file
+// against the parameter set (null without one). Throws tarnwick::error.
+std::shared_ptr<const missing_pattern> statistics_options(const command& c, const parameters& p,
+                                                          const switches& sw) {
+  if (sw.studystats && p.mutationmodel == 'j')
+    throw error(c.filename + ": " + reftable::messages::study_needs_genotypes, exit_status::usage);
+  if (c.switches_set.missing_like.empty()) return nullptr;
+  return reftable::read_missing_pattern(c.switches_set.missing_like, p);
+}
+
+// The same for a dry run, as a run would refuse them: a message and the status,
+// or 0. A parameter file that cannot be read is left to the dry run to describe.
+int check_statistics_options(const command& c, const switches& sw) {
+  if (!sw.studystats && c.switches_set.missing_like.empty()) return 0;
+  parameters p;
+  try {
+    p = read_parameter_file(c.filename, nullptr);
+  } catch (const std::exception&) {
+    return 0;
+  }
+  try {
+    statistics_options(c, p, sw);
+  } catch (const error& e) {
+    std::cerr << e.what() << '\n';
+    return e.status();
+  }
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace tarnwick;
@@ -36,7 +74,7 @@ int main(int argc, char** argv) {
   // Writes to standard output and error go on through EINTR, as the result files' do.
   const standard_streams streams;
   const command c = parse_command_line(arguments);
-  const switches sw = c.switches_set.over(built);
+  switches sw = c.switches_set.over(built);
   switch (c.what) {
     case command::action::usage:
       std::cerr << c.problem << '\n';
@@ -48,6 +86,7 @@ int main(int argc, char** argv) {
       std::cout << version_text(TARNWICK_VERSION_STRING, built);
       return 0;
     case command::action::check:
+      if (const int status = check_statistics_options(c, sw)) return status;
       return check_parameter_file(c.filename, sw, std::cout, std::cerr, c.json, c.strict,
                                   c.memory_check, c.demography_all);
     case command::action::run:
@@ -55,9 +94,12 @@ int main(int argc, char** argv) {
   }
   parameters p;
   std::string text;
+  std::shared_ptr<const missing_pattern> missing;  // sw.missing, for the whole run
   try {
     p = read_parameter_file(c.filename, sw.verbose ? &std::cout : nullptr, &text);
     report_warnings(p, c.strict, std::cerr);
+    missing = statistics_options(c, p, sw);
+    sw.missing = missing.get();
     refuse_impossible(p, sw, c.filename);
     refuse_beyond_memory(p, sw, c.memory_check ? machine_memory() : 0, c.filename);
   } catch (const error& e) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/jsfs_table.h"
+
 namespace tarnwick {
 
 // One generation record: the sizes list (one int per deme) followed by the
@@ -23,8 +25,11 @@ using familysizes_t = std::vector<std::vector<family_list>>;
 using allele_state = std::int64_t;
 // Indexed [locus][deme][copy].
 using genotype_table = std::vector<std::vector<std::vector<allele_state>>>;
-// Expected joint site frequency spectrum, indexed [a][b][locus].
-using jsfs_table = std::vector<std::vector<std::vector<double>>>;
+// Expected joint site frequency spectrum, (a, b, locus): core/jsfs_table.h.
+
+// The genotypes a data file lacks, [deme][individual][locus]: true where
+// missing; individuals in sampling order.
+using missing_pattern = std::vector<std::vector<std::vector<bool>>>;
 
 // A table of doubles: a list of rows, which may differ in length.
 using table = std::vector<std::vector<double>>;

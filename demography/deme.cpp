@@ -28,6 +28,13 @@ deme::deme(int id_, double size_, double capacity_, double growthrate_, double a
       offspringmodel(offspringmodel_) {}
 
 std::vector<int> deme::next_gen(int immigrants, bool multiplemigrations, engine& rng) {
+  std::vector<int> outflow;
+  next_gen(immigrants, multiplemigrations, rng, outflow);
+  return outflow;
+}
+
+void deme::next_gen(int immigrants, bool multiplemigrations, engine& rng,
+                    std::vector<int>& outflow) {
   if (id < 0 || static_cast<std::size_t>(id) >= migrationprobs.size()) {
     throw internal_error(demography_messages::id_outside_row);
   }
@@ -48,7 +55,7 @@ std::vector<int> deme::next_gen(int immigrants, bool multiplemigrations, engine&
     }
   }
 
-  std::vector<int> outflow(migrationprobs.size(), 0);
+  outflow.assign(migrationprobs.size(), 0);
   // Tested once: a deme emptied part-way still draws for every destination,
   // its own included, so the number of draws depends on D alone.
   if (size > 0) {
@@ -74,7 +81,6 @@ std::vector<int> deme::next_gen(int immigrants, bool multiplemigrations, engine&
     }
   }
   outflow[id] = static_cast<int>(size);
-  return outflow;
 }
 
 }  // namespace tarnwick

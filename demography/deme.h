@@ -25,6 +25,8 @@ class deme {
   // emigration. Returns the outflow (D ints): entry j != id the emigrants sent
   // to deme j, entry id the deme's size at the end of the step.
   std::vector<int> next_gen(int immigrants, bool multiplemigrations, engine& rng);
+  // The same, into outflow (its storage reused from one generation to the next).
+  void next_gen(int immigrants, bool multiplemigrations, engine& rng, std::vector<int>& outflow);
 
   int id;
   double size;
@@ -38,6 +40,11 @@ class deme {
   std::vector<double> migrationprobs;
   char offspringmodel;
   std::vector<family_list> familysizes;
+
+ private:
+  // The variates of one generation's encounters (model 'e'), kept so that
+  // reproduction allocates only the family list it records.
+  family_list encounter_draws_;
 };
 
 // The growth factor lambda of a deme of size n and capacity k.

@@ -51,16 +51,18 @@ void metapopulation::next_gen(bool multiplemigrations, engine& rng) {
   const auto d = demes.size();
   // Summed in 64 bits: the sizes and migrants of many demes, or a whole
   // source sent at once, can pass the int range of the records.
-  std::vector<long long> arriving(d, 0);
-  std::vector<long long> sizes(d, 0);
+  std::vector<long long>& arriving = arriving_;
+  std::vector<long long>& sizes = sizes_;
+  arriving.assign(d, 0);
+  sizes.assign(d, 0);
   generation_record record{std::vector<int>(d, 0)};
   // The generation being computed: record 0 is the initial state.
   const int generation = static_cast<int>(history.size());
 
   for (std::size_t i = 0; i < d; ++i) {
-    std::vector<int> outflow;
+    std::vector<int>& outflow = outflow_;
     try {
-      outflow = demes[i].next_gen(immigrants[i], multiplemigrations, rng);
+      demes[i].next_gen(immigrants[i], multiplemigrations, rng, outflow);
     } catch (const domain_error& stop) {
       throw error(msg::stopped(generation, stop.deme_id(), stop.detail()), exit_status::stopped);
     }

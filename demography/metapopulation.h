@@ -36,6 +36,13 @@ class metapopulation {
   std::vector<int> immigrants;
   history_t history;
   std::vector<int> foundersizes;
+
+ private:
+  // Working lists of next_gen, kept so that a generation allocates only its
+  // record.
+  std::vector<int> outflow_;
+  std::vector<long long> arriving_;
+  std::vector<long long> sizes_;
 };
 
 }  // namespace tarnwick

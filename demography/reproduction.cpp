@@ -117,21 +117,28 @@ void pairs_of_parents(const draw_state& s, double expected, family_list& units, 
   }
 }
 
-// 'e': encounters of pairs; only the fruitful ones are families.
-void encounters(const draw_state& s, double expected, double c, family_list& units, engine& rng) {
+// 'e': encounters of pairs; only the fruitful ones are families. scratch:
+// storage for one variate per encounter, kept by the caller over the calls.
+void encounters(const draw_state& s, double c, family_list& units, family_list& scratch,
+                engine& rng) {
   const double encounter_mean = s.n * s.n * c;
   const double offspring_mean = s.lambda / (c * s.n);
   s.poisson_mean("Poisson mean of the number of encounters N*N*c", encounter_mean);
   s.poisson_mean("Poisson mean of the offspring per encounter lambda/(c*N)", offspring_mean);
   const int f = poisson_or_zero(encounter_mean, rng);
-  // Far fewer families than encounters when offspring are rare.
-  units.reserve(static_cast<std::size_t>(std::min(static_cast<double>(f), expected + 16.0)));
   if (offspring_mean == 0.0) return;  // no encounter is fruitful
+  // Every variate is written and only the fruitful ones are kept: most
+  // encounters are fruitless, at random, and a branch on each would be
+  // mispredicted about as often as it is taken.
   auto fruitful = [&](const auto& offspring) {
+    if (scratch.size() < static_cast<std::size_t>(f)) scratch.resize(static_cast<std::size_t>(f));
+    std::size_t kept = 0;
     for (int i = 0; i < f; ++i) {
       const int born = offspring(rng);
-      if (born != 0) units.push_back(born);
+      scratch[kept] = born;
+      kept += born != 0 ? 1 : 0;
     }
+    units.assign(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(kept));
   };
   if (f >= table_draws && poisson_table::covers(offspring_mean))
     fruitful(poisson_table(offspring_mean));
@@ -276,7 +283,7 @@ void deme::reproduction(engine& rng) {
       pairs_of_parents(s, expected, units, rng);
       break;
     case 'e':
-      encounters(s, expected, allee_c, units, rng);
+      encounters(s, allee_c, units, encounter_draws_, rng);
       break;
     case 'i':
       density_units(s, units, rng);

@@ -40,6 +40,11 @@ const char* const summary_stems[] = {"FST",
 
 const char* const deme_stems[] = {"_num_alleles_", "_H_", "_Var_", "_skew_", "_kurt_"};
 const char* const locus_stems[] = {"_FST", "_Vartotal", "_skewtotal", "_kurttotal"};
+// The study statistics (--statistics study), in the order study_statistics
+// (stats/) gives them: per deme, then per pair of demes i < j.
+const char* const study_deme_stems[] = {"Ho_",     "He_",    "FIS_",     "nA_", "Varsize_", "Pa_",
+                                        "Mratio_", "Range_", "Hexcess_", "r2_", "r2adj_"};
+const char* const study_pair_stems[] = {"FST_", "dmu2_", "DNei_", "DAS_", "lnRV_", "lnRH_"};
 
 // Appends the header names; stat() also counts them towards N.
 class header_writer {
@@ -110,6 +115,13 @@ output_header make_output_header(const parameters& p, const switches& sw) {
       }
   } else {
     for (int c = 0; c < p.numberofchromosomes; ++c) chromosome_names(h, p, sw, c);
+    if (sw.studystats) {
+      for (int d = 0; d < D; ++d)
+        for (const char* stem : study_deme_stems) h.stat(stem, d);
+      for (int i = 0; i < D; ++i)
+        for (int j = i + 1; j < D; ++j)
+          for (const char* stem : study_pair_stems) h.stat(stem, i, "_", j);
+    }
   }
   for (int d = 0; d < D; ++d) {
     h.name("P_samefounder_", d);

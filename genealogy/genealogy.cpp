@@ -36,11 +36,11 @@ genealogy::genealogy(std::vector<int> samplesizes, int numberofloci, char offspr
   for (auto& tree : trees) {
     tree.reserve(static_cast<std::size_t>(2 * k));
     for (std::size_t i = 0; i < demes; ++i) {
-      std::vector<int> descendants(demes, 0);
-      descendants[i] = 1;
+      count_list descendants;
+      for (std::size_t d = 0; d < demes; ++d) descendants.push_back(d == i ? 1 : 0);
       const int first = static_cast<int>(tree.size());
       for (int n = 0; n < 2 * (samplesizes[i] > 0 ? samplesizes[i] : 0); ++n)
-        tree.emplace_back(first + n, 0, static_cast<int>(i), std::vector<int>{}, descendants);
+        tree.emplace_back(first + n, 0, static_cast<int>(i), child_list{}, descendants);
     }
   }
   lineagesperlocus.assign(loci, k);

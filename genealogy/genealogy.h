@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <vector>
 
@@ -51,8 +52,11 @@ class genealogy {
   genotype_table simulate_mutations(char mutationmodel,
                                     const std::vector<std::vector<double>>& mutationparams,
                                     engine& rng) const;
-  // Expected joint site frequency spectrum of two demes, [a][b][locus].
+  // Expected joint site frequency spectrum of two demes, (a, b, locus); the
+  // second form adds it into loci first_locus on of a spectrum of that shape.
   jsfs_table expectedJSFS(double mu, const std::vector<int>& samplesizes) const;
+  void expectedJSFS(double mu, const std::vector<int>& samplesizes, jsfs_table& into,
+                    std::size_t first_locus) const;
 
   // Every node made so far, per locus; the lineage packages refer to the
   // extant ones by position. After build: one tree per locus, in the order
@@ -88,7 +92,7 @@ class genealogy {
   // Working lists of parent choice, kept over the calls so that a call
   // allocates only while they grow.
   struct choice_lists {
-    std::vector<long long> tree;                // the family picker's tree
+    std::vector<std::int32_t> tree;             // the family picker's running sums
     std::vector<int> group_of;                  // per family: its group, or -1
     std::vector<int> group_family;              // per group: its family
     std::vector<int> child_group;               // per child: its group

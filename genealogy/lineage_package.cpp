@@ -50,6 +50,18 @@ std::uint64_t threshold(double r) {
   return static_cast<std::uint64_t>(std::ceil(scaled));
 }
 
+[[noreturn]] void lineage_out_of_order(int locus, std::size_t loci) {
+  throw internal_error("recombine: lineage at locus " + std::to_string(locus) +
+                       " out of order or beyond the " + std::to_string(loci) + " loci");
+}
+
+// The locus of l, which must lie at or after s and on the chromosome.
+inline std::size_t checked_locus(const lineage l, std::size_t s, std::size_t loci) {
+  const auto at = static_cast<std::size_t>(l.locus);
+  if (l.locus < 0 || at < s || at >= loci) lineage_out_of_order(l.locus, loci);
+  return at;
+}
+
 }  // namespace
 
 recombination_map::recombination_map(const std::vector<double>& rates) {
@@ -75,35 +87,43 @@ int recombine(lineage_package& p, const recombination_map& map, engine& rng, cop
       pool.give(copy);
       continue;
     }
-    // The lineages staying on parental copy 0 keep this list; those on
-    // copy 1 go to a second one. A uniform below the rate switches copies;
-    // the one of the first locus (below 0.5: copy 1) sets the start. Each
-    // lineage is written to both lists and counted in one: no branch
-    // depends on a draw.
-    chromosome_copy second = pool.take();
-    second.resize(copy.size());
+    // A uniform below the rate switches parental copies; the one of the
+    // first locus (below 0.5: copy 1) sets the start. Most copies go over
+    // whole, their lineages on the side of the first: the list then moves
+    // as it is. From the first lineage on the other side, the lineages are
+    // sorted onto both: those on the first side stay in this list.
     const int lineages = static_cast<int>(copy.size());
-    std::size_t kept = 0;
-    std::size_t moved = 0;
     std::size_t s = 0;
     std::size_t on_second = 0;
-    for (const lineage l : copy) {
-      const auto at = static_cast<std::size_t>(l.locus);
-      if (l.locus < 0 || at < s || at >= loci)
-        throw internal_error("recombine: lineage at locus " + std::to_string(l.locus) +
-                             " out of order or beyond the " + std::to_string(loci) + " loci");
+    std::size_t k = 0;
+    std::size_t first = 0;
+    for (; k < copy.size(); ++k) {
+      const auto at = checked_locus(copy[k], s, loci);
       for (; s <= at; ++s) on_second ^= static_cast<std::size_t>(map.switches(s, rng()));
-      copy[kept] = l;  // kept never passes the lineage being read
-      second[moved] = l;
-      kept += 1 - on_second;
-      moved += on_second;
+      if (k == 0) first = on_second;
+      if (on_second != first) break;
+    }
+    lineage_package& parent = parents[static_cast<std::size_t>(count++)];
+    chromosome_copy& other = parent.chromosomes[1 - first];
+    other.clear();
+    if (k < copy.size()) {
+      other = pool.take();
+      other.reserve(copy.size() - k);
+      other.push_back(copy[k]);
+      std::size_t kept = k;
+      for (++k; k < copy.size(); ++k) {
+        const lineage l = copy[k];
+        const auto at = checked_locus(l, s, loci);
+        for (; s <= at; ++s) on_second ^= static_cast<std::size_t>(map.switches(s, rng()));
+        if (on_second == first)
+          copy[kept++] = l;  // kept never passes the lineage being read
+        else
+          other.push_back(l);
+      }
+      copy.resize(kept);
     }
     for (; s < loci; ++s) rng();
-    copy.resize(kept);
-    second.resize(moved);
-    lineage_package& parent = parents[static_cast<std::size_t>(count++)];
-    parent.chromosomes[0] = std::move(copy);
-    parent.chromosomes[1] = std::move(second);
+    parent.chromosomes[first] = std::move(copy);
     parent.numberoflineages = lineages;
     copy.clear();
   }

@@ -5,19 +5,20 @@
 #include <cstddef>
 #include <numeric>
 #include <ostream>
+#include <utility>
 
 namespace tarnwick {
 
-node::node(int number_, std::int64_t time_, int deme_, const std::vector<int>& children_,
-           const std::vector<int>& descendants_)
+node::node(int number_, std::int64_t time_, int deme_, child_list children_,
+           count_list descendants_)
     : number(number_),
       deme(deme_),
       pending(std::accumulate(descendants_.begin(), descendants_.end(), 0)),
       time(time_),
-      children(children_),
-      descendants(descendants_) {}
+      children(std::move(children_)),
+      descendants(std::move(descendants_)) {}
 
-void node::add_descendants(const std::vector<int>& other) {
+void node::add_descendants(const count_list& other) {
   // Only the first entries of a longer list count.
   const std::size_t n = descendants.size() < other.size() ? descendants.size() : other.size();
   for (std::size_t i = 0; i < n; ++i) descendants[i] += other[i];

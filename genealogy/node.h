@@ -3,20 +3,25 @@
 
 #include <cstdint>
 #include <iosfwd>
-#include <vector>
+
+#include "core/inline_list.h"
 
 namespace tarnwick {
 
+// Two children inline (three or more are rare), and the descendants of up to
+// four demes: a node of such a run allocates nothing.
+using child_list = inline_list<2>;
+using count_list = inline_list<4>;
+
 class node {
  public:
-  node(int number, std::int64_t time, int deme, const std::vector<int>& children,
-       const std::vector<int>& descendants);
+  node(int number, std::int64_t time, int deme, child_list children, count_list descendants);
 
   // Adds the list entrywise into descendants, over the length of descendants.
-  void add_descendants(const std::vector<int>& other);
+  void add_descendants(const count_list& other);
 
-  // The ints first, then the 64-bit values (80 bytes), which counts with a
-  // tree of 4S - 1 nodes at every locus.
+  // The ints first, then the 64-bit values, which counts with a tree of
+  // 4S - 1 nodes at every locus.
   int number;
   int deme;
   // The sampled copies below the node, of the deme its lineage now lives in,
@@ -30,8 +35,8 @@ class node {
   // coalescent in a source of about 10^9 individuals passes 2^31.
   std::int64_t time;
   std::int64_t branchlength = 0;
-  std::vector<int> children;
-  std::vector<int> descendants;
+  child_list children;
+  count_list descendants;
 };
 
 // One line's text (no end of line).

@@ -8,6 +8,8 @@
 #include <boost/random/uniform_real_distribution.hpp>
 #include <boost/random/uniform_smallint.hpp>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <ostream>
 #include <utility>
@@ -97,49 +99,136 @@ bool has_own_parents(char model) {
 
 namespace {
 
+// Running sums of counts in nodes of 16: a leaf holds the running sums of
+// the counts of 16 families, a node above those of its 16 children's totals;
+// entries past the last child repeat the node's total, so entry 15 is always
+// the total. The family of a remainder is found by reading one node per
+// level, its sixteen sums compared at once, and the offspring is taken out
+// on the way down: three levels for up to 4096 families, where a binary tree
+// has twelve dependent steps down and as many up.
+class count_tree {
+  // Four 32-bit lanes, the vector type of GCC and Clang: one compare or add
+  // does four sums on any target.
+  using lanes = std::int32_t __attribute__((vector_size(16)));
+  static constexpr lanes first_lanes = {0, 1, 2, 3};
+
+ public:
+  static constexpr std::size_t fanout = 16;
+  static_assert(fanout == 4 * 4, "take reads a node as four vectors of four");
+
+  // storage: kept by the caller over the calls.
+  explicit count_tree(std::vector<std::int32_t>& storage) : c_(storage) {}
+
+  // Over counts[0 .. m - 1], all at least 0 and adding up to at most INT32_MAX.
+  void build(const int* counts, std::size_t m) {
+    levels_ = 0;
+    std::size_t nodes = (m + fanout - 1) / fanout;
+    std::size_t size = 0;
+    for (std::size_t n = nodes;; n = (n + fanout - 1) / fanout) {
+      first_[levels_++] = size;
+      size += n * fanout;
+      if (n == 1) break;
+    }
+    c_.resize(size);
+    // Leaves, then each level from the totals of the one below.
+    fill(c_.data(), counts, 1, m);
+    for (std::size_t t = 1; t < levels_; ++t) {
+      fill(c_.data() + first_[t], c_.data() + first_[t - 1] + (fanout - 1), fanout, nodes);
+      nodes = (nodes + fanout - 1) / fanout;
+    }
+  }
+
+  // The first family f with x < counts[0] + ... + counts[f] (the current
+  // counts), its count taken down by 1; m, and nothing taken, when x is at
+  // least the total. Precondition: x >= 0.
+  std::size_t take(long long x) {
+    const std::int32_t* root = c_.data() + first_[levels_ - 1];
+    if (x >= root[fanout - 1]) return npos;
+    auto rest = static_cast<std::int32_t>(x);  // below the total: in range
+    std::size_t node = 0;
+    for (std::size_t t = levels_; t-- > 0;) {
+      std::int32_t* c = c_.data() + first_[t] + node * fanout;
+      // j = the number of sums at most rest, counted four at a time (a
+      // compare gives -1 where it holds), not searched: no branch on an
+      // outcome the processor cannot foresee.
+      lanes v[fanout / 4];
+      std::memcpy(v, c, sizeof v);
+      const lanes r = lanes{} + rest;
+      const lanes at_most = (v[0] <= r) + (v[1] <= r) + (v[2] <= r) + (v[3] <= r);
+      const std::int32_t j = -(at_most[0] + at_most[1] + at_most[2] + at_most[3]);
+      rest -= c[(j + fanout - 1) % fanout] & -static_cast<std::int32_t>(j > 0);
+      // Every sum from child j on loses the offspring taken.
+      const lanes from = lanes{} + j;
+      for (std::size_t q = 0; q < fanout / 4; ++q)
+        v[q] += (first_lanes + static_cast<std::int32_t>(4 * q)) >= from;
+      std::memcpy(c, v, sizeof v);
+      node = node * fanout + static_cast<std::size_t>(j);
+    }
+    return node;
+  }
+
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+ private:
+  // Nodes of running sums over n values, value i at values[i * stride].
+  template <typename T>
+  static void fill(std::int32_t* out, const T* values, std::size_t stride, std::size_t n) {
+    const std::size_t nodes = (n + fanout - 1) / fanout;
+    for (std::size_t b = 0; b < nodes; ++b) {
+      std::int32_t sum = 0;
+      for (std::size_t k = 0; k < fanout; ++k) {
+        const std::size_t i = b * fanout + k;
+        if (i < n) sum += static_cast<std::int32_t>(values[i * stride]);
+        out[b * fanout + k] = sum;
+      }
+    }
+  }
+
+  std::vector<std::int32_t>& c_;
+  std::size_t first_[16] = {};  // offset of each level in c_, leaves first
+  std::size_t levels_ = 0;
+};
+
 // Takes one offspring out of the family lists: the first family f with
 // x < w_0 + ... + w_f (current counts), or the last family when there is
-// none. A Fenwick tree over all families but the last finds f in log time;
-// it is exact because the prefix sums are integers (x < S exactly when
-// floor(x) + 1 <= S) and stay non-decreasing: a family found this way has a
+// none. A tree of running sums over all families but the last finds f in
+// log time; it is exact because the sums are integers (x < S exactly when
+// floor(x) < S) and stay non-decreasing: a family found this way has a
 // positive count, and only the last family, never searched, can go below 0.
 // Lists with a negative count elsewhere are scanned from the first family,
 // and so are all lists when only a few children are placed: a few scans cost
 // less than building the tree.
 class family_picker {
  public:
-  // tree: storage for the Fenwick tree, kept by the caller over the calls.
-  family_picker(family_list& families, bool scan, std::vector<long long>& tree)
+  // tree: storage for the tree, kept by the caller over the calls.
+  family_picker(family_list& families, bool scan, std::vector<std::int32_t>& tree)
       : w_(families), searched_(families.empty() ? 0 : families.size() - 1), scan_(scan),
         tree_(tree) {
+    int lowest = 0;
     if (scan_) {
-      int lowest = 0;
       for (std::size_t f = 0; f < searched_; ++f) lowest = std::min(lowest, w_[f]);
       clean_ = lowest >= 0;
       return;
     }
-    for (top_ = 1; top_ * 2 <= searched_;) top_ *= 2;
-    // Entries past searched_ hold a sum no remainder reaches, so the search
-    // needs no bounds test and its steps no branch.
-    tree_.assign(searched_ + 1, 0);
-    tree_.resize(2 * top_, std::numeric_limits<long long>::max());
-    int lowest = 0;
-    for (std::size_t i = 1; i <= searched_; ++i) {
-      lowest = std::min(lowest, w_[i - 1]);
-      tree_[i] += w_[i - 1];
-      const std::size_t up = i + (i & (~i + 1));
-      if (up <= searched_) tree_[up] += tree_[i];
+    long long total = 0;
+    for (std::size_t f = 0; f < searched_; ++f) {
+      lowest = std::min(lowest, w_[f]);
+      total += w_[f];
     }
-    // A negative count among the searched families: the tree is not used.
-    scan_ = lowest < 0;
+    clean_ = lowest >= 0;
+    // A negative count among the searched families, or sums beyond 32 bits
+    // (never from a forward run): the tree is not used.
+    scan_ = !clean_ || total > std::numeric_limits<std::int32_t>::max();
+    if (!scan_ && searched_ > 0) tree_.build(w_.data(), searched_);
   }
 
   // Precondition: the list is not empty and x >= 0.
   std::size_t take(double x) {
     std::size_t f = w_.size() - 1;
+    // x < S exactly when floor(x) < S, S an integer: compared as integers.
+    // x >= 0, so the conversion, which truncates, is floor(x).
+    const long long below = static_cast<long long>(x);
     if (scan_) {
-      // x < S exactly when floor(x) < S, S an integer: compared as integers.
-      const long long below = static_cast<long long>(std::floor(x));
       long long cumulative = 0;
       std::size_t q = 0;
       // Whole blocks are passed over while their sum keeps the running sum
@@ -164,19 +253,8 @@ class family_picker {
         }
       }
     } else if (searched_ > 0) {
-      long long remaining = static_cast<long long>(std::floor(x)) + 1;
-      std::size_t position = 0;
-      for (std::size_t step = top_; step > 0; step /= 2) {
-        // All ones when the sum lies below the remainder: a mask, not a
-        // branch, as the outcome is a coin toss the processor cannot foresee.
-        const long long sum = tree_[position + step];
-        const long long below = -static_cast<long long>(sum < remaining);
-        position += step & static_cast<std::size_t>(below);
-        remaining -= sum & below;
-      }
-      f = position;  // searched_ when no searched family suffices: the last
-      if (f < searched_)
-        for (std::size_t i = f + 1; i <= searched_; i += i & (~i + 1)) tree_[i] -= 1;
+      const std::size_t found = tree_.take(below);
+      if (found != count_tree::npos) f = found;  // else none suffices: the last
     }
     w_[f] -= 1;
     return f;
@@ -186,9 +264,8 @@ class family_picker {
   family_list& w_;
   std::size_t searched_;
   bool scan_;
-  std::vector<long long>& tree_;
-  std::size_t top_ = 0;
-  bool clean_ = false;  // scanning: no count below 0 before the last family
+  count_tree tree_;
+  bool clean_ = false;  // no count below 0 before the last family
 };
 
 // Up to this many children in one call are placed with short lists.

@@ -83,9 +83,9 @@ long long genealogy::generation_of_parent_choice(std::size_t l, long long t, int
       *trace << '\n';
     }
     ++lastnumber[l];
-    std::vector<int> children;
+    child_list children;
     for (std::size_t i : group) children.push_back(tree[static_cast<std::size_t>(pool[i])].number);
-    node ancestor(lastnumber[l], t, 0, children,
+    node ancestor(lastnumber[l], t, 0, std::move(children),
                   tree[static_cast<std::size_t>(pool[group[0]])].descendants);
     ancestor.pending = tree[static_cast<std::size_t>(pool[group[0]])].pending;
     for (std::size_t q = 1; q < group.size(); ++q) {

@@ -15,4 +15,9 @@ jsfs_table genealogy::expectedJSFS(double mu, const std::vector<int>& samplesize
   return mutation::expected_jsfs(trees, numberofdemes, mu, samplesizes);
 }
 
+void genealogy::expectedJSFS(double mu, const std::vector<int>& samplesizes, jsfs_table& into,
+                             std::size_t first_locus) const {
+  mutation::add_expected_jsfs(trees, numberofdemes, mu, samplesizes, into, first_locus);
+}
+
 }  // namespace tarnwick

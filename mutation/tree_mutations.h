@@ -5,6 +5,7 @@
 // them with the genealogy's own trees, deme count and trace.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <vector>
 
@@ -25,11 +26,17 @@ genotype_table simulate_mutations(const locus_trees& trees, int numberofdemes,
                                   char mutationmodel, const table& mutationparams, engine& rng,
                                   std::ostream* trace);
 
-// The expected joint site frequency spectrum [a][b][locus] of a sample from
+// The expected joint site frequency spectrum (a, b, locus) of a sample from
 // two demes with mutation rate mu: every branch adds its length times mu to
 // the cell of the copies of deme 0 and deme 1 below it. Draws nothing.
 jsfs_table expected_jsfs(const locus_trees& trees, int numberofdemes, double mu,
                          const std::vector<int>& samplesizes);
+// The same added into loci first_locus .. first_locus + L - 1 of a spectrum
+// of the sample's shape (the values of a freshly assigned one are 0): the
+// loci of several chromosomes in one table.
+void add_expected_jsfs(const locus_trees& trees, int numberofdemes, double mu,
+                       const std::vector<int>& samplesizes, jsfs_table& into,
+                       std::size_t first_locus);
 
 // The matrix model's choice of the new allele (a column index) for the draw
 // x = m * u1 from allele `from` (a row index): the first off-diagonal column

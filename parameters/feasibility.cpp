@@ -108,6 +108,7 @@ long long output_columns(const parameters& p, const switches& sw) {
         (sw.printallstats ? 4 + 5 * D : 0) + (sw.printpwFST ? D * (D - 1) / 2 : 0);
     for (int L : p.lociperchromosome)
       statistics += L * per_locus + (sw.printallstats ? D + 1 : 0) + 16;
+    if (sw.studystats) statistics += 11 * D + 6 * (D * (D - 1) / 2);
   }
   return 2 * D + 5 + statistics + 2 * D;
 }

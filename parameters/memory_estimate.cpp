@@ -25,9 +25,11 @@ constexpr double migration_record_bytes = 40;      // a founder record per linea
 constexpr double column_name_bytes = 2 * 24;       // a header name, in the stream and the string
 constexpr double row_value_bytes = 2 * 14 + 8;     // a value in the row text and as a double
 
-// A node with its list of children (two) and of descendants per deme.
+// A node with its list of children (two, inside the node) and of descendants
+// per deme (inside the node up to its inline capacity, else a heap block).
 double node_bytes(int demes) {
-  return sizeof(node) + vector_bytes + 8 + vector_bytes + 4.0 * demes;
+  const bool inline_descendants = static_cast<std::size_t>(demes) <= count_list::inline_capacity;
+  return sizeof(node) + (inline_descendants ? 0.0 : 16 + 4.0 * demes);
 }
 
 bool families_recorded(char model) { return model != 'p' && model != 'x'; }

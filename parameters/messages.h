@@ -352,4 +352,13 @@ inline std::string result_is_input(const std::string& resultname, const std::str
          quoted(inputname) + "; choose another base name";
 }
 
+// The options that choose the statistics (--statistics, --missing-like).
+inline std::string bad_statistics(const std::string& value) {
+  return "--statistics needs the name of a set of statistics columns, standard or study, found " +
+         (value.empty() ? std::string("nothing") : "'" + value + "'");
+}
+
+inline const std::string missing_like_needs_file =
+    "--missing-like needs a Genepop file whose missing genotypes the samples are to share";
+
 }  // namespace tarnwick::messages

@@ -1,5 +1,7 @@
 #include "parameters/switches.h"
 
+#include "parameters/messages.h"
+
 namespace tarnwick {
 
 namespace {
@@ -43,6 +45,7 @@ switches switch_options::over(switches built) const {
   if (printallstats) s.printallstats = *printallstats;
   if (printpwFST) s.printpwFST = *printpwFST;
   if (printgenotypes) s.printgenotypes = *printgenotypes;
+  if (studystats) s.studystats = *studystats;
   return s;
 }
 
@@ -52,7 +55,26 @@ std::string switch_options::text() const {
     const std::optional<bool>& value = this->*o.field;
     if (value) s += (s.empty() ? "--" : " --") + std::string(*value ? "" : "no-") + o.word;
   }
+  auto add = [&s](const std::string& option) { s += (s.empty() ? "" : " ") + option; };
+  if (studystats) add(std::string("--statistics ") + (*studystats ? "study" : "standard"));
+  if (!missing_like.empty()) add("--missing-like " + missing_like);
   return s;
+}
+
+bool set_statistics_option(const std::vector<std::string>& arguments, std::size_t& i,
+                           switch_options& set, std::string& problem) {
+  const std::string& a = arguments[i];
+  if (a != "--statistics" && a != "--missing-like") return false;
+  const std::string value = i + 1 < arguments.size() ? arguments[++i] : std::string();
+  if (a == "--missing-like") {
+    if (value.empty()) problem = messages::missing_like_needs_file;
+    set.missing_like = value;
+  } else if (value == "study" || value == "standard") {
+    set.studystats = value == "study";
+  } else {
+    problem = messages::bad_statistics(value);
+  }
+  return true;
 }
 
 std::string switches_text(const switches& sw) {

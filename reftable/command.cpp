@@ -18,8 +18,10 @@
 #include "reftable/given_rows.h"
 #include "reftable/input_file.h"
 #include "reftable/messages.h"
+#include "reftable/missing_like.h"
 #include "reftable/observed.h"
 #include "reftable/seeds.h"
+#include "reftable/sha256.h"
 #include "reftable/simulation.h"
 #include "reftable/table_progress.h"
 #include "reftable/table_resume.h"
@@ -70,6 +72,11 @@ options parse(const std::vector<std::string>& a, std::size_t from,
     }
     if (w == "--resume") {
       o.resume = true;
+      continue;
+    }
+    std::string problem;
+    if (set_statistics_option(a, i, o.switches_set, problem)) {
+      if (!problem.empty()) usage(problem);
       continue;
     }
     if (set_switch_option(w, o.switches_set)) {
@@ -171,6 +178,17 @@ int make_table(const std::vector<std::string>& a, const switches& built, const s
                          master, version);
   });
   report_template_warnings(t, o.strict, err);
+  if (!o.switches_set.missing_like.empty()) {
+    read_inputs([&] {
+      // Every model's template must sample as the data file does.
+      for (const table_model& m : t.models)
+        t.missing = read_missing_pattern(o.switches_set.missing_like, m.templ);
+      t.missing_like_sha256 =
+          sha256_hex(read_input(o.switches_set.missing_like, messages::genepop_file));
+      return 0;
+    });
+    t.sw.missing = t.missing.get();
+  }
   if (given) {
     t.given = read_given_rows(o.files[0], t, r.first);
     t.given_file = o.files[0];
@@ -181,7 +199,9 @@ int make_table(const std::vector<std::string>& a, const switches& built, const s
   if (o.memory_check) t.memory_per_simulation = machine_memory() / r.threads;
   // On a terminal only, and not over a table written to the same terminal.
   if (isatty(STDERR_FILENO) && !(o.output.empty() && isatty(STDOUT_FILENO))) r.progress = &err;
-  const std::vector<named_input> inputs = table_inputs(o.files[priors_at], t);
+  std::vector<named_input> inputs = table_inputs(o.files[priors_at], t);
+  if (!o.switches_set.missing_like.empty())
+    inputs.push_back({"Genepop file", o.switches_set.missing_like});
   // Rows on standard output go through iostreams, which have no EINTR path.
   const stop_signals stop(stop_signals::calls::restarted);
   if (o.output.empty()) {
@@ -254,6 +274,7 @@ int observed(const std::vector<std::string>& a, const switches& built, std::ostr
   int unit = 0;
   if (!o.repeat_unit.empty())
     unit = static_cast<int>(whole("--repeat-unit", o.repeat_unit, 1, 1000));
+  if (!o.switches_set.missing_like.empty()) usage(messages::missing_like_observed);
   parameters templ;
   const genepop_data data = read_inputs([&] {
     templ = read_parameter_file(o.files[0], nullptr);

@@ -44,7 +44,7 @@ inline const std::string inputs_out_of_memory =
 inline const std::string table_usage =
     "Use: ./Tarnwick --table PRIORS TEMPLATE --simulations N --seed S [--first I] [--threads T] "
     "[--output FILE [--resume]] [--max-attempts N] [--max-generations N] [--allstats] [--pwfst] "
-    "[--strict] [--no-memory-check]";
+    "[--strict] [--no-memory-check] [--statistics study] [--missing-like FILE.gen]";
 inline const std::string table_rows_usage =
     "Use: ./Tarnwick --table-rows FILE PRIORS TEMPLATE --seed S [--first I] [--threads T] "
     "[--output FILE] [--max-attempts N] [--max-generations N] [--allstats] [--pwfst] [--strict] "
@@ -56,12 +56,17 @@ inline const std::string table_row_usage =
     "Use: ./Tarnwick --table-row I PRIORS TEMPLATE --seed S [--allstats] [--pwfst] [--strict]";
 inline const std::string observed_usage =
     "Use: ./Tarnwick --observed TEMPLATE FILE.gen [--repeat-unit k] [--output FILE] [--allstats] "
-    "[--pwfst] [--strict]";
+    "[--pwfst] [--strict] [--statistics study]";
 
 inline std::string bad_option_value(const std::string& option, const std::string& what,
                                     const std::string& found) {
   return option + " needs " + what + ", found '" + found + "'";
 }
+inline const std::string study_needs_genotypes =
+    "the study statistics need genotypes, and mutation model 'j' computes an expected spectrum";
+inline const std::string missing_like_observed =
+    "--missing-like masks simulated samples; --observed uses the Genepop file's own missing "
+    "genotypes";
 inline std::string switch_without_effect(const std::string& option) {
   return option +
          " has no effect here: a table and an observed row write no result file; only "

@@ -9,6 +9,7 @@
 #include "files/result_files.h"
 #include "reftable/messages.h"
 #include "run/analysis.h"
+#include "stats/study_statistics.h"
 
 namespace tarnwick::reftable {
 namespace {
@@ -19,13 +20,9 @@ namespace {
 
 }  // namespace
 
-std::string observed_statistics(const parameters& templ, const genepop_data& data,
-                                const std::string& source, int repeat_unit, const switches& sw) {
+void check_genepop_shape(const parameters& templ, const genepop_data& data,
+                         const std::string& source) {
   const int D = templ.numberofdemes;
-  if (templ.mutationmodel == 'j')
-    refuse(source,
-           "the template's mutation model 'j' computes an expected spectrum, not a statistic "
-           "of genotypes");
   if (static_cast<int>(data.populations.size()) != D)
     refuse(source, "the file holds " + std::to_string(data.populations.size()) +
                        " populations (Pop lines), the template " + std::to_string(D) +
@@ -44,6 +41,18 @@ std::string observed_statistics(const parameters& templ, const genepop_data& dat
                                         std::to_string(templ.samplesizes[d]) + " in deme " +
                                         std::to_string(d) + "; they must agree"),
                   exit_status::usage);
+}
+
+std::string observed_statistics(const parameters& templ, const genepop_data& data,
+                                const std::string& source, int repeat_unit, const switches& sw) {
+  const int D = templ.numberofdemes;
+  if (templ.mutationmodel == 'j')
+    refuse(source,
+           "the template's mutation model 'j' computes an expected spectrum, not a statistic "
+           "of genotypes");
+  check_genepop_shape(templ, data, source);
+  int total = 0;
+  for (int l : templ.lociperchromosome) total += l;
 
   // Allele states per locus: the codes, or repeat counts from the shortest length.
   std::vector<int> shortest(total, INT_MAX);
@@ -87,6 +96,22 @@ std::string observed_statistics(const parameters& templ, const genepop_data& dat
     }
     chromosome_statistics(genotypes, typed, false, plain, result);
     first += L;
+  }
+  if (sw.studystats) {
+    diploid_sample sample(D, std::vector<std::vector<diploid_genotype>>(total));
+    std::vector<int> chromosome;
+    for (int c = 0; c < templ.numberofchromosomes; ++c)
+      chromosome.insert(chromosome.end(), static_cast<std::size_t>(templ.lociperchromosome[c]), c);
+    for (int d = 0; d < D; ++d)
+      for (int l = 0; l < total; ++l)
+        for (const auto& individual : data.populations[d]) {
+          const auto& g = individual[l];
+          sample[d][l].push_back(
+              g.first == 0 ? diploid_genotype{}
+                           : diploid_genotype{state(l, g.first), state(l, g.second), true});
+        }
+    const std::vector<double> study = study_statistics(sample, chromosome);
+    result.statistics.insert(result.statistics.end(), study.begin(), study.end());
   }
 
   const output_header header = make_output_header(templ, sw);

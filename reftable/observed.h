@@ -14,6 +14,12 @@
 
 namespace tarnwick::reftable {
 
+// Refuses (status 1, naming the file) a Genepop file whose populations,
+// individuals per population or loci differ from the template's demes,
+// sample sizes and loci.
+void check_genepop_shape(const parameters& templ, const genepop_data& data,
+                         const std::string& source);
+
 // Population d is deme d; its individuals must number the template's sample
 // size of deme d; loci follow the chromosomes' order. Missing genotypes are
 // left out of their deme x locus; a sampled deme x locus with no typed

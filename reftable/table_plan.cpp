@@ -99,6 +99,9 @@ table_plan prepare_table(const std::string& priorfile, const std::string& templa
     }
     check_template(tm.templatefile, tm.templ);
     check_against_template(t.priors, m, tm.templ);
+    if (sw.studystats && tm.templ.mutationmodel == 'j')
+      throw error(messages::template_refused(tm.templatefile, messages::study_needs_genotypes),
+                  exit_status::usage);
     for (reader_warning& w : prior_warnings(t.priors, m)) t.prior_warnings.push_back(std::move(w));
     const output_header h = make_output_header(tm.templ, sw);
     if (t.models.empty()) {
@@ -135,7 +138,11 @@ std::string table_header(const table_plan& t) {
   }
   out << "# master-seed " << t.master << '\n';
   out << "# switches printallstats " << (t.sw.printallstats ? "on" : "off") << " printpwFST "
-      << (t.sw.printpwFST ? "on" : "off") << '\n';
+      << (t.sw.printpwFST ? "on" : "off");
+  // Named only when chosen, so tables of the other columns keep their comment lines.
+  if (t.sw.studystats) out << " statistics study";
+  if (!t.missing_like_sha256.empty()) out << " missing-like-sha256 " << t.missing_like_sha256;
+  out << '\n';
   out << "# bounds max-attempts " << t.bounds.max_attempts << " max-generations "
       << t.bounds.max_generations << '\n';
   if (!t.given.empty()) out << "# rows-given " << t.given_file << '\n';

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ struct table_plan {
   std::vector<std::string> output_columns;   // the output file's header names
   int statistics_columns = 0;
   std::string priors_sha256;         // of the prior file's bytes
+  std::string missing_like_sha256;   // of the --missing-like file's bytes; empty without one
+  std::shared_ptr<const missing_pattern> missing;  // what sw.missing points to
   run_bounds bounds;                 // of every simulation's attempts and generations
   double memory_per_simulation = 0;  // bytes one simulation may take (0: not checked)
   std::vector<reader_warning> prior_warnings;  // of every model, in file order

@@ -1,33 +1,21 @@
 #include "reftable/table_writer.h"
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <exception>
-#include <map>
-#include <mutex>
 #include <optional>
-#include <thread>
-#include <vector>
 
 #include "core/error.h"
 #include "core/stop_signal.h"
 #include "files/messages.h"
 #include "reftable/messages.h"
+#include "reftable/ordered_rows.h"
 #include "reftable/table_end.h"
 #include "reftable/table_progress.h"
 
 namespace tarnwick::reftable {
 namespace {
 
-// A finished simulation: its row, or the error that ended it.
-struct slot {
-  std::string row;
-  std::optional<error> failure;
-};
-
-slot run_one(const table_plan& t, std::uint64_t id) {
-  slot s;
+row_result run_one(const table_plan& t, std::uint64_t id) {
+  row_result s;
   try {
     s.row = table_row(t, id);
   } catch (const error& e) {
@@ -52,10 +40,6 @@ slot run_one(const table_plan& t, std::uint64_t id) {
   if (!reached) throw error(e.what() + file_messages::output_not_replaced(outname), e.status());
   throw error(e.what() + messages::table_stopped(static_cast<long long>(rows)), e.status());
 }
-
-// Rows computed ahead of the one written next, at most; bounds the memory of
-// rows waiting behind a slow simulation.
-constexpr std::uint64_t window_per_thread = 64;
 
 }  // namespace
 
@@ -99,7 +83,7 @@ std::uint64_t write_table(const table_plan& t, const table_range& r, table_sink&
           stop(e, false);
         }
       }
-      const slot s = run_one(t, t.id_at(r.first, r.done + k));
+      const row_result s = run_one(t, t.id_at(r.first, r.done + k));
       if (s.failure) stop(*s.failure, false);
       put(s.row);
       ++written;
@@ -108,74 +92,31 @@ std::uint64_t write_table(const table_plan& t, const table_range& r, table_sink&
     return written;
   }
 
-  std::mutex lock;
-  std::condition_variable changed;
-  std::map<std::uint64_t, slot> done;
-  std::uint64_t next = 0;  // offset of the next simulation to start
-  bool quit = false;
-  const std::uint64_t window = window_per_thread * static_cast<std::uint64_t>(r.threads);
-  auto worker = [&] {
-    for (;;) {
-      std::uint64_t k = 0;
-      {
-        std::unique_lock<std::mutex> hold(lock);
-        changed.wait(hold, [&] { return quit || next >= todo || next < written + window; });
-        if (quit || next >= todo) return;
-        k = next++;
-      }
-      if (stop_signals::received()) {
-        std::lock_guard<std::mutex> hold(lock);
-        quit = true;
-        changed.notify_all();
-        return;
-      }
-      slot s = run_one(t, t.id_at(r.first, r.done + k));
-      std::lock_guard<std::mutex> hold(lock);
-      done.emplace(k, std::move(s));
-      changed.notify_all();
-    }
-  };
-  std::vector<std::thread> pool;
-  for (int n = 0; n < r.threads; ++n) pool.emplace_back(worker);
   std::optional<error> failure;
   bool write_failure = false;
-  while (written < todo) {
-    slot s;
-    {
-      std::unique_lock<std::mutex> hold(lock);
-      // Woken by a finished row; the timeout lets a signal end the wait.
-      while (!done.count(written) && !quit) {
-        changed.wait_for(hold, std::chrono::milliseconds(100));
-        if (stop_signals::received()) quit = true;
-      }
-      if (!done.count(written)) break;
-      s = std::move(done[written]);
-      done.erase(written);
-    }
-    if (s.failure) {
-      failure = s.failure;
-      break;
-    }
-    try {
-      out.row(s.row);
-    } catch (const error& e) {
-      failure = e;
-      write_failure = true;
-      break;
-    }
-    shown.written(s.row);
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      ++written;
-      changed.notify_all();
-    }
-  }
   {
-    std::lock_guard<std::mutex> hold(lock);
-    quit = true;
-    changed.notify_all();
+    // Leaving the block stops the threads and waits for them, before any end line.
+    ordered_rows runs(
+        todo, r.threads, [&](std::uint64_t k) { return run_one(t, t.id_at(r.first, r.done + k)); },
+        [] { return stop_signals::received(); });
+    while (written < todo) {
+      std::optional<row_result> s = runs.next();
+      if (!s) break;
+      if (s->failure) {
+        failure = s->failure;
+        break;
+      }
+      try {
+        out.row(s->row);
+      } catch (const error& e) {
+        failure = e;
+        write_failure = true;
+        break;
+      }
+      shown.written(s->row);
+      ++written;
+    }
   }
-  for (std::thread& th : pool) th.join();
   if (!failure && written < todo) {
     try {
       stop_if_signalled();

@@ -3,10 +3,13 @@
 #include <boost/math/special_functions/binomial.hpp>
 #include <ostream>
 
+#include "core/error.h"
 #include "core/nan.h"
 #include "core/stop_signal.h"
 #include "stats/allelehist.h"
 #include "stats/differentiation.h"
+#include "stats/diploid_sample.h"
+#include "stats/study_statistics.h"
 #include "stats/summaries.h"
 
 namespace tarnwick {
@@ -154,22 +157,63 @@ void chromosome_statistics(const genotype_table& genotypes,
   out.insert(out.end(), std::begin(summary), std::end(summary));
 }
 
+namespace {
+
+void check_missing_pattern(const missing_pattern& pattern, const std::vector<int>& n) {
+  for (std::size_t d = 0; d < n.size(); ++d)
+    if (n[d] > 0 && (d >= pattern.size() || pattern[d].size() != static_cast<std::size_t>(n[d])))
+      throw error("the missing-data pattern holds " +
+                      std::to_string(d < pattern.size() ? pattern[d].size() : 0) +
+                      " individuals of deme " + std::to_string(d) + ", the sample " +
+                      std::to_string(n[d]) + "; they must agree",
+                  exit_status::stopped);
+}
+
+// A chromosome's statistics with the pattern's genotypes missing, as a data
+// file's are computed: the per-locus values count the typed individuals, and
+// no haplotypes are counted over two or more loci. The genotype file keeps
+// every copy.
+void masked_chromosome(const genotype_table& genotypes, const missing_pattern& pattern,
+                       diploid_sample& sample, const switches& sw, replicate_analysis& result) {
+  const std::size_t first = sample.empty() ? 0 : sample[0].size();
+  diploid_sample chromosome(sample.size());
+  append_loci(genotypes, chromosome);
+  mask_missing(pattern, first, chromosome);
+  std::vector<std::vector<int>> typed;
+  const genotype_table masked = typed_copies(chromosome, 0, genotypes.size(), typed);
+  switches plain = sw;
+  plain.printgenotypes = false;
+  chromosome_statistics(masked, typed, false, plain, result);
+  if (sw.printgenotypes)
+    for (const auto& locus : genotypes)
+      for (const auto& copies : locus)
+        result.genotypes.insert(result.genotypes.end(), copies.begin(), copies.end());
+  for (std::size_t d = 0; d < sample.size(); ++d)
+    for (auto& locus : chromosome[d]) sample[d].push_back(std::move(locus));
+}
+
+}  // namespace
+
 replicate_analysis analyse_replicate(const parameters& p, const switches& sw,
                                      const forward_run& run, engine& rng, std::ostream* trace) {
   const std::vector<int>& n = run.samplesizes;
   const bool spectrum = p.mutationmodel == 'j';
   const std::vector<double> pairs = sample_pairs(n);
   founder_probabilities acc(p.numberofdemes, p.numberofchromosomes);
-  jsfs_table collection;  // [i][j]: one value per locus over all chromosomes
+  // Cell (i, j): one value per locus over all chromosomes, chromosome after
+  // chromosome; each chromosome adds its spectrum straight into its loci.
+  jsfs_table collection;
+  std::size_t first_locus = 0;
   if (spectrum) {
-    // One value per locus in every cell, so each cell is allocated once.
     int loci = 0;
     for (int c = 0; c < p.numberofchromosomes; ++c) loci += p.lociperchromosome[c];
-    collection.assign(2 * n[0] + 1, std::vector<std::vector<double>>(2 * n[1] + 1));
-    for (auto& row : collection)
-      for (auto& cell : row) cell.reserve(static_cast<std::size_t>(loci > 0 ? loci : 0));
+    collection.assign(2 * static_cast<std::size_t>(n[0]) + 1,
+                      2 * static_cast<std::size_t>(n[1]) + 1,
+                      static_cast<std::size_t>(loci > 0 ? loci : 0));
   }
   replicate_analysis result;
+  if (sw.missing) check_missing_pattern(*sw.missing, n);
+  diploid_sample sample(n.size());  // every chromosome's loci, for the study statistics
 
   for (int c = 0; c < p.numberofchromosomes; ++c) {
     stop_if_signalled();
@@ -182,21 +226,28 @@ replicate_analysis analyse_replicate(const parameters& p, const switches& sw,
     if (trace) g.print(*trace);
     add_founder_statistics(g.migrationrecords, L, pairs, c, acc);
     if (spectrum) {
-      const jsfs_table expected = g.expectedJSFS(p.mutationparams[0][0], n);
-      for (std::size_t i = 0; i < collection.size(); ++i) {
-        stop_if_signalled();
-        for (std::size_t j = 0; j < collection[i].size(); ++j)
-          for (int l = 0; l < L; ++l) collection[i][j].push_back(expected.at(i).at(j).at(l));
-      }
+      g.expectedJSFS(p.mutationparams[0][0], n, collection, first_locus);
+      first_locus += static_cast<std::size_t>(L);
     } else {
-      chromosome_statistics(g.simulate_mutations(p.mutationmodel, p.mutationparams, rng),
-                            std::vector<std::vector<int>>(L, n), true, sw, result);
+      const genotype_table genotypes = g.simulate_mutations(p.mutationmodel, p.mutationparams, rng);
+      if (!sw.missing) {
+        chromosome_statistics(genotypes, std::vector<std::vector<int>>(L, n), true, sw, result);
+        if (sw.studystats) append_loci(genotypes, sample);
+      } else {
+        masked_chromosome(genotypes, *sw.missing, sample, sw, result);
+      }
     }
   }
+  if (sw.studystats && !spectrum) {
+    std::vector<int> chromosome;
+    for (int c = 0; c < p.numberofchromosomes; ++c)
+      chromosome.insert(chromosome.end(), static_cast<std::size_t>(p.lociperchromosome[c]), c);
+    const std::vector<double> study = study_statistics(sample, chromosome);
+    result.statistics.insert(result.statistics.end(), study.begin(), study.end());
+  }
   if (spectrum) {
-    for (const auto& row : meanvariancematrix(collection))
-      for (const auto& cell : row)
-        result.statistics.insert(result.statistics.end(), cell.begin(), cell.end());
+    const std::vector<double> cells = meanvariancematrix(collection);
+    result.statistics.insert(result.statistics.end(), cells.begin(), cells.end());
   }
   result.founder = founder_columns(acc);
   return result;

@@ -1,7 +1,9 @@
 // Fixation indices, pooled moments and haplotype counts.
 #include "stats/differentiation.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <numeric>
 #include <string>
 
 #include "core/error.h"
@@ -23,15 +25,6 @@ allelehist pooled(const std::vector<allelehist>& histograms) {
   allelehist p;
   for (const auto& h : histograms) p = p + h;
   return p;
-}
-
-using haplotype = std::vector<allele_state>;
-
-bool contains(const std::vector<haplotype>& list, const haplotype& h) {
-  for (const auto& entry : list) {
-    if (entry == h) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -105,29 +98,49 @@ std::vector<double> haplotypecounts(const genotype_table& genotypes) {
                            " holds other copies than locus 0");
     }
   }
-  std::vector<double> result;
-  result.reserve(d + 1);
-  std::vector<haplotype> overall;
+  // The haplotypes of all copies, deme after deme, one row of L states each,
+  // and per row its deme. Sorted, equal haplotypes stand together, those of
+  // one deme next to each other: a run of equal rows is one haplotype
+  // overall and one in each deme it touches. Only counts come out, so the
+  // order in which haplotypes are first met does not matter; n log n instead
+  // of a comparison of every copy with every distinct haplotype.
+  std::vector<allele_state> rows;
+  std::vector<std::size_t> deme_of;
   for (std::size_t deme = 0; deme < d; ++deme) {
     const std::size_t copies = genotypes[0][deme].size();
-    if (copies == 0) {
-      result.push_back(quiet_nan());
-      continue;
-    }
-    std::vector<haplotype> in_deme;
     for (std::size_t k = 0; k < copies; ++k) {
-      haplotype h(loci);
-      for (std::size_t l = 0; l < loci; ++l) h[l] = genotypes[l][deme][k];
-      if (!contains(overall, h)) {
-        overall.push_back(h);
-        in_deme.push_back(h);
-      } else if (!contains(in_deme, h)) {
-        in_deme.push_back(h);
-      }
+      for (std::size_t l = 0; l < loci; ++l) rows.push_back(genotypes[l][deme][k]);
+      deme_of.push_back(deme);
     }
-    result.push_back(static_cast<double>(in_deme.size()));
   }
-  result.push_back(overall.empty() ? quiet_nan() : static_cast<double>(overall.size()));
+  const std::size_t n = deme_of.size();
+  const auto width = static_cast<std::ptrdiff_t>(loci);
+  const auto row = [&](std::size_t r) {
+    return rows.begin() + static_cast<std::ptrdiff_t>(r) * width;
+  };
+  const auto same = [&](std::size_t a, std::size_t b) {
+    return std::equal(row(a), row(a) + width, row(b));
+  };
+  // Equal rows in row order, so in deme order.
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const auto differ = std::mismatch(row(a), row(a) + width, row(b));
+    return differ.first != row(a) + width ? *differ.first < *differ.second : a < b;
+  });
+  std::vector<std::size_t> in_deme(d, 0);
+  std::size_t overall = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t r = order[i];
+    const bool new_haplotype = i == 0 || !same(order[i - 1], r);
+    overall += new_haplotype ? 1 : 0;
+    if (new_haplotype || deme_of[order[i - 1]] != deme_of[r]) ++in_deme[deme_of[r]];
+  }
+  std::vector<double> result;
+  result.reserve(d + 1);
+  for (std::size_t deme = 0; deme < d; ++deme)
+    result.push_back(genotypes[0][deme].empty() ? quiet_nan() : static_cast<double>(in_deme[deme]));
+  result.push_back(overall == 0 ? quiet_nan() : static_cast<double>(overall));
   return result;
 }
 

@@ -106,33 +106,25 @@ double vectorskewness(const table& rows, bool skip) {
   return vectormean(values, skip);
 }
 
-std::vector<std::vector<std::vector<double>>> meanvariancematrix(const jsfs_table& x) {
-  std::vector<std::vector<std::vector<double>>> result;
-  if (x.empty()) return result;
-  const std::size_t cells = x[0].size();
-  result.reserve(x.size());
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    if (x[i].size() != cells) {
-      throw internal_error("meanvariancematrix: row " + std::to_string(i) +
-                           " differs in length from row 0");
-    }
-    std::vector<std::vector<double>> row;
-    row.reserve(cells);
-    for (std::size_t j = 0; j < cells; ++j) {
-      const std::vector<double>& values = x[i][j];
-      const std::size_t n = values.size();
+std::vector<double> meanvariancematrix(const jsfs_table& x) {
+  std::vector<double> result;
+  result.reserve(2 * x.rows() * x.columns());
+  const std::size_t n = x.loci();
+  for (std::size_t i = 0; i < x.rows(); ++i) {
+    for (std::size_t j = 0; j < x.columns(); ++j) {
+      const double* values = x.cell(i, j);
       double sum = 0.0;
-      for (double v : values) sum += v;
+      for (std::size_t k = 0; k < n; ++k) sum += values[k];
       const double mean = n == 0 ? zero_over_zero() : sum / static_cast<double>(n);
       double variance = quiet_nan();
       if (n > 1) {
         double s2 = 0.0;
-        for (double v : values) s2 += (v - mean) * (v - mean);
+        for (std::size_t k = 0; k < n; ++k) s2 += (values[k] - mean) * (values[k] - mean);
         variance = s2 / static_cast<double>(n - 1);
       }
-      row.push_back({mean, mean + variance});
+      result.push_back(mean);
+      result.push_back(mean + variance);
     }
-    result.push_back(std::move(row));
   }
   return result;
 }

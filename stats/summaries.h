@@ -13,8 +13,9 @@ double vectormean(const std::vector<double>& values, bool skip);
 double vectormean(const table& rows, bool skip);
 double vectorvariance(const table& rows, bool skip);
 double vectorskewness(const table& rows, bool skip);
-// R[i][j] = {mean, mean + variance} of X[i][j].
-std::vector<std::vector<std::vector<double>>> meanvariancematrix(const jsfs_table& x);
+// Per cell (i, j), row by row: the mean of its values over the loci, then the
+// mean plus their variance.
+std::vector<double> meanvariancematrix(const jsfs_table& x);
 table transpose(const table& rows);
 double finaldensity(const history_t& history, const std::vector<int>& capacities);
 double prop_occupied(const history_t& history);

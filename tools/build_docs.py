@@ -28,8 +28,14 @@ LINK = re.compile(r"(!?\[[^\]]*\])\(([^)\s]+)\)")
 NAV = [
     ("Tarnwick", "index.md"),
     ("Tutorial: a first study", "tutorial.md"),
+    ("The parameter file", "parameter-file.md"),
+    ("The command line", "command-line.md"),
+    ("Result files", "result-files.md"),
+    ("Tables", "tables.md"),
+    ("ABC inference", "abc.md"),
     ("The model", "model.md"),
     ("ABC study on pseudo-observed data", "abc-study/index.md"),
+    ("Developing", "developing.md"),
 ]
 
 CONFIG = """# Written by tools/build_docs.py; edit the script, not this copy.

@@ -31,14 +31,20 @@ TEST(FamilyPicks, FewAndManyChildrenFollowTheRunningSumRule) {
   boost::random::uniform_smallint<int> length(1, 300);
   boost::random::uniform_smallint<int> count(0, 6);
   // 8 children or fewer are scanned, more go through the tree.
-  for (int children : {1, 2, 7, 8, 9, 10, 40, 120}) {
+  // Some lists long enough for every depth of the tree (nodes of 16: one
+  // level up to 16 families, four from 4097 on) and its partial last nodes.
+  const int long_lists[] = {16, 17, 256, 257, 4096, 4097, 4113, 5000};
+  for (int children : {1, 2, 7, 8, 9, 10, 40, 120, 600}) {
     for (int trial = 0; trial < 30; ++trial) {
-      family_list families(static_cast<std::size_t>(length(lists)));
+      const int n = trial % 5 == 4 ? long_lists[(trial / 5 + children) % 8] : length(lists);
+      family_list families(static_cast<std::size_t>(n));
       for (int& w : families) w = count(lists);
       families[0] += children;  // enough offspring for every child
-      if (trial % 6 == 1) families.back() = -1;               // the last family below 0
-      if (trial % 6 == 2) families[families.size() / 2] = -1;  // a negative count elsewhere
-      if (trial % 6 == 3) families.back() = 0;
+      // Not for a single family: it holds the children's offspring.
+      const bool several = families.size() > 1;
+      if (several && trial % 6 == 1) families.back() = -1;  // the last family below 0
+      if (several && trial % 6 == 2) families[families.size() / 2] = -1;  // one elsewhere
+      if (several && trial % 6 == 3) families.back() = 0;
 
       // Model 'b': the first draws of the call are the children's uniforms.
       genealogy g({0, 0}, 1, 'b');

@@ -8,6 +8,8 @@
 #include <boost/random/uniform_real_distribution.hpp>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "core/error.h"
 #include "tests/genealogy/packages.h"
@@ -166,6 +168,83 @@ TEST(LineagePackage, RecombineDrawCountsAndSingleLineage) {
     EXPECT_EQ(parents[0].numberoflineages, 1);
   }
   EXPECT_NEAR(on_copy_1 / double(trials), 0.5, 4 * std::sqrt(0.25 / trials));
+}
+
+// The split slot by slot, as first written, is the oracle of recombine: per
+// copy two parental copies A and B, one uniform per locus, each lineage put
+// on the side the gamete is on at its locus.
+int plain_recombine(const lineage_package& p, const std::vector<double>& rates, engine& rng,
+                    std::vector<lineage_package>& parents) {
+  boost::random::uniform_real_distribution<double> uniform(0.0, 1.0);
+  parents.clear();
+  if (p.numberoflineages <= 1) {
+    lineage_package parent = p;
+    if (uniform(rng) < 0.5) std::swap(parent.chromosomes[0], parent.chromosomes[1]);
+    parents.push_back(parent);
+    return 1;
+  }
+  const std::size_t loci = rates.size() + 1;
+  for (const chromosome_copy& copy : p.chromosomes) {
+    std::array<chromosome_copy, 2> sides;
+    int side = 0;
+    for (std::size_t s = 0; s < loci; ++s) {
+      const double u = uniform(rng);
+      side = s == 0 ? (u < 0.5 ? 1 : 0) : (u < rates[s - 1] ? 1 - side : side);
+      for (const lineage l : copy)
+        if (static_cast<std::size_t>(l.locus) == s)
+          sides[static_cast<std::size_t>(side)].push_back(l);
+    }
+    if (!copy.empty()) parents.emplace_back(sides, static_cast<int>(copy.size()));
+  }
+  return static_cast<int>(parents.size());
+}
+
+TEST(LineagePackage, RecombineAgreesWithTheSlotBySlotSplit) {
+  const double choices[] = {0.0, 0.02, 0.3, 0.5, 0.9, 1.0};
+  std::mt19937 shape(404);
+  std::array<lineage_package, 2> parents;
+  copy_pool pool;  // shared over the trials, as in a walk
+  std::vector<lineage_package> expected;
+  for (int trial = 0; trial < 3000; ++trial) {
+    SCOPED_TRACE(trial);
+    const std::size_t loci = 1 + shape() % 12;
+    std::vector<double> rates;
+    for (std::size_t s = 1; s < loci; ++s) rates.push_back(choices[shape() % 6]);
+    // Lineages at some loci of each copy, denser or sparser by trial.
+    const unsigned density = 1 + shape() % 4;
+    lineage_package p;
+    for (auto& copy : p.chromosomes)
+      for (std::size_t s = 0; s < loci; ++s)
+        if (shape() % 4 < density) {
+          copy.push_back({static_cast<int>(s), static_cast<int>(shape() % 1000)});
+          ++p.numberoflineages;
+        }
+    if (p.numberoflineages == 0) continue;
+    engine rng(7000 + trial);
+    engine replay(7000 + trial);
+    const int want = plain_recombine(p, rates, replay, expected);
+    const int got = recombine(p, recombination_map(rates), rng, pool, parents);
+    ASSERT_EQ(got, want);
+    EXPECT_EQ(rng.outputs(), replay.outputs());
+    for (int q = 0; q < got; ++q) {
+      lineage_package& parent = parents[static_cast<std::size_t>(q)];
+      const lineage_package& plain = expected[static_cast<std::size_t>(q)];
+      EXPECT_EQ(parent.numberoflineages, plain.numberoflineages);
+      for (std::size_t h = 0; h < 2; ++h) {
+        const chromosome_copy& a = parent.chromosomes[h];
+        const chromosome_copy& b = plain.chromosomes[h];
+        ASSERT_EQ(a.size(), b.size()) << "parent " << q << " copy " << h;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+          EXPECT_EQ(a[i].locus, b[i].locus);
+          EXPECT_EQ(a[i].node, b[i].node);
+        }
+      }
+      // Handed on, as the walk does, so that the lists circulate.
+      for (chromosome_copy& copy : parent.chromosomes) pool.give(copy);
+      parent.numberoflineages = 0;
+    }
+    EXPECT_EQ(p.numberoflineages, 0);
+  }
 }
 
 TEST(LineagePackage, RecombineRejectsLineagesBeyondTheChromosome) {

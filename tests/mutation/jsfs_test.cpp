@@ -33,21 +33,20 @@ TEST(ExpectedJSFS, CellsOfAHandTree) {
   const genealogy g = with_trees({1, 1}, {two_deme_tree(1), two_deme_tree(2)});
   const double mu = 0.25;
   const jsfs_table e = g.expectedJSFS(mu, {1, 1});
-  ASSERT_EQ(e.size(), 3u);
+  ASSERT_EQ(e.rows(), 3u);
+  ASSERT_EQ(e.columns(), 3u);
+  ASSERT_EQ(e.loci(), 2u);
   // Branch lengths per cell at stretch 1; the second locus has them doubled.
   const double lengths[3][3] = {{0, 3 + 8, 0}, {3 + 5, 2, 0}, {0, 3, 0}};
+  double total = 0.0;
   for (int a = 0; a < 3; ++a) {
-    ASSERT_EQ(e[a].size(), 3u);
     for (int b = 0; b < 3; ++b) {
-      ASSERT_EQ(e[a][b].size(), 2u);
-      EXPECT_EQ(e[a][b][0], lengths[a][b] * mu) << a << "," << b;
-      EXPECT_EQ(e[a][b][1], 2 * lengths[a][b] * mu) << a << "," << b;
+      EXPECT_EQ(e(a, b, 0), lengths[a][b] * mu) << a << "," << b;
+      EXPECT_EQ(e(a, b, 1), 2 * lengths[a][b] * mu) << a << "," << b;
+      total += e(a, b, 0);
     }
   }
   // The cells of a locus add up to mu times its tree length (24).
-  double total = 0.0;
-  for (const auto& row : e)
-    for (const auto& cell : row) total += cell[0];
   EXPECT_DOUBLE_EQ(total, 24 * mu);
 }
 
@@ -56,9 +55,9 @@ TEST(ExpectedJSFS, BranchesBeyondTheIntRange) {
   const std::int64_t s = 1000000000;
   const genealogy g = with_trees({1, 1}, {two_deme_tree(s)});
   const jsfs_table e = g.expectedJSFS(1e-9, {1, 1});
-  EXPECT_EQ(e[0][1][0], static_cast<double>((3 + 8) * s) * 1e-9);
-  EXPECT_EQ(e[1][0][0], static_cast<double>(3 * s) * 1e-9 + static_cast<double>(5 * s) * 1e-9);
-  EXPECT_EQ(e[1][1][0], static_cast<double>(2 * s) * 1e-9);
+  EXPECT_EQ(e(0, 1, 0), static_cast<double>((3 + 8) * s) * 1e-9);
+  EXPECT_EQ(e(1, 0, 0), static_cast<double>(3 * s) * 1e-9 + static_cast<double>(5 * s) * 1e-9);
+  EXPECT_EQ(e(1, 1, 0), static_cast<double>(2 * s) * 1e-9);
 }
 
 TEST(ExpectedJSFS, ScalesWithMu) {
@@ -68,8 +67,8 @@ TEST(ExpectedJSFS, ScalesWithMu) {
   const jsfs_table none = g.expectedJSFS(0.0, {1, 1});
   for (int a = 0; a < 3; ++a)
     for (int b = 0; b < 3; ++b) {
-      EXPECT_DOUBLE_EQ(twice[a][b][0], 2 * once[a][b][0]);
-      EXPECT_EQ(none[a][b][0], 0.0);
+      EXPECT_DOUBLE_EQ(twice(a, b, 0), 2 * once(a, b, 0));
+      EXPECT_EQ(none(a, b, 0), 0.0);
     }
 }
 
@@ -79,17 +78,17 @@ TEST(ExpectedJSFS, EmptyDemeGivesOneEntryAndNoLociGiveEmptyCells) {
                                   inner(2, 4, {0, 1}, {2, 0}, 0)};
   const genealogy g = with_trees({1, 0}, {tree});
   const jsfs_table e = g.expectedJSFS(0.5, {1, 0});
-  ASSERT_EQ(e.size(), 3u);
-  for (const auto& row : e) ASSERT_EQ(row.size(), 1u);
-  EXPECT_EQ(e[0][0][0], 0.0);
-  EXPECT_EQ(e[1][0][0], 4.0);
-  EXPECT_EQ(e[2][0][0], 0.0);
+  ASSERT_EQ(e.rows(), 3u);
+  ASSERT_EQ(e.columns(), 1u);
+  EXPECT_EQ(e(0, 0, 0), 0.0);
+  EXPECT_EQ(e(1, 0, 0), 4.0);
+  EXPECT_EQ(e(2, 0, 0), 0.0);
 
   const genealogy none = with_trees({1, 1}, {});
   const jsfs_table empty = none.expectedJSFS(0.5, {1, 1});
-  ASSERT_EQ(empty.size(), 3u);
-  for (const auto& row : empty)
-    for (const auto& cell : row) EXPECT_TRUE(cell.empty());
+  EXPECT_EQ(empty.rows(), 3u);
+  EXPECT_EQ(empty.columns(), 3u);
+  EXPECT_EQ(empty.loci(), 0u);
 }
 
 TEST(ExpectedJSFS, InputsItCannotAddressAreInternalErrors) {

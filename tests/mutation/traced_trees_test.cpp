@@ -71,7 +71,8 @@ TEST(TracedTrees, SpectrumInvariants) {
   engine rng(77);
   const genealogy g = source_sample(500, individuals, loci, rng);
   const jsfs_table e = g.expectedJSFS(mu, {individuals, 0});
-  ASSERT_EQ(e.size(), static_cast<std::size_t>(2 * individuals + 1));
+  ASSERT_EQ(e.rows(), static_cast<std::size_t>(2 * individuals + 1));
+  ASSERT_EQ(e.columns(), 1u);
   for (int l = 0; l < loci; ++l) {
     double total = 0.0;
     double leaves = 0.0;
@@ -80,13 +81,10 @@ TEST(TracedTrees, SpectrumInvariants) {
       if (n.children.empty()) leaves += n.branchlength;
     }
     double cells = 0.0;
-    for (const auto& row : e) {
-      ASSERT_EQ(row.size(), 1u);
-      cells += row[0][l];
-    }
-    EXPECT_EQ(e[0][0][l], 0.0);
-    EXPECT_EQ(e[2 * individuals][0][l], 0.0);
-    EXPECT_NEAR(e[1][0][l], leaves * mu, 1e-9 * leaves * mu);
+    for (std::size_t a = 0; a < e.rows(); ++a) cells += e(a, 0, l);
+    EXPECT_EQ(e(0, 0, l), 0.0);
+    EXPECT_EQ(e(2 * individuals, 0, l), 0.0);
+    EXPECT_NEAR(e(1, 0, l), leaves * mu, 1e-9 * leaves * mu);
     EXPECT_NEAR(cells, total * mu, 1e-9 * total * mu);
     EXPECT_GT(cells, 0.0);
   }

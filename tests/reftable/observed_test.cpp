@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <set>
 #include <sstream>
 
 #include "core/error.h"
@@ -54,7 +56,8 @@ simulated simulate(const parameters& p, const switches& sw) {
 
 // The Genepop text of the states: code(locus, state) gives each allele's code.
 std::string genepop_of(const parameters& p, const std::vector<allele_state>& states,
-                       const std::function<int(int, allele_state)>& code) {
+                       const std::function<int(int, allele_state)>& code,
+                       const missing_pattern* missing = nullptr, bool sampling_order = false) {
   int total = 0;
   for (int l : p.lociperchromosome) total += l;
   // genotype[deme][individual][locus]
@@ -67,7 +70,9 @@ std::string genepop_of(const parameters& p, const std::vector<allele_state>& sta
       for (int i = 0; i < p.samplesizes[d]; ++i) {
         char text[16];
         std::snprintf(text, sizeof text, "%03d%03d", code(l, states[at]), code(l, states[at + 1]));
-        g[d][i][l] = text;
+        // The table lists a deme's individuals last sampled first.
+        const int k = sampling_order ? p.samplesizes[d] - 1 - i : i;
+        g[d][k][l] = missing && (*missing)[d][k][l] ? "000000" : text;
         at += 2;
       }
   EXPECT_EQ(at, states.size());
@@ -149,6 +154,58 @@ TEST(Observed, GenepopOfASimulatedReplicateGivesItsStatistics) {
       EXPECT_EQ(reftable::simulation_only_columns(p, header), expected) << "allstats " << allstats;
     }
   }
+}
+
+// The study statistics and the data file's pattern of missing genotypes: a
+// simulation masked with the pattern gives, in every column a data file has,
+// the row of its own genotypes written in sampling order with those genotypes
+// missing (individual k of the file is the k-th sampled).
+TEST(Observed, MaskedSimulationGivesTheRowOfItsGenepopWithTheSameMissingGenotypes) {
+  const parameters p = observed_template();
+  auto pattern = std::make_shared<missing_pattern>();
+  for (int d = 0; d < p.numberofdemes; ++d) {
+    pattern->emplace_back();
+    for (int i = 0; i < p.samplesizes[d]; ++i) {
+      std::vector<bool> individual;
+      for (int l = 0; l < 4; ++l) individual.push_back((3 * d + 5 * i + 7 * l) % 4 == 1);
+      pattern->back().push_back(individual);
+    }
+  }
+  for (bool masked : {false, true}) {
+    switches sw;
+    sw.printallstats = true;
+    sw.printpwFST = true;
+    sw.studystats = true;
+    switches simulated_sw = sw;
+    simulated_sw.printgenotypes = true;
+    if (masked) simulated_sw.missing = pattern.get();
+    const simulated s = simulate(p, simulated_sw);
+    ASSERT_EQ(s.header.size(), s.row.size());
+    ASSERT_EQ(s.header[s.header.size() - 4 - 6 - 1], "r2adj_1");
+    const auto code = [](int, allele_state a) { return a + 500; };
+    const std::string gen = genepop_of(p, s.states, code, masked ? pattern.get() : nullptr, true);
+    std::vector<std::string> header;
+    const std::vector<std::string> row = observed_row(p, gen, 0, sw, &header);
+    EXPECT_EQ(header, s.header);
+    // With two chromosomes the summary columns carry a suffix (Var_0, FST_1): no name twice.
+    EXPECT_EQ(std::set<std::string>(header.begin(), header.end()).size(), header.size());
+    ASSERT_EQ(row.size(), s.row.size());
+    int compared = 0;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      if (simulation_only(s.header[c])) continue;
+      // Unmasked, the simulation still counts its phased haplotypes.
+      if (!masked && needs_phase(s.header[c])) continue;
+      EXPECT_EQ(row[c], s.row[c]) << s.header[c] << " masked " << masked;
+      ++compared;
+    }
+    EXPECT_GE(compared, 80);
+  }
+  // The mask changes the sample's statistics.
+  switches sw;
+  sw.studystats = true;
+  switches with_mask = sw;
+  with_mask.missing = pattern.get();
+  EXPECT_NE(simulate(p, sw).row, simulate(p, with_mask).row);
 }
 
 TEST(Observed, MissingGenotypesLeaveTheirDemeAndLocusOnly) {
@@ -275,7 +332,7 @@ TEST(Observed, MalformedFilesAreRefusedWithTheirLine) {
   EXPECT_EQ(
       tarnwick_in(dir.path(), "--observed t.txt").err,
       "Use: ./Tarnwick --observed TEMPLATE FILE.gen [--repeat-unit k] [--output FILE] [--allstats] "
-      "[--pwfst] [--strict]\n");
+      "[--pwfst] [--strict] [--statistics study]\n");
   EXPECT_EQ(tarnwick_in(dir.path(), "--observed t.txt none.gen").status, 2);
 }
 

@@ -103,13 +103,23 @@ TEST(Table, OneSeedOneTableWhateverTheChunksAndThreads) {
 }
 
 TEST(Table, EveryRowIsReproducedByItsParameterFileAlone) {
-  for (const std::string switches_given : {"", " --allstats --pwfst"}) {
+  for (const std::string switches_given :
+       {"", " --allstats --pwfst",
+        " --allstats --pwfst --statistics study --missing-like miss.gen"}) {
     scratch dir;
     write_text(dir / "t.txt", small_template());
     write_text(dir / "priors.txt", all_distributions);
+    // Three individuals in each of the two demes, two loci, some genotypes missing.
+    write_text(dir / "miss.gen",
+               "data\nl0, l1\nPop\na , 0101 0000\nb , 0102 0202\nc , 0000 0101\n"
+               "Pop\nd , 0101 0101\ne , 0101 0000\nf , 0202 0101\n");
     const table_text t = parse_table(table_of(
         dir.path(), "--simulations 6 --seed 5" + switches_given, all_distributions_warning));
     EXPECT_EQ(t.column("chr0_loc1_pairwiseFST1_0") >= 0, !switches_given.empty());
+    const bool study = switches_given.find("study") != std::string::npos;
+    EXPECT_EQ(t.column("FST_0_1") == static_cast<int>(t.header.size()) - 11, study);
+    EXPECT_EQ(t.comments[5].find(" statistics study missing-like-sha256 ") != std::string::npos,
+              study);
     const int first_output = t.column("finaldemesize_0");
     std::set<std::string> models;
     for (int i = 1; i <= 6; ++i) {
@@ -134,6 +144,47 @@ TEST(Table, EveryRowIsReproducedByItsParameterFileAlone) {
       models.insert(cells[t.column("offspring_model")]);
     }
     EXPECT_GE(models.size(), 2u);
+  }
+}
+
+TEST(Table, StudyStatisticsAndMissingLikeOptionsRefusedWithOneLine) {
+  scratch dir;
+  write_text(dir / "t.txt", small_template());
+  parameters j = small_parameters("tj");
+  j.replicates = 1;
+  j.mutationmodel = 'j';
+  j.retry = 1;
+  j.mutationparams = {{0.01}};
+  write_text(dir / "j.txt", reftable::parameter_file_text(j, "spectrum template"));
+  write_text(dir / "priors.txt", "growth_rate uniform 1.2 2\n");
+  // One population, where the template has two demes.
+  write_text(dir / "one.gen", "data\nl0, l1\nPop\na , 0101 0000\n");
+  const struct {
+    std::string arguments;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"--table priors.txt t.txt --simulations 2 --seed 1 --statistics all", 1,
+       "--statistics needs the name of a set of statistics columns, standard or study, found "
+       "'all'"},
+      {"--table priors.txt t.txt --simulations 2 --seed 1 --missing-like one.gen", 1,
+       "one.gen: the file holds 1 populations (Pop lines), the template 2 demes"},
+      {"--table priors.txt t.txt --simulations 2 --seed 1 --missing-like none.gen", 2, "none.gen"},
+      {"--table priors.txt j.txt --simulations 2 --seed 1 --statistics study", 1,
+       "the study statistics need genotypes"},
+      {"--observed t.txt one.gen --missing-like one.gen", 1,
+       "--missing-like masks simulated samples"},
+      {"t.txt --missing-like one.gen", 1, "one.gen: the file holds 1 populations"},
+      {"--check t.txt --missing-like one.gen", 1, "one.gen: the file holds 1 populations"},
+      {"--check j.txt --statistics study", 1, "j.txt: the study statistics need genotypes"},
+      {"t.txt --statistics", 1, "found nothing"},
+  };
+  for (const auto& c : cases) {
+    const run_result r = tarnwick_in(dir.path(), c.arguments);
+    EXPECT_EQ(r.status, c.status) << c.arguments;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.arguments << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.arguments;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
 }
 
@@ -375,7 +426,7 @@ TEST(Table, CommandLineAndInputErrors) {
       {"--table priors.txt t.txt --seed 1", 1,
        "Use: ./Tarnwick --table PRIORS TEMPLATE --simulations N --seed S [--first I] [--threads T] "
        "[--output FILE [--resume]] [--max-attempts N] [--max-generations N] [--allstats] [--pwfst] "
-       "[--strict] [--no-memory-check]\n"},
+       "[--strict] [--no-memory-check] [--statistics study] [--missing-like FILE.gen]\n"},
       {"--table priors.txt t.txt --simulations 2 --seed 1 --max-attempts 0", 1,
        "--max-attempts needs a whole number from 1 to 2147483647, found '0'\n"},
       {"--table priors.txt t.txt --simulations 2 --seed 1 --genotypes", 1,

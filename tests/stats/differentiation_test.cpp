@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 
 #include "core/error.h"
@@ -127,6 +128,64 @@ TEST(DifferentiationTest, HaplotypeCounts) {
     const std::vector<double> got = haplotypecounts(c.genotypes);
     ASSERT_EQ(got.size(), c.counts.size());
     for (std::size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(same_value(got[i], c.counts[i]));
+  }
+}
+
+// The plain count, the oracle of the sorted one: every copy
+// compared with the distinct haplotypes met so far, overall and in its deme.
+std::vector<double> plain_haplotypecounts(const genotype_table& genotypes) {
+  using haplotype = std::vector<allele_state>;
+  auto contains = [](const std::vector<haplotype>& list, const haplotype& h) {
+    for (const auto& entry : list)
+      if (entry == h) return true;
+    return false;
+  };
+  std::vector<double> result;
+  std::vector<haplotype> overall;
+  for (std::size_t deme = 0; deme < genotypes[0].size(); ++deme) {
+    const std::size_t copies = genotypes[0][deme].size();
+    if (copies == 0) {
+      result.push_back(quiet_nan());
+      continue;
+    }
+    std::vector<haplotype> in_deme;
+    for (std::size_t k = 0; k < copies; ++k) {
+      haplotype h;
+      for (const auto& locus : genotypes) h.push_back(locus[deme][k]);
+      if (!contains(overall, h)) {
+        overall.push_back(h);
+        in_deme.push_back(h);
+      } else if (!contains(in_deme, h)) {
+        in_deme.push_back(h);
+      }
+    }
+    result.push_back(static_cast<double>(in_deme.size()));
+  }
+  result.push_back(overall.empty() ? quiet_nan() : static_cast<double>(overall.size()));
+  return result;
+}
+
+TEST(DifferentiationTest, HaplotypeCountsAgreeWithThePlainCount) {
+  std::mt19937 rng(20240531u);
+  for (int trial = 0; trial < 400; ++trial) {
+    SCOPED_TRACE(trial);
+    const std::size_t loci = 1 + rng() % 5;
+    const std::size_t demes = rng() % 4;
+    // Few states (sometimes negative or large), so haplotypes repeat within
+    // and across demes; some demes without copies.
+    const allele_state states = 1 + static_cast<allele_state>(rng() % 4);
+    const allele_state offset = trial % 3 == 0 ? -(allele_state{1} << 40) : 0;
+    std::vector<std::size_t> copies(demes);
+    for (auto& c : copies) c = rng() % 4 == 0 ? 0 : rng() % 40;
+    genotype_table genotypes(loci, std::vector<std::vector<allele_state>>(demes));
+    for (auto& locus : genotypes)
+      for (std::size_t d = 0; d < demes; ++d)
+        for (std::size_t k = 0; k < copies[d]; ++k)
+          locus[d].push_back(offset + static_cast<allele_state>(rng() % states));
+    const std::vector<double> expected = plain_haplotypecounts(genotypes);
+    const std::vector<double> got = haplotypecounts(genotypes);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(same_value(got[i], expected[i])) << i;
   }
 }
 

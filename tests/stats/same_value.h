@@ -17,6 +17,7 @@ inline ::testing::AssertionResult same_value(double got, double want, double tol
     return ::testing::AssertionFailure()
            << "got " << got << ", want " << (std::signbit(want) ? "-nan (0/0)" : "nan");
   }
+  if (got == want) return ::testing::AssertionSuccess();  // also equal infinities
   if (std::fabs(got - want) <= tolerance * std::fmax(1.0, std::fabs(want))) {
     return ::testing::AssertionSuccess();
   }

@@ -82,24 +82,35 @@ TEST(SummariesTest, SkewnessOfEqualEntriesIsZeroOverZero) {
 }
 
 TEST(SummariesTest, Meanvariancematrix) {
-  const jsfs_table x = {{{2, 4}, {7}}, {{}, {1, 2, 3}}};
-  const auto r = meanvariancematrix(x);
-  ASSERT_EQ(r.size(), 2u);
-  const std::vector<std::vector<double>> want[] = {{{3, 5}, {7, nan}}, {{nan00, nan}, {2, 3}}};
-  for (std::size_t i = 0; i < 2; ++i) {
-    ASSERT_EQ(r[i].size(), 2u);
-    for (std::size_t j = 0; j < 2; ++j) {
-      ASSERT_EQ(r[i][j].size(), 2u);
-      SCOPED_TRACE("cell " + std::to_string(i) + " " + std::to_string(j));
-      EXPECT_TRUE(same_value(r[i][j][0], want[i][j][0]));
-      if (!std::isnan(want[i][j][1]))
-        EXPECT_TRUE(same_value(r[i][j][1], want[i][j][1]));
-      else
-        EXPECT_TRUE(std::isnan(r[i][j][1]));
+  // Per number of loci, the values of cell (0, 0) and its {mean, mean + variance}.
+  struct row {
+    std::vector<double> values;
+    double mean;
+    double mean_plus_variance;
+  };
+  const row cases[] = {{{2, 4}, 3, 5}, {{7}, 7, nan}, {{}, nan00, nan}, {{1, 2, 3}, 2, 3}};
+  for (const row& c : cases) {
+    SCOPED_TRACE(c.values.size());
+    // Two rows and three columns; cell (1, 2) holds the values plus 10.
+    jsfs_table x(2, 3, c.values.size());
+    for (std::size_t l = 0; l < c.values.size(); ++l) {
+      x(0, 0, l) = c.values[l];
+      x(1, 2, l) = c.values[l] + 10;
     }
+    const std::vector<double> r = meanvariancematrix(x);
+    ASSERT_EQ(r.size(), 12u);
+    EXPECT_TRUE(same_value(r[0], c.mean));
+    EXPECT_TRUE(same_value(r[10], c.mean + 10));
+    for (std::size_t k : {std::size_t{1}, std::size_t{11}}) {
+      if (std::isnan(c.mean_plus_variance))
+        EXPECT_TRUE(std::isnan(r[k]));
+      else
+        EXPECT_TRUE(same_value(r[k], (k == 1 ? 0 : 10) + c.mean_plus_variance));
+    }
+    // The cells between hold zeros: mean 0 and variance 0 from two loci on.
+    EXPECT_TRUE(same_value(r[2], c.values.empty() ? nan00 : 0.0));
   }
-  EXPECT_TRUE(meanvariancematrix({}).empty());
-  EXPECT_THROW(meanvariancematrix({{{1}, {2}}, {{3}}}), error);
+  EXPECT_TRUE(meanvariancematrix(jsfs_table{}).empty());
 }
 
 TEST(SummariesTest, Transpose) {
