@@ -354,10 +354,11 @@ tarnwick_long_quick <- function(name, n, lengths) {
   rm(text)
   counts <- count.fields(name, sep = "", quote = "", comment.char = "", blank.lines.skip = FALSE)
   if (length(counts) != n || any(counts != lengths)) return(NULL)
-  v <- tryCatch(scan(name, what = 0, quote = "", comment.char = "", na.strings = character(0),
+  # as R integers; a value beyond them stops scan, and the plain reader gives doubles
+  v <- tryCatch(scan(name, what = 0L, quote = "", comment.char = "", na.strings = character(0),
                      quiet = TRUE), error = function(e) NULL, warning = function(w) NULL)
-  if (is.null(v) || length(v) != sum(counts)) return(NULL)
-  list(values = tarnwick_whole(v), lengths = counts)
+  if (is.null(v) || length(v) != sum(counts) || anyNA(v)) return(NULL)
+  list(values = v, lengths = counts)
 }
 
 tarnwick_long <- function(name, lines, n, what, lengths) {
