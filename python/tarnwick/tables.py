@@ -282,6 +282,39 @@ def _genotype_layout(part, sizes):
     return at, pick(deme), pick(individual), pick(chromosome), pick(locus), pick(first), pick(second)
 
 
+def _genotypes_quick(name, part, output, rows, finals):
+    """What the plain genotype reader gives, from the file read whole; None where it cannot
+    vouch. Replicates with the same working sample sizes share one layout."""
+    data = quick.raw(name)
+    read = quick.whole_lines(data) if data is not None else None
+    del data
+    if read is None or len(read[1]) != len(rows):
+        return None
+    values, counts = read
+    keys = [tuple(working_sample_sizes(part, finals[row])) for row in rows]
+    layouts = {key: _genotype_layout(part, key) for key in dict.fromkeys(keys)}
+    sizes = np.array([len(layouts[key][1]) for key in keys], dtype=np.int64)
+    if (counts != [layouts[key][0] for key in keys]).any():
+        return None
+    line_start = np.cumsum(counts) - counts
+    out_start = np.cumsum(sizes) - sizes
+    table = {c: np.empty(int(sizes.sum()), np.int64) for c in GENOTYPE_COLUMNS}
+    keys = np.array([list(layouts).index(key) for key in keys], dtype=np.int64)
+    sets = output["allee_set"].to_numpy(np.int64)[rows]
+    replicates = output["replicate"].to_numpy(np.int64)[rows]
+    for g, (count, deme, individual, chromosome, locus, first, second) in enumerate(layouts.values()):
+        ks = np.flatnonzero(keys == g)
+        at = (out_start[ks][:, None] + np.arange(len(deme))).ravel()
+        table["allee_set"][at] = np.repeat(sets[ks], len(deme))
+        table["replicate"][at] = np.repeat(replicates[ks], len(deme))
+        for column, v in (("deme", deme), ("individual", individual), ("chromosome", chromosome),
+                          ("locus", locus)):
+            table[column][at] = np.tile(v, len(ks))
+        table["copy1"][at] = values[(line_start[ks][:, None] + first).ravel()]
+        table["copy2"][at] = values[(line_start[ks][:, None] + second).ravel()]
+    return pd.DataFrame(table)
+
+
 def _genotypes(base, run, output, analysed):
     name = base + "_Gfile.txt"
     part = run.first
@@ -296,6 +329,9 @@ def _genotypes(base, run, output, analysed):
         return empty  # the spectrum model draws no allele states: its lines are empty
     D = part.demes
     finals = output[[f"finaldemesize_{d}" for d in range(D)]].to_numpy()
+    quick_table = _genotypes_quick(name, part, output, rows, finals)
+    if quick_table is not None:
+        return quick_table
     layouts, pieces = {}, []
     for k, row in enumerate(rows):
         sizes = tuple(working_sample_sizes(part, finals[row]))

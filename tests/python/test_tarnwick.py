@@ -14,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+from unittest import mock
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
@@ -208,6 +209,14 @@ class LoadTest(unittest.TestCase):
                     for a, b in zip(fast, slow):
                         self.assertEqual(a.dtype, b.dtype)
                         self.assertTrue(np.array_equal(a, b), suffix)
+                if tables._written(run.first, "genotypes") and run.first.model != "j":
+                    rows = np.flatnonzero(plain[1])
+                    finals = out[[f"finaldemesize_{d}" for d in range(run.first.demes)]].to_numpy()
+                    fast = tables._genotypes_quick(base + "_Gfile.txt", run.first, out, rows, finals)
+                    self.assertIsNotNone(fast)
+                    with mock.patch.object(tables, "_genotypes_quick", lambda *a: None):
+                        slow = tables._genotypes(base, run, out, plain[1])
+                    self.assertTrue(fast.equals(slow))
 
     def test_ragged_demography_and_founder_lines(self):
         for name in ("target", "conditioned", "colonisation"):
