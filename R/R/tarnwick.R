@@ -225,9 +225,6 @@ tarnwick_text <- function(name) {
   text
 }
 
-# Positions of a character in a string (gregexpr takes minutes on a long one).
-tarnwick_where <- function(char, text) which(charToRaw(text) == charToRaw(char))
-
 # The output table read whole with scan, column by column: NULL wherever the
 # file holds anything the quick path cannot vouch for (a byte no value has, two
 # blanks, a short row with statistics, ...); the plain reader then gives the
@@ -244,17 +241,16 @@ tarnwick_output_quick <- function(name, run, rc, ids) {
   if (grepl("[^-0-9.eE+naif \n]", body, perl = TRUE, useBytes = TRUE) ||
       grepl("[eE](?![-+]?[0-9])", body, perl = TRUE, useBytes = TRUE) ||
       startsWith(body, " ") || startsWith(body, "\n")) return(NULL)
-  for (s in c("  ", "\n ", "\n\n", "+nan")) if (grepl(s, body, fixed = TRUE, useBytes = TRUE)) return(NULL)
+  if (grepl("  |\n |\n\n|\\+nan", body, perl = TRUE, useBytes = TRUE)) return(NULL)
+  rm(body)
   columns <- c(rc$forward, rc$stats, rc$founder)
   nf <- length(rc$forward)
   unsampled <- nf + length(rc$stats)
-  ends <- tarnwick_where("\n", body)
-  rows <- length(ends)
+  # values per row (one blank between values, so a trailing one adds none)
+  counts <- count.fields(name, sep = "", quote = "", comment.char = "", skip = 1L,
+                         blank.lines.skip = FALSE)
+  rows <- length(counts)
   if (rows > nrow(ids) || (run$finished && rows != nrow(ids))) return(NULL)
-  blanks <- tarnwick_where(" ", body)
-  trailing <- substring(body, ends - 1L, ends - 1L) == " "
-  counts <- diff(c(0L, findInterval(ends, blanks))) + 1L - trailing
-  rm(body)
   if (!all(counts == length(columns) | counts == unsampled)) return(NULL)
   whole <- grep("^(finaldemesize_|lastzero_|tau$|numberoftries$)", rc$forward)
   what <- rep(list(0), length(columns))
@@ -350,7 +346,6 @@ tarnwick_long_quick <- function(name, n, lengths) {
   # a minus starts a token and a digit follows it
   if (grepl("-", text, fixed = TRUE) &&
       grepl("(^|[^ \n])-|-[^0-9]", text, perl = TRUE, useBytes = TRUE)) return(NULL)
-  if (length(tarnwick_where("\n", text)) != n) return(NULL)
   rm(text)
   counts <- count.fields(name, sep = "", quote = "", comment.char = "", blank.lines.skip = FALSE)
   if (length(counts) != n || any(counts != lengths)) return(NULL)
@@ -467,6 +462,7 @@ read_tarnwick <- function(base, data.table = FALSE, allow_stopped = FALSE) {
       if (is.null(quick)) tarnwick_long(name, tarnwick_lines(name), n, what, lengths) else quick
     }
     position <- sequence(l$lengths) - 1L
+    if (colonised == 1L) return(c(l, list(index = position, deme = rep(1L, length(position)))))
     c(l, list(index = as.integer(position %/% colonised), deme = as.integer(position %% colonised + 1L)))
   }
   d <- per_deme("demography", "_Dfile.txt", "size")
