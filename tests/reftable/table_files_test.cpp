@@ -250,7 +250,9 @@ TEST(TableFiles, AStoppedTableResumesToTheBytesOfOneNeverStopped) {
     EXPECT_EQ(stop_message(dir.path()),
               std::string("interrupted by ") + (first.signal == SIGINT ? "SIGINT" : "SIGTERM") +
                   " (table stopped; " + std::to_string(rows) + " rows are complete)\n");
-    EXPECT_EQ(t.end, "# end: " + std::to_string(rows) + " rows, stopped at simulation " +
+    // A signal on a loaded machine can come after the first row alone: "1 row".
+    EXPECT_EQ(t.end, "# end: " + std::to_string(rows) + (rows == 1 ? " row" : " rows") +
+                         ", stopped at simulation " +
                          std::to_string(rows + 1) + ": interrupted by " +
                          (first.signal == SIGINT ? "SIGINT" : "SIGTERM"));
     const int again = stop_when(dir.path(), args + " --resume", dir / "table.tsv",
