@@ -54,6 +54,18 @@ bench:
 	  /usr/bin/python3 bench/table_benchmark.py --build $(BENCH_BUILD) --no-build --jobs $(JOBS) || status=1; \
 	  exit $$status
 
+# The loaders (Python load, R read_tarnwick) on a 10^5-replicate run and the
+# ABC table reader on a 10^5-row table: time and peak memory against the
+# tables' size (bench/README.md). The run and table are made once into
+# BENCH_BUILD/loader-data (about two minutes) and reused.
+.PHONY: abc-bench
+abc-bench:
+	@sh tools/ensure-deps.sh --bench --loaders --r-package --abc
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  $(if $(wildcard $(BENCH_BUILD)/CMakeCache.txt),,-DTARNWICK_TESTS=OFF) $(CMAKE_ARGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target Tarnwick
+	/usr/bin/python3 bench/loader_benchmark.py --build $(BENCH_BUILD)
+
 # The table samplers of demography/variate_tables.h against Boost over all
 # 2^32 generator outputs, one line per parameter with its mismatches (about
 # two minutes on two cores for the default five parameters). SAMPLERS picks

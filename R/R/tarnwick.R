@@ -215,8 +215,80 @@ tarnwick_tokens <- function(line) {
   t[t != ""]
 }
 
+# The bytes of a result file as one string, when it ends in a line end and has
+# no carriage return; else NULL (the plain reader then names the fault).
+tarnwick_text <- function(name) {
+  size <- file.size(name)
+  if (is.na(size) || size == 0) return(NULL)
+  text <- readChar(name, size, useBytes = TRUE)
+  if (!endsWith(text, "\n") || grepl("\r", text, fixed = TRUE)) return(NULL)
+  text
+}
+
+# The output table read whole with scan, column by column: NULL wherever the
+# file holds anything the quick path cannot vouch for (a byte no value has, two
+# blanks, a short row with statistics, ...); the plain reader then gives the
+# same table or the message of the line. R's number reader also takes "5e"
+# and "+nan", which the program never writes: those go to the plain reader.
+tarnwick_output_quick <- function(name, run, rc, ids) {
+  text <- tarnwick_text(name)
+  if (is.null(text)) return(NULL)
+  nl <- regexpr("\n", text, fixed = TRUE, useBytes = TRUE)
+  p <- run$first
+  if (!identical(tarnwick_tokens(substr(text, 1L, nl - 1L)), p$columns)) return(NULL)
+  body <- substr(text, nl + 1L, nchar(text, type = "bytes"))
+  rm(text)
+  if (grepl("[^-0-9.eE+naif \n]", body, perl = TRUE, useBytes = TRUE) ||
+      grepl("[eE](?![-+]?[0-9])", body, perl = TRUE, useBytes = TRUE) ||
+      startsWith(body, " ") || startsWith(body, "\n")) return(NULL)
+  if (grepl("  |\n |\n\n|\\+nan", body, perl = TRUE, useBytes = TRUE)) return(NULL)
+  rm(body)
+  columns <- c(rc$forward, rc$stats, rc$founder)
+  nf <- length(rc$forward)
+  unsampled <- nf + length(rc$stats)
+  # values per row (one blank between values, so a trailing one adds none)
+  counts <- count.fields(name, sep = "", quote = "", comment.char = "", skip = 1L,
+                         blank.lines.skip = FALSE)
+  rows <- length(counts)
+  if (rows > nrow(ids) || (run$finished && rows != nrow(ids))) return(NULL)
+  if (!all(counts == length(columns) | counts == unsampled)) return(NULL)
+  whole <- grep("^(finaldemesize_|lastzero_|tau$|numberoftries$)", rc$forward)
+  what <- rep(list(0), length(columns))
+  what[whole] <- list("")
+  r <- tryCatch(scan(name, what = c(what, list(NULL)), sep = " ", skip = 1L, nmax = rows,
+                     fill = TRUE, quote = "", comment.char = "", na.strings = c("nan", "-nan"),
+                     multi.line = FALSE, blank.lines.skip = FALSE, quiet = TRUE),
+                error = function(e) NULL, warning = function(w) NULL)
+  if (is.null(r) || length(r[[1]]) != rows) return(NULL)
+  r <- r[seq_along(columns)]
+  for (j in whole) {
+    if (!all(grepl(tarnwick_whole_re, r[[j]], perl = TRUE))) return(NULL)
+    r[[j]] <- tarnwick_whole(r[[j]])
+  }
+  analysed <- logical(rows)
+  for (j in setdiff(seq_along(columns), whole)) {
+    v <- r[[j]]
+    v[is.na(v)] <- NaN
+    r[[j]] <- v
+    if (j > nf) analysed <- analysed | !is.nan(v)
+  }
+  if (any(analysed & counts != length(columns))) return(NULL)
+  names(r) <- columns
+  table <- structure(r, class = "data.frame", row.names = .set_row_names(rows))
+  table <- cbind(ids[seq_len(rows), , drop = FALSE], table)
+  rownames(table) <- NULL
+  list(table = table, analysed = analysed)
+}
+
 tarnwick_output <- function(base, run) {
   name <- paste0(base, "_output.txt")
+  ids <- tarnwick_ids(run)
+  quick <- tarnwick_output_quick(name, run, tarnwick_row_columns(run$first), ids)
+  if (!is.null(quick)) return(quick)
+  tarnwick_output_plain(name, run, ids)
+}
+
+tarnwick_output_plain <- function(name, run, ids) {
   lines <- tarnwick_lines(name)
   if (length(lines) == 0) tarnwick_stop(name, " is empty: the run wrote no header")
   p <- run$first
@@ -230,7 +302,6 @@ tarnwick_output <- function(base, run) {
   nf <- length(rc$forward)
   unsampled <- nf + length(rc$stats)
   rows <- lines[-1]
-  ids <- tarnwick_ids(run)
   if (length(rows) > nrow(ids) || (run$finished && length(rows) != nrow(ids)))
     tarnwick_stop(name, ": ", length(rows), " rows, but the run has ", nrow(ids), " replicates")
   values <- matrix(NaN, nrow = length(rows), ncol = length(columns))
@@ -266,6 +337,25 @@ tarnwick_whole <- function(x) {
 
 # Per-replicate lines of whole numbers: their values and their lengths. Line k
 # must hold lengths[k] values.
+# What tarnwick_long gives for a file, read whole with scan; NULL where the
+# quick path cannot vouch for the file.
+tarnwick_long_quick <- function(name, n, lengths) {
+  text <- tarnwick_text(name)
+  if (is.null(text)) return(NULL)
+  if (grepl("[^-0-9 \n]", text, perl = TRUE, useBytes = TRUE)) return(NULL)
+  # a minus starts a token and a digit follows it
+  if (grepl("-", text, fixed = TRUE) &&
+      grepl("(^|[^ \n])-|-[^0-9]", text, perl = TRUE, useBytes = TRUE)) return(NULL)
+  rm(text)
+  counts <- count.fields(name, sep = "", quote = "", comment.char = "", blank.lines.skip = FALSE)
+  if (length(counts) != n || any(counts != lengths)) return(NULL)
+  # as R integers; a value beyond them stops scan, and the plain reader gives doubles
+  v <- tryCatch(scan(name, what = 0L, quote = "", comment.char = "", na.strings = character(0),
+                     quiet = TRUE), error = function(e) NULL, warning = function(w) NULL)
+  if (is.null(v) || length(v) != sum(counts) || anyNA(v)) return(NULL)
+  list(values = v, lengths = counts)
+}
+
 tarnwick_long <- function(name, lines, n, what, lengths) {
   if (length(lines) != n)
     tarnwick_stop(name, ": ", length(lines), " lines for ", n, " replicates")
@@ -366,10 +456,13 @@ read_tarnwick <- function(base, data.table = FALSE, allow_stopped = FALSE) {
     name <- paste0(base, if (run$demography_all) sub("\\.txt$", "_all.txt", suffix) else suffix)
     l <- if (!run$demography_all && !tarnwick_written(run$first, key))
       tarnwick_long(name, character(0), 0L, what, integer(0))
-    else
-      tarnwick_long(name, tarnwick_lines(name), n, what,
-                    colonised * tarnwick_line_lengths(run$first, key, out$tau))
+    else {
+      lengths <- colonised * tarnwick_line_lengths(run$first, key, out$tau)
+      quick <- tarnwick_long_quick(name, n, lengths)
+      if (is.null(quick)) tarnwick_long(name, tarnwick_lines(name), n, what, lengths) else quick
+    }
     position <- sequence(l$lengths) - 1L
+    if (colonised == 1L) return(c(l, list(index = position, deme = rep(1L, length(position)))))
     c(l, list(index = as.integer(position %/% colonised), deme = as.integer(position %% colonised + 1L)))
   }
   d <- per_deme("demography", "_Dfile.txt", "size")

@@ -41,6 +41,9 @@ abc_to_numeric <- function(x, column, path) {
   v
 }
 
+# Lines of white space only: !nzchar(trimws(lines)) in one pass.
+abc_blank <- function(lines) grepl("^[ \t\r\n]*$", lines, perl = TRUE, useBytes = TRUE)
+
 # A reference table's last line says whether it is whole: "# end: N rows,
 # complete", or "# end: N rows, stopped at simulation I: why". Returns the
 # lines without it; a table without a complete end line is refused unless
@@ -52,10 +55,10 @@ abc_table_end <- function(lines, path, allow_incomplete, ends_with_newline) {
                "Tarnwick --table ... --resume, or read it as it is with --allow-incomplete")
     lines <- lines[-length(lines)]
   }
-  last <- max(c(0, which(nzchar(trimws(lines)))))
+  last <- max(c(0, which(!abc_blank(lines))))
   end <- if (last > 0 && startsWith(lines[last], "# end: ")) lines[last] else NULL
   if (!is.null(end)) lines <- lines[-last]
-  rows <- sum(grepl("^[^#]", lines)) - 1
+  rows <- sum(nzchar(lines) & !startsWith(lines, "#")) - 1
   if (rows < 0) return(lines)  # no header: the reader says so
   said <- if (is.null(end)) NA_real_ else suppressWarnings(as.numeric(sub("^# end: ([0-9]+) .*$", "\\1", end)))
   if (!is.null(end) && !is.na(said) && rows >= 0 && said != rows)
@@ -125,16 +128,61 @@ abc_cells_to_frame <- function(cells, path) {
   as.data.frame(cols, check.names = FALSE, stringsAsFactors = FALSE)
 }
 
+# A reference table as abc_read_delimited and abc_cells_to_frame read it, but
+# with scan on whole columns: numbers as doubles, and as text the status and
+# model columns and those whose first value is no number (when abc_text_column
+# agrees that they are text). NULL where the file's layout is not the plain one
+# (rows not one block under the header, an empty field, a blank beside a tab,
+# a carriage return): abc_read_delimited then reads it, or names the fault.
+abc_read_table_quick <- function(path, allow_incomplete) {
+  if (!file.exists(path)) return(NULL)
+  size <- file.size(path)
+  if (size == 0) return(NULL)
+  text <- readChar(path, size, useBytes = TRUE)
+  for (s in c("\r", "\t\t", "\t\n", "\n\t", "\t ", " \t"))
+    if (grepl(s, text, fixed = TRUE, useBytes = TRUE)) return(NULL)
+  ends_with_newline <- endsWith(text, "\n")
+  rm(text)
+  lines <- readLines(path, warn = FALSE)
+  lines <- abc_table_end(lines, path, allow_incomplete, ends_with_newline)
+  com <- abc_read_comments(lines)
+  data <- which(seq_along(lines) > com$n & !abc_blank(lines) & !startsWith(lines, "#"))
+  if (length(data) < 2 || any(diff(data) != 1L)) return(NULL)
+  header <- strsplit(lines[data[1]], "\t", fixed = TRUE)[[1]]
+  first <- strsplit(lines[data[2]], "\t", fixed = TRUE)[[1]]
+  n <- length(data) - 1L
+  if (anyDuplicated(header) || length(first) != length(header) || endsWith(lines[data[1]], "\t"))
+    return(NULL)
+  rm(lines)
+  text_like <- header %in% c("status", "model") |
+    (is.na(suppressWarnings(as.numeric(first))) & !(tolower(first) %in% c("nan", "-nan", "na")))
+  what <- lapply(text_like, function(t) if (t) "" else 0)
+  # scan stops at a row with too few or too many fields
+  cols <- tryCatch(scan(path, what = what, sep = "\t", skip = data[1], nmax = n, quote = "",
+                        comment.char = "", na.strings = "NA", multi.line = FALSE,
+                        blank.lines.skip = FALSE, quiet = TRUE),
+                   error = function(e) NULL, warning = function(w) NULL)
+  if (is.null(cols) || length(cols[[1]]) != n) return(NULL)
+  names(cols) <- header
+  # a column of numbers whose first value is none: the plain reader's message, in its order
+  for (j in which(text_like)) if (!abc_text_column(header[j], cols[[j]])) return(NULL)
+  list(frame = as.data.frame(cols, check.names = FALSE, stringsAsFactors = FALSE), meta = com$meta)
+}
+
 # A reference table: the ok rows, the file's comment keys and how many rows
 # were left out by their status. A table that is not whole (no complete end
 # line) is refused unless allow_incomplete.
 abc_read_table <- function(path, allow_incomplete = FALSE) {
-  r <- abc_read_delimited(path, "\t", allow_incomplete)
+  r <- abc_read_table_quick(path, allow_incomplete)
+  if (is.null(r)) {
+    r <- abc_read_delimited(path, "\t", allow_incomplete)
+    r$frame <- abc_cells_to_frame(r$cells, path)
+  }
   version <- r$meta[["tarnwick-table"]]
   if (!is.null(version) && !(version[1] %in% as.character(abc_table_formats)))
     abc_stop(path, ": table format ", version[1], ", these tools read formats ",
              paste(abc_table_formats, collapse = " and "))
-  d <- abc_cells_to_frame(r$cells, path)
+  d <- r$frame
   if (!("status" %in% names(d))) abc_stop(path, ": no status column")
   if (nrow(d) == 0) abc_stop(path, ": no simulation under the header")
   ok <- d$status == "ok"

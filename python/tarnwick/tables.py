@@ -11,6 +11,7 @@ import re
 import numpy as np
 import pandas as pd
 
+from . import quick
 from .records import TarnwickError, read_lines, read_run
 
 ID_COLUMNS = ["allee_set", "replicate"]
@@ -64,14 +65,65 @@ def _written(part, key):
 
 
 def _output(base, run):
+    """The output table and which rows were analysed: the quick whole-file reader where it
+    vouches for the file, else the plain one (same table, or the message of the line)."""
     name = base + "_output.txt"
+    table = _output_quick(name, run)
+    return table if table is not None else _output_plain(name, run)
+
+
+def _output_layout(part):
+    forward, stats, founder = row_columns(part)
+    whole = [j for j, c in enumerate(forward) if c.startswith(FORWARD_INTEGERS)]
+    return forward, stats, founder, whole
+
+
+def _output_table(ids, forward, columns, whole, values):
+    table = pd.DataFrame(values, columns=columns)
+    for j in whole:
+        table[forward[j]] = table[forward[j]].astype("int64")
+    set_ids = pd.DataFrame(ids[:len(values)], columns=ID_COLUMNS + ["propagule"])
+    return pd.concat([set_ids.astype({"allee_set": "int64", "replicate": "int64",
+                                      "propagule": "float64"}), table], axis=1)
+
+
+def _output_quick(name, run):
+    data = quick.raw(name)
+    if not data:
+        return None
+    part = run.first
+    at = data.find(b"\n")
+    if data[:at].decode("utf-8", "replace").split() != part.columns:
+        return None
+    forward, stats, founder, whole = _output_layout(part)
+    columns = forward + stats + founder
+    unsampled = len(forward) + len(stats)
+    body = data[at + 1:]
+    del data
+    ids = run.replicate_ids()
+    rows = body.count(b"\n")
+    if rows > len(ids) or run.finished and rows != len(ids):
+        return None
+    read = quick.output_rows(body, len(columns), unsampled, whole)
+    if read is None:
+        return None
+    values, counts = read
+    analysed = ~np.isnan(values[:, len(forward):]).all(axis=1)
+    if (analysed & (counts != len(columns))).any():
+        return None
+    if whole and len(values) and (np.abs(values[:, whole]) > 2.0 ** 53).any():
+        return None  # beyond a double's whole numbers: the plain reader's rounding
+    return _output_table(ids, forward, columns, whole, values), analysed
+
+
+def _output_plain(name, run):
     lines = read_lines(name)
     if not lines:
         raise TarnwickError(f"{name} is empty: the run wrote no header")
     part = run.first
     if lines[0].split() != part.columns:
         raise TarnwickError(f"{name}: its header is not the one the run record describes")
-    forward, stats, founder = row_columns(part)
+    forward, stats, founder, whole = _output_layout(part)
     columns = forward + stats + founder
     # A replicate without a sample has nan in every column after the forward ones (the
     # founder columns too): told by those values, not by the missing trailing blank. A
@@ -83,7 +135,6 @@ def _output(base, run):
         raise TarnwickError(f"{name}: {len(rows)} rows, but the run has {len(ids)} replicates")
     values = np.full((len(rows), len(columns)), np.nan)
     analysed = np.zeros(len(rows), dtype=bool)
-    whole = [j for j, c in enumerate(forward) if c.startswith(FORWARD_INTEGERS)]
     for k, row in enumerate(rows):
         tokens = row.split(" ")
         if tokens and tokens[-1] == "":
@@ -98,13 +149,7 @@ def _output(base, run):
             if not _WHOLE.fullmatch(tokens[j]):
                 raise TarnwickError(f"{name}, line {k + 2}: {forward[j]} '{tokens[j]}' is not a whole number")
         values[k, :len(v)] = v
-    table = pd.DataFrame(values, columns=columns)
-    for j in whole:
-        table[forward[j]] = table[forward[j]].astype("int64")
-    set_ids = pd.DataFrame(ids[:len(rows)], columns=ID_COLUMNS + ["propagule"])
-    table = pd.concat([set_ids.astype({"allee_set": "int64", "replicate": "int64",
-                                       "propagule": "float64"}), table], axis=1)
-    return table, analysed
+    return _output_table(ids, forward, columns, whole, values), analysed
 
 
 def _long_lines(name, lines, ids, what, lengths):
@@ -139,30 +184,66 @@ def _per_deme(base, suffix, run, output, key, what):
     """The long lines of deme 1's file, or with --demography-all of the file of every
     colonised deme, whose lines hold demes 1 .. D-1 side by side for each generation
     (so D - 1 times the values per line of deme 1's): positions become (generation
-    index from 0, deme)."""
-    ids = list(zip(output["allee_set"], output["replicate"]))
+    index from 0, deme). Returns the rows allee_set, replicate, deme, value of one
+    int64 block (the table's memory, filled in place) and the generation indices."""
     colonised = run.first.demes - 1 if run.demography_all else 1
     name = base + (suffix.replace(".txt", "_all.txt") if run.demography_all else suffix)
+    read = None
     if run.demography_all or _written(run.first, key):
-        lines = read_lines(name)
-        lengths = [colonised * n for n in _line_lengths(run.first, key, output["tau"])]
+        lengths = colonised * np.asarray(_line_lengths(run.first, key, output["tau"]), dtype=np.int64)
+        read = _long_quick(name, output, lengths)
+        if read is None:
+            ids = list(zip(output["allee_set"], output["replicate"]))
+            read = _long_lines(name, read_lines(name), ids, what, lengths)
     else:
-        lines, ids, lengths = [], [], []
-    s, r, t, v = _long_lines(name, lines, ids, what, lengths)
-    return s, r, t // colonised, t % colonised + 1, v
+        read = _long_lines(name, [], [], what, [])
+    s, r, t, v = read
+    block = np.empty((4, len(v)), dtype=np.int64)
+    block[0], block[1], block[3] = s, r, v
+    del s, r, v, read
+    if colonised == 1:
+        block[2] = 1
+        return block, t
+    block[2] = t % colonised + 1
+    return block, t // colonised
+
+
+def _long_quick(name, output, lengths):
+    """What _long_lines gives for the file, read whole; None where it cannot vouch."""
+    data = quick.raw(name)
+    read = quick.whole_lines(data) if data is not None else None
+    if read is None:
+        return None
+    values, counts = read
+    if len(counts) != len(output) or (counts != lengths).any():
+        return None
+    starts = np.cumsum(counts) - counts
+    positions = np.arange(len(values), dtype=np.int64)
+    positions -= np.repeat(starts, counts)
+    repeat = lambda column: np.repeat(output[column].to_numpy(np.int64), counts)
+    return repeat("allee_set"), repeat("replicate"), positions, values
+
+
+def _long_table(block, columns, extra, at):
+    """The DataFrame of the block's rows (named columns), with the column extra inserted at
+    position at: one int64 block that pandas keeps as it is (no consolidating copy)."""
+    table = pd.DataFrame(block.T, columns=columns, copy=False)
+    table.insert(at, *extra)
+    return table
 
 
 def _demography(base, run, output):
-    s, r, t, d, v = _per_deme(base, "_Dfile.txt", run, output, "demography", "size")
-    return pd.DataFrame({"allee_set": s, "replicate": r, "generation": t, "deme": d, "size": v})
+    block, t = _per_deme(base, "_Dfile.txt", run, output, "demography", "size")
+    return _long_table(block, ["allee_set", "replicate", "deme", "size"], ("generation", t), 2)
 
 
 def _founders(base, run, output):
-    s, r, t, d, v = _per_deme(base, "_founder.txt", run, output, "founder", "founder size")
+    block, t = _per_deme(base, "_founder.txt", run, output, "founder", "founder size")
     # The conditioned run writes one founder size and no generations.
-    generation = pd.array([pd.NA] * len(v) if run.first.conditioned else t + 1, dtype="Int64")
-    return pd.DataFrame({"allee_set": s, "replicate": r, "generation": generation, "deme": d,
-                         "immigrants": v})
+    generation = (pd.array([pd.NA] * len(t), dtype="Int64") if run.first.conditioned
+                  else pd.arrays.IntegerArray(t + 1, np.zeros(len(t), dtype=bool)))
+    return _long_table(block, ["allee_set", "replicate", "deme", "immigrants"],
+                       ("generation", generation), 2)
 
 
 GENOTYPE_COLUMNS = ["allee_set", "replicate", "deme", "individual", "chromosome", "locus",
@@ -201,6 +282,39 @@ def _genotype_layout(part, sizes):
     return at, pick(deme), pick(individual), pick(chromosome), pick(locus), pick(first), pick(second)
 
 
+def _genotypes_quick(name, part, output, rows, finals):
+    """What the plain genotype reader gives, from the file read whole; None where it cannot
+    vouch. Replicates with the same working sample sizes share one layout."""
+    data = quick.raw(name)
+    read = quick.whole_lines(data) if data is not None else None
+    del data
+    if read is None or len(read[1]) != len(rows):
+        return None
+    values, counts = read
+    keys = [tuple(working_sample_sizes(part, finals[row])) for row in rows]
+    layouts = {key: _genotype_layout(part, key) for key in dict.fromkeys(keys)}
+    sizes = np.array([len(layouts[key][1]) for key in keys], dtype=np.int64)
+    if (counts != [layouts[key][0] for key in keys]).any():
+        return None
+    line_start = np.cumsum(counts) - counts
+    out_start = np.cumsum(sizes) - sizes
+    table = {c: np.empty(int(sizes.sum()), np.int64) for c in GENOTYPE_COLUMNS}
+    keys = np.array([list(layouts).index(key) for key in keys], dtype=np.int64)
+    sets = output["allee_set"].to_numpy(np.int64)[rows]
+    replicates = output["replicate"].to_numpy(np.int64)[rows]
+    for g, (count, deme, individual, chromosome, locus, first, second) in enumerate(layouts.values()):
+        ks = np.flatnonzero(keys == g)
+        at = (out_start[ks][:, None] + np.arange(len(deme))).ravel()
+        table["allee_set"][at] = np.repeat(sets[ks], len(deme))
+        table["replicate"][at] = np.repeat(replicates[ks], len(deme))
+        for column, v in (("deme", deme), ("individual", individual), ("chromosome", chromosome),
+                          ("locus", locus)):
+            table[column][at] = np.tile(v, len(ks))
+        table["copy1"][at] = values[(line_start[ks][:, None] + first).ravel()]
+        table["copy2"][at] = values[(line_start[ks][:, None] + second).ravel()]
+    return pd.DataFrame(table)
+
+
 def _genotypes(base, run, output, analysed):
     name = base + "_Gfile.txt"
     part = run.first
@@ -215,6 +329,9 @@ def _genotypes(base, run, output, analysed):
         return empty  # the spectrum model draws no allele states: its lines are empty
     D = part.demes
     finals = output[[f"finaldemesize_{d}" for d in range(D)]].to_numpy()
+    quick_table = _genotypes_quick(name, part, output, rows, finals)
+    if quick_table is not None:
+        return quick_table
     layouts, pieces = {}, []
     for k, row in enumerate(rows):
         sizes = tuple(working_sample_sizes(part, finals[row]))

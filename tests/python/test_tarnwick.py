@@ -14,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+from unittest import mock
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
@@ -181,6 +182,41 @@ class LoadTest(unittest.TestCase):
                         if d not in set(mine["deme"]):
                             self.assertTrue(np.isnan(row[f"chr0_loc0_H_{d}"]))
                 self.assertGreater(checked, 10)
+
+    def test_the_whole_file_readers_give_the_plain_readers_tables(self):
+        # The plain line-by-line readers are the oracle; the whole-file ones must vouch
+        # for the program's own files (not leave them to the plain ones) and agree bit for bit.
+        for name in FIXTURES:
+            with self.subTest(fixture=name):
+                base = Runs.base(name)
+                run = tarnwick.read_run(base)
+                quick = tables._output_quick(base + "_output.txt", run)
+                self.assertIsNotNone(quick)
+                plain = tables._output_plain(base + "_output.txt", run)
+                self.assertTrue(quick[0].equals(plain[0]))
+                floats = quick[0].select_dtypes("float64").columns
+                self.assertTrue((quick[0][floats].to_numpy().view(np.uint64)
+                                 == plain[0][floats].to_numpy().view(np.uint64)).all())
+                self.assertTrue((quick[1] == plain[1]).all())
+                out = plain[0]
+                ids = list(zip(out["allee_set"], out["replicate"]))
+                for suffix, key in (("_Dfile.txt", "demography"), ("_founder.txt", "founder")):
+                    lengths = np.asarray(tables._line_lengths(run.first, key, out["tau"]), np.int64)
+                    fast = tables._long_quick(base + suffix, out, lengths)
+                    self.assertIsNotNone(fast, suffix)
+                    slow = tables._long_lines(base + suffix, tables.read_lines(base + suffix), ids,
+                                              "value", lengths)
+                    for a, b in zip(fast, slow):
+                        self.assertEqual(a.dtype, b.dtype)
+                        self.assertTrue(np.array_equal(a, b), suffix)
+                if tables._written(run.first, "genotypes") and run.first.model != "j":
+                    rows = np.flatnonzero(plain[1])
+                    finals = out[[f"finaldemesize_{d}" for d in range(run.first.demes)]].to_numpy()
+                    fast = tables._genotypes_quick(base + "_Gfile.txt", run.first, out, rows, finals)
+                    self.assertIsNotNone(fast)
+                    with mock.patch.object(tables, "_genotypes_quick", lambda *a: None):
+                        slow = tables._genotypes(base, run, out, plain[1])
+                    self.assertTrue(fast.equals(slow))
 
     def test_ragged_demography_and_founder_lines(self):
         for name in ("target", "conditioned", "colonisation"):

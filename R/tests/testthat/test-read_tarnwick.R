@@ -59,3 +59,21 @@ test_that("files that do not fit the run record stop with the file's name", {
   cat(paste(text, collapse = "\n"), file = out)  # no final line end: a run cut short
   expect_error(read_tarnwick(copy), "ends in the middle of a line")
 })
+
+test_that("the whole-file readers vouch for the program's files and give the plain readers' tables", {
+  # The plain line-by-line readers are the oracle.
+  run <- tarnwick:::tarnwick_read_run(base)
+  ids <- tarnwick:::tarnwick_ids(run)
+  name <- paste0(base, "_output.txt")
+  quick <- tarnwick:::tarnwick_output_quick(name, run, tarnwick:::tarnwick_row_columns(run$first), ids)
+  expect_false(is.null(quick))
+  expect_identical(quick, tarnwick:::tarnwick_output_plain(name, run, ids))
+  out <- quick$table
+  for (f in list(c("_Dfile.txt", "demography"), c("_founder.txt", "founder"))) {
+    lengths <- tarnwick:::tarnwick_line_lengths(run$first, f[2], out$tau)
+    fast <- tarnwick:::tarnwick_long_quick(paste0(base, f[1]), nrow(out), lengths)
+    expect_false(is.null(fast))
+    expect_identical(fast, tarnwick:::tarnwick_long(paste0(base, f[1]),
+                     tarnwick:::tarnwick_lines(paste0(base, f[1])), nrow(out), "value", lengths))
+  }
+})
