@@ -44,8 +44,8 @@ TEST(TableStop, AStoppedTableKeepsWholeRowsInIdOrder) {
     EXPECT_EQ(WEXITSTATUS(raw), 128 + signal);
     const std::string table = read_file(dir / "table.tsv");
     const std::size_t rows = parse_table(table).rows.size();
-    // The 40 lines seen were the 8 of the header and 32 rows, each written whole.
-    EXPECT_GE(rows, 32u);
+    // The 40 lines seen were the header's and whole rows.
+    EXPECT_GE(rows, 40 - header_lines(table));
     EXPECT_EQ(read_file(dir / "stderr.txt"),
               std::string("interrupted by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
                   " (table stopped; " + std::to_string(rows) + " rows are complete)\n");

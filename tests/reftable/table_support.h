@@ -65,8 +65,6 @@ inline table_text parse_table(const std::string& text) {
   return t;
 }
 
-// The table's text without its end line: what a stopped table and a whole
-// one share.
 // The number of lines before a table's first row: its comment lines and header.
 inline std::size_t header_lines(const std::string& table) {
   std::size_t lines = 0;
@@ -78,6 +76,8 @@ inline std::size_t header_lines(const std::string& table) {
   return lines;
 }
 
+// The table's text without its end line: what a stopped table and a whole
+// one share.
 inline std::string without_end_line(const std::string& text) {
   const std::size_t end = text.rfind("# end: ");
   return end == std::string::npos ? text : text.substr(0, end);
