@@ -72,6 +72,11 @@ def make_data(binary, data):
             os.symlink(os.path.join(REPO, "examples"), link)
         print("making the 10^5-replicate run ...", file=sys.stderr)
         subprocess.run([binary, "big.txt"], cwd=data, check=True, stdout=subprocess.DEVNULL)
+    return run, make_table(binary, data)
+
+
+def make_table(binary, data):
+    os.makedirs(data, exist_ok=True)
     table = os.path.join(data, "table.tsv")
     if not os.path.exists(table):
         print("making the 10^5-row table ...", file=sys.stderr)
@@ -80,7 +85,7 @@ def make_data(binary, data):
                         os.path.join(study, "template.txt"), "--simulations", "100000",
                         "--seed", "7", "--threads", str(min(4, os.cpu_count() or 1)),
                         "--output", table], check=True, stdout=subprocess.DEVNULL)
-    return run, table
+    return table
 
 
 def files_mib(names):
