@@ -19,6 +19,9 @@
 abc_rf_batch <- 16L
 # Weights held at once by the summaries (cells of 8 bytes: 64 MB).
 abc_rf_block_cells <- 2^23
+# Rows per prediction: ranger returns each row's terminal nodes as a vector of
+# its own, 17 MB per 10^5 rows for a batch.
+abc_rf_predict_rows <- 25000L
 
 # The ranger calls that grow a forest, a batch at a time: each call is a seed,
 # its number of trees and those of its trees the forest keeps. Without a
@@ -42,8 +45,8 @@ abc_rf_plan <- function(trees, seed, sub_sample) {
 }
 
 # The trees of a batch; for each, its observed points' leaves (observed index
-# `pt`, table row, weight within the tree) and its out-of-bag rows with their
-# predictions.
+# `pt`, table row, weight within the tree) and its out-of-bag rows (as bits)
+# with their predictions.
 abc_rf_grow <- function(S, y, S0, calls, mtry, min_node, fraction) {
   grown <- list()
   for (cl in calls) {
@@ -59,14 +62,22 @@ abc_rf_grow <- function(S, y, S0, calls, mtry, min_node, fraction) {
     forest[[part]] <- lapply(grown, function(g) g$forest[[part]][[g$k]])
   inbag <- lapply(grown, `[[`, "inbag")
   rm(grown)
-  leaf_of <- function(X) matrix(stats::predict(forest, X, type = "terminalNodes", num.threads = 1, seed = 1)$predictions,
-                                nrow = nrow(X))
+  leaf_of <- function(X) {
+    out <- matrix(0, nrow(X), length(inbag))
+    for (first in seq(1, nrow(X), by = abc_rf_predict_rows)) {
+      r <- first:min(nrow(X), first + abc_rf_predict_rows - 1)
+      out[r, ] <- stats::predict(forest, X[r, , drop = FALSE], type = "terminalNodes", num.threads = 1,
+                                 seed = 1)$predictions
+    }
+    out
+  }
   nodes <- leaf_of(S)
   obs_nodes <- leaf_of(S0)
   lapply(seq_along(inbag), function(j) {
     nd <- nodes[, j]
     cnt <- inbag[[j]]
-    oob <- which(cnt == 0)
+    bits <- cnt == 0
+    oob <- which(bits)
     inb <- which(cnt > 0)
     o <- inb[order(nd[inb])]
     node <- nd[o]
@@ -81,7 +92,8 @@ abc_rf_grow <- function(S, y, S0, calls, mtry, min_node, fraction) {
     total <- cum[hi] - c(0, cum)[lo]
     # a leaf's split value is its prediction
     list(pt = rep(seq_len(nrow(S0)), len), row = o[pos], val = count[pos] / rep(total, len),
-         oob = oob, pred = forest$split.values[[j]][nd[oob] + 1])
+         oob = packBits(c(bits, logical((8 - length(bits) %% 8) %% 8))),
+         pred = forest$split.values[[j]][nd[oob] + 1])
   })
 }
 
@@ -112,8 +124,9 @@ abc_rf_fit <- function(theta, S, S0, trees = 500, threads = 1, seed = 1,
       if (!is.list(r)) stop("internal: a process growing trees of a forest ended without them")
       # summed in tree order, as ranger sums its out-of-bag predictions
       for (t in r) {
-        sum_oob[t$oob] <- sum_oob[t$oob] + t$pred
-        times_oob[t$oob] <- times_oob[t$oob] + 1
+        oob <- which(as.logical(rawToBits(t$oob)))
+        sum_oob[oob] <- sum_oob[oob] + t$pred
+        times_oob[oob] <- times_oob[oob] + 1
         leaves[[length(leaves) + 1]] <- t[c("pt", "row", "val")]
       }
     }
