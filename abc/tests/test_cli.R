@@ -89,9 +89,12 @@ for (x in list(list(f1, "9", "2"), list(f2, "9", "1"), list(f3, "10", "2"), list
       "--trees", "100", "--threads", x[[3]], "--seed", x[[2]], "--output", x[[1]], unlist(x[-(1:3)]))
 run("estimate", "--table", tab, "--observed", obs, "--params", "growth_rate", "--method", "rf",
     "--trees", "100", "--threads", "1", "--seed", "9", "--tree-sample", "150", "--output", f5)
-check(identical(readLines(f1), readLines(f2)), "rf: same seed on 2 and 1 threads, same bytes")
+# all but the line naming the threads
+body <- function(f) grep("^# threads ", readLines(f), value = TRUE, invert = TRUE)
+check(identical(body(f1), body(f2)) && length(body(f1)) == length(readLines(f1)) - 1,
+      "rf: same seed on 2 and 1 threads, same bytes")
 check(!identical(readLines(f1), readLines(f3)), "rf: another seed, another forest")
-check(identical(readLines(f4), readLines(f5)) && !identical(read_out(f1)$mean, read_out(f4)$mean) &&
+check(identical(body(f4), body(f5)) && !identical(read_out(f1)$mean, read_out(f4)$mean) &&
         meta_of(f4)$`tree-sample` == "150" && is.null(meta_of(f1)$`tree-sample`),
       "rf --tree-sample: another forest, named in the output, the same on 2 and 1 threads")
 
