@@ -225,12 +225,128 @@ tarnwick_text <- function(name) {
   text
 }
 
-# The output table read whole with scan, column by column: NULL wherever the
-# file holds anything the quick path cannot vouch for (a byte no value has, two
-# blanks, a short row with statistics, ...); the plain reader then gives the
-# same table or the message of the line. R's number reader also takes "5e"
-# and "+nan", which the program never writes: those go to the plain reader.
-tarnwick_output_quick <- function(name, run, rc, ids) {
+# The whole-file reader of the quick paths: data.table's fread (C, threads) where
+# it is installed, else base R's scan alone; options(tarnwick.reader = "scan")
+# keeps to scan. fread reads only whole numbers: its decimal parser rounds some
+# values (0.700544, 1 in about 60,000 of the program's) other than R's own, so
+# decimals always go through scan.
+tarnwick_reader <- function() {
+  r <- getOption("tarnwick.reader")
+  if (!is.null(r)) return(r)
+  if (requireNamespace("data.table", quietly = TRUE)) "fread" else "scan"
+}
+
+# A result file's bytes and where its lines end; NULL when it is empty, lacks
+# its final line end or holds a CR or NUL (the plain reader names the fault).
+tarnwick_raw <- function(name) {
+  size <- file.size(name)
+  if (is.na(size) || size == 0) return(NULL)
+  bytes <- readBin(name, "raw", size)
+  if (bytes[size] != as.raw(10L) || tarnwick_holds(bytes, list(as.raw(13L), as.raw(0L)))) return(NULL)
+  list(bytes = bytes, ends = grepRaw(as.raw(10L), bytes, fixed = TRUE, all = TRUE))
+}
+
+# Whether counts hold no byte outside the characters of allowed.
+tarnwick_only <- function(counts, allowed) all(counts[-utf8ToInt(allowed)] == 0)
+
+tarnwick_holds <- function(bytes, pieces) {
+  for (p in pieces) if (length(grepRaw(p, bytes, fixed = TRUE))) return(TRUE)
+  FALSE
+}
+
+# fread of blank-separated fields without header, quotes or NA strings; NULL on
+# any warning (a short line, a column it gave up on) or error. Warnings are
+# muffled rather than caught so that fread finishes and cleans up.
+tarnwick_fread <- function(name, skip = 0L, fill = FALSE, drop = NULL) {
+  warned <- FALSE
+  t <- tryCatch(withCallingHandlers(
+    data.table::fread(name, sep = " ", header = FALSE, skip = skip, quote = "", na.strings = NULL,
+                      fill = fill, drop = drop, blank.lines.skip = FALSE, strip.white = FALSE,
+                      integer64 = "double", showProgress = FALSE, data.table = FALSE),
+    warning = function(w) { warned <<- TRUE; invokeRestart("muffleWarning") }),
+    error = function(e) NULL)
+  if (warned) NULL else t
+}
+
+# The output table read whole: NULL wherever the file holds anything the quick
+# paths cannot vouch for (a byte no value has, two blanks, a short row with
+# statistics, ...); the plain reader then gives the same table or the message
+# of the line.
+tarnwick_output_quick <- function(name, run, rc, ids, reader = tarnwick_reader()) {
+  if (reader == "fread") {
+    quick <- tarnwick_output_fread(name, run, rc, ids)
+    if (!is.null(quick)) return(quick)
+  }
+  tarnwick_output_scan(name, run, rc, ids)
+}
+
+# A file whose rows all hold every column: fread reads the whole-number columns
+# (integers only where each value is one: a sign, digits) and proves every row
+# has the header's number of values; scan reads the decimals in one pass with
+# R's own number reader, as the plain reader does. R's reader also takes "5e"
+# and "+nan", which the program never writes: a sign must follow an e, and an
+# e a sign or digit.
+tarnwick_output_fread <- function(name, run, rc, ids) {
+  raw <- tarnwick_raw(name)
+  if (is.null(raw)) return(NULL)
+  b <- raw$bytes
+  nl <- raw$ends[1]
+  p <- run$first
+  if (!identical(tarnwick_tokens(rawToChar(b[seq_len(nl - 1L)])), p$columns)) return(NULL)
+  # the count of each byte value v after the header, body[v]
+  body <- tabulate(as.integer(b[-seq_len(nl)]), 255L)
+  if (!tarnwick_only(body, "-+0123456789.eEnaif \n")) return(NULL)
+  if (tarnwick_holds(b, c("  ", "\n ", "\n\n"))) return(NULL)
+  if (body[43L] > 0) {  # a plus only after an e
+    at <- grepRaw("+", b, fixed = TRUE, all = TRUE)
+    if (!all(b[at - 1L] %in% charToRaw("eE"))) return(NULL)
+  }
+  if (body[101L] + body[69L] > 0) {
+    at <- c(grepRaw("e", b, offset = nl, fixed = TRUE, all = TRUE),
+            grepRaw("E", b, offset = nl, fixed = TRUE, all = TRUE))
+    after <- b[at + 1L]
+    sign <- after %in% charToRaw("+-")
+    digit <- function(x) x >= as.raw(48L) & x <= as.raw(57L)
+    if (!all(digit(after) | sign) || !all(digit(b[at[sign] + 2L]))) return(NULL)
+  }
+  rows <- length(raw$ends) - 1L
+  rm(b, raw)
+  columns <- c(rc$forward, rc$stats, rc$founder)
+  nf <- length(rc$forward)
+  if (rows == 0L || rows > nrow(ids) || (run$finished && rows != nrow(ids))) return(NULL)
+  whole <- grep("^(finaldemesize_|lastzero_|tau$|numberoftries$)", rc$forward)
+  decimal <- setdiff(seq_along(columns), whole)
+  # fread drops the decimals; it refuses a row of another length and any
+  # column past the header's would remain
+  w <- tarnwick_fread(name, skip = 1L, drop = decimal)
+  if (is.null(w) || nrow(w) != rows || ncol(w) != length(whole) ||
+      !all(vapply(w, function(x) is.integer(x) && !anyNA(x), TRUE))) return(NULL)
+  what <- rep(list(0), length(columns))
+  what[whole] <- list(NULL)
+  r <- tryCatch(scan(name, what = c(what, list(NULL)), sep = " ", skip = 1L, nmax = rows,
+                     fill = TRUE, quote = "", comment.char = "", na.strings = c("nan", "-nan"),
+                     multi.line = FALSE, blank.lines.skip = FALSE, quiet = TRUE),
+                error = function(e) NULL, warning = function(w) NULL)
+  if (is.null(r) || length(r[[decimal[1]]]) != rows) return(NULL)
+  r <- r[seq_along(columns)]
+  r[whole] <- unname(as.list(w))
+  analysed <- logical(rows)
+  for (j in decimal) {
+    v <- r[[j]]
+    v[is.na(v)] <- NaN
+    r[[j]] <- v
+    if (j > nf) analysed <- analysed | !is.nan(v)
+  }
+  names(r) <- columns
+  table <- structure(r, class = "data.frame", row.names = .set_row_names(rows))
+  table <- cbind(ids[seq_len(rows), , drop = FALSE], table)
+  rownames(table) <- NULL
+  list(table = table, analysed = analysed)
+}
+
+# The scan path: any layout the plain reader takes without a message, rows
+# without a sample cut after the statistics too.
+tarnwick_output_scan <- function(name, run, rc, ids) {
   text <- tarnwick_text(name)
   if (is.null(text)) return(NULL)
   nl <- regexpr("\n", text, fixed = TRUE, useBytes = TRUE)
@@ -337,9 +453,37 @@ tarnwick_whole <- function(x) {
 
 # Per-replicate lines of whole numbers: their values and their lengths. Line k
 # must hold lengths[k] values.
-# What tarnwick_long gives for a file, read whole with scan; NULL where the
-# quick path cannot vouch for the file.
-tarnwick_long_quick <- function(name, n, lengths) {
+# What tarnwick_long gives for a file, read whole; NULL where the quick paths
+# cannot vouch for the file.
+tarnwick_long_quick <- function(name, n, lengths, reader = tarnwick_reader()) {
+  if (reader == "fread") {
+    quick <- tarnwick_long_fread(name, n, lengths)
+    if (!is.null(quick)) return(quick)
+  }
+  tarnwick_long_scan(name, n, lengths)
+}
+
+# fread takes digits with a leading sign as an R integer only (a plus is
+# refused here); anything else (a letter, a lone minus, a value beyond R's
+# integers) makes its column another type. A blank line goes to scan.
+tarnwick_long_fread <- function(name, n, lengths) {
+  raw <- tarnwick_raw(name)
+  if (is.null(raw) || length(raw$ends) != n || raw$bytes[1] == as.raw(10L) ||
+      tarnwick_holds(raw$bytes, c("\n\n", "+"))) return(NULL)
+  rm(raw)
+  lengths <- as.integer(lengths)
+  width <- max(lengths)
+  fixed <- all(lengths == width)
+  t <- tarnwick_fread(name, fill = !fixed)
+  if (is.null(t) || nrow(t) != n || ncol(t) != width || !all(vapply(t, is.integer, TRUE))) return(NULL)
+  # short lines end in NA, and only they
+  for (j in seq_len(width)) if (!identical(is.na(t[[j]]), lengths < j)) return(NULL)
+  m <- do.call(rbind, unname(as.list(t)))
+  rm(t)
+  list(values = if (fixed) as.vector(m) else m[!is.na(m)], lengths = lengths)
+}
+
+tarnwick_long_scan <- function(name, n, lengths) {
   text <- tarnwick_text(name)
   if (is.null(text)) return(NULL)
   if (grepl("[^-0-9 \n]", text, perl = TRUE, useBytes = TRUE)) return(NULL)
@@ -383,15 +527,64 @@ tarnwick_working_sizes <- function(p, finals) {
   ifelse(finals >= p$sample_sizes, p$sample_sizes, 0L)
 }
 
-tarnwick_genotypes <- function(base, run, output, analysed) {
+# Where each sampled copy stands in a genotype line for the working sample
+# sizes: each deme's 2n copies stand in reverse sampling order, so positions
+# 2m + 1 and 2m + 2 (from 1) are copies 2 and 1 of individual n - m. Rows in
+# the order of the table (deme, individual, chromosome, locus).
+tarnwick_layout <- function(p, sizes) {
+  deme <- integer(0); individual <- integer(0); chromosome <- integer(0); locus <- integer(0)
+  first <- integer(0); second <- integer(0); at <- 0L
+  for (c in seq_along(p$loci)) for (l in seq_len(p$loci[c])) for (d in seq_along(sizes)) {
+    n <- sizes[d]
+    if (n > 0) {
+      m <- seq_len(n) - 1L
+      deme <- c(deme, rep(d - 1L, n)); individual <- c(individual, n - m)
+      chromosome <- c(chromosome, rep(c - 1L, n)); locus <- c(locus, rep(l - 1L, n))
+      first <- c(first, at + 2L * m + 2L); second <- c(second, at + 2L * m + 1L)
+    }
+    at <- at + 2L * n
+  }
+  o <- order(deme, individual, chromosome, locus)
+  list(count = at, deme = deme[o], individual = individual[o],
+       chromosome = chromosome[o], locus = locus[o], first = first[o], second = second[o])
+}
+
+tarnwick_genotypes <- function(base, run, output, analysed, reader = tarnwick_reader()) {
   name <- paste0(base, "_Gfile.txt")
   p <- run$first
   empty <- data.frame(allee_set = integer(0), replicate = integer(0), deme = integer(0),
                       individual = integer(0), chromosome = integer(0), locus = integer(0),
                       copy1 = integer(0), copy2 = integer(0))
   if (!tarnwick_written(p, "genotypes")) return(empty)
-  lines <- tarnwick_lines(name)
   rows <- which(analysed)
+  if (p$model == "j" || !file.exists(name)) return(tarnwick_genotypes_plain(name, p, output, rows, empty))
+  # one layout per distinct set of working sample sizes
+  finals <- output[rows, paste0("finaldemesize_", seq_len(p$demes) - 1L), drop = FALSE]
+  sizes <- lapply(seq_len(p$demes), function(d) {
+    n <- p$sample_sizes[d]
+    if (p$conditioned) rep(n, length(rows)) else ifelse(finals[[d]] >= n, n, 0L)
+  })
+  keys <- do.call(paste, unname(sizes))
+  distinct <- unique(keys)
+  g <- match(keys, distinct)
+  layouts <- lapply(match(distinct, keys), function(k)
+    tarnwick_layout(p, unlist(lapply(sizes, `[`, k), use.names = FALSE)))
+  counts <- vapply(layouts, function(L) L$count, 1L)[g]
+  q <- tarnwick_long_quick(name, length(rows), counts, reader)
+  if (is.null(q)) return(tarnwick_genotypes_plain(name, p, output, rows, empty))
+  per <- vapply(layouts, function(L) length(L$deme), 1L)[g]
+  field <- function(f) unlist(lapply(layouts, `[[`, f)[g], use.names = FALSE)
+  at <- rep(cumsum(c(0L, counts))[seq_along(rows)], per)
+  columns <- list(allee_set = rep(output$allee_set[rows], per), replicate = rep(output$replicate[rows], per),
+                  deme = field("deme"), individual = field("individual"),
+                  chromosome = field("chromosome"), locus = field("locus"),
+                  copy1 = q$values[at + field("first")], copy2 = q$values[at + field("second")])
+  as.data.frame(lapply(columns, tarnwick_whole))
+}
+
+# The genotype file line by line: the fallback of the quick path, and its oracle.
+tarnwick_genotypes_plain <- function(name, p, output, rows, empty) {
+  lines <- tarnwick_lines(name)
   if (length(lines) != length(rows))
     tarnwick_stop(name, ": ", length(lines), " lines for ", length(rows), " replicates with a sample")
   if (p$model == "j") return(empty)
@@ -401,26 +594,7 @@ tarnwick_genotypes <- function(base, run, output, analysed) {
   for (k in seq_along(rows)) {
     sizes <- tarnwick_working_sizes(p, finals[rows[k], ])
     key <- paste(sizes, collapse = " ")
-    if (is.null(layouts[[key]])) {
-      # Each deme's 2n copies stand in reverse sampling order: position 2m + 1 and
-      # 2m + 2 (from 1) are copies 2 and 1 of individual n - m.
-      deme <- integer(0); individual <- integer(0); chromosome <- integer(0); locus <- integer(0)
-      first <- integer(0); second <- integer(0); at <- 0L
-      for (c in seq_along(p$loci)) for (l in seq_len(p$loci[c])) for (d in seq_along(sizes)) {
-        n <- sizes[d]
-        if (n > 0) {
-          m <- seq_len(n) - 1L
-          deme <- c(deme, rep(d - 1L, n)); individual <- c(individual, n - m)
-          chromosome <- c(chromosome, rep(c - 1L, n)); locus <- c(locus, rep(l - 1L, n))
-          first <- c(first, at + 2L * m + 2L); second <- c(second, at + 2L * m + 1L)
-        }
-        at <- at + 2L * n
-      }
-      o <- order(deme, individual, chromosome, locus)
-      layouts[[key]] <- list(count = at, deme = deme[o], individual = individual[o],
-                             chromosome = chromosome[o], locus = locus[o],
-                             first = first[o], second = second[o])
-    }
+    if (is.null(layouts[[key]])) layouts[[key]] <- tarnwick_layout(p, sizes)
     L <- layouts[[key]]
     tokens <- tarnwick_tokens(lines[k])
     if (length(tokens) != L$count)
@@ -439,6 +613,11 @@ tarnwick_genotypes <- function(base, run, output, analysed) {
   as.data.frame(lapply(setNames(names(empty), names(empty)), function(column)
     tarnwick_whole(unlist(lapply(pieces, `[[`, column), use.names = FALSE))))
 }
+
+# A data frame of equal-length columns as data.frame() makes it, without its
+# checks and copies of 5-million-row columns.
+tarnwick_frame <- function(columns)
+  structure(columns, class = "data.frame", row.names = .set_row_names(length(columns[[1]])))
 
 # allow_stopped: read the replicates a run wrote although its record does not say
 # it finished (exit status 0); refused otherwise.
@@ -466,16 +645,16 @@ read_tarnwick <- function(base, data.table = FALSE, allow_stopped = FALSE) {
     c(l, list(index = as.integer(position %/% colonised), deme = as.integer(position %% colonised + 1L)))
   }
   d <- per_deme("demography", "_Dfile.txt", "size")
-  demography <- data.frame(allee_set = rep(out$allee_set[seq_along(d$lengths)], d$lengths),
-                           replicate = rep(out$replicate[seq_along(d$lengths)], d$lengths),
-                           generation = d$index, deme = d$deme, size = as.integer(d$values))
+  demography <- tarnwick_frame(list(allee_set = rep(out$allee_set[seq_along(d$lengths)], d$lengths),
+                                    replicate = rep(out$replicate[seq_along(d$lengths)], d$lengths),
+                                    generation = d$index, deme = d$deme, size = as.integer(d$values)))
 
   f <- per_deme("founder", "_founder.txt", "founder size")
-  founders <- data.frame(allee_set = rep(out$allee_set[seq_along(f$lengths)], f$lengths),
-                         replicate = rep(out$replicate[seq_along(f$lengths)], f$lengths),
-                         generation = if (run$first$conditioned) rep(NA_integer_, length(f$values))
-                                      else f$index + 1L,
-                         deme = f$deme, immigrants = as.integer(f$values))
+  founders <- tarnwick_frame(list(allee_set = rep(out$allee_set[seq_along(f$lengths)], f$lengths),
+                                  replicate = rep(out$replicate[seq_along(f$lengths)], f$lengths),
+                                  generation = if (run$first$conditioned) rep(NA_integer_, length(f$values))
+                                               else f$index + 1L,
+                                  deme = f$deme, immigrants = as.integer(f$values)))
 
   result <- list(output = out, demography = demography, founders = founders,
                  genotypes = tarnwick_genotypes(base, run, out, o$analysed))
