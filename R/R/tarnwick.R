@@ -68,6 +68,12 @@ tarnwick_check_whole <- function(tokens, name, line, what) {
 tarnwick_json <- function(text) {
   if (!isTRUE(getOption("tarnwick.builtin_json")) && requireNamespace("jsonlite", quietly = TRUE))
     return(jsonlite::fromJSON(text, simplifyVector = FALSE))
+  tarnwick_json_builtin(text)
+}
+
+# (its own function: a sourced file's functions are compiled at their first
+# call, and this one is not called where jsonlite is installed)
+tarnwick_json_builtin <- function(text) {
   chars <- strsplit(text, "")[[1]]
   at <- 1L
   blank <- function() while (at <= length(chars) && chars[at] %in% c(" ", "\n", "\t", "\r")) at <<- at + 1L
@@ -237,12 +243,14 @@ tarnwick_reader <- function() {
 }
 
 # A result file's bytes and where its lines end; NULL when it is empty, lacks
-# its final line end or holds a CR or NUL (the plain reader names the fault).
-tarnwick_raw <- function(name) {
+# its final line end or (unless the caller checks every byte itself) holds a
+# CR or NUL (the plain reader names the fault).
+tarnwick_raw <- function(name, guard = TRUE) {
   size <- file.size(name)
   if (is.na(size) || size == 0) return(NULL)
   bytes <- readBin(name, "raw", size)
-  if (bytes[size] != as.raw(10L) || tarnwick_holds(bytes, list(as.raw(13L), as.raw(0L)))) return(NULL)
+  if (bytes[size] != as.raw(10L) || (guard && tarnwick_holds(bytes, list(as.raw(13L), as.raw(0L)))))
+    return(NULL)
   list(bytes = bytes, ends = grepRaw(as.raw(10L), bytes, fixed = TRUE, all = TRUE))
 }
 
@@ -257,11 +265,11 @@ tarnwick_holds <- function(bytes, pieces) {
 # fread of blank-separated fields without header, quotes or NA strings; NULL on
 # any warning (a short line, a column it gave up on) or error. Warnings are
 # muffled rather than caught so that fread finishes and cleans up.
-tarnwick_fread <- function(name, skip = 0L, fill = FALSE, drop = NULL) {
+tarnwick_fread <- function(name, skip = 0L, drop = NULL) {
   warned <- FALSE
   t <- tryCatch(withCallingHandlers(
     data.table::fread(name, sep = " ", header = FALSE, skip = skip, quote = "", na.strings = NULL,
-                      fill = fill, drop = drop, blank.lines.skip = FALSE, strip.white = FALSE,
+                      drop = drop, blank.lines.skip = FALSE, strip.white = FALSE,
                       integer64 = "double", showProgress = FALSE, data.table = FALSE),
     warning = function(w) { warned <<- TRUE; invokeRestart("muffleWarning") }),
     error = function(e) NULL)
@@ -287,23 +295,23 @@ tarnwick_output_quick <- function(name, run, rc, ids, reader = tarnwick_reader()
 # and "+nan", which the program never writes: a sign must follow an e, and an
 # e a sign or digit.
 tarnwick_output_fread <- function(name, run, rc, ids) {
-  raw <- tarnwick_raw(name)
+  raw <- tarnwick_raw(name, guard = FALSE)
   if (is.null(raw)) return(NULL)
   b <- raw$bytes
   nl <- raw$ends[1]
   p <- run$first
   if (!identical(tarnwick_tokens(rawToChar(b[seq_len(nl - 1L)])), p$columns)) return(NULL)
-  # the count of each byte value v after the header, body[v]
-  body <- tabulate(as.integer(b[-seq_len(nl)]), 255L)
-  if (!tarnwick_only(body, "-+0123456789.eEnaif \n")) return(NULL)
+  # after the header only the bytes of numbers (with the program's lower-case
+  # e), nan and inf; a NUL would cut the text short
+  text <- suppressWarnings(readChar(name, length(b), useBytes = TRUE))
+  if (nchar(text, type = "bytes") != length(b) ||
+      !grepl("\\A[^\n]*+\n[-+0-9.enaif \n]*+\\z", text, perl = TRUE, useBytes = TRUE)) return(NULL)
+  rm(text)
   if (tarnwick_holds(b, c("  ", "\n ", "\n\n"))) return(NULL)
-  if (body[43L] > 0) {  # a plus only after an e
-    at <- grepRaw("+", b, fixed = TRUE, all = TRUE)
-    if (!all(b[at - 1L] %in% charToRaw("eE"))) return(NULL)
-  }
-  if (body[101L] + body[69L] > 0) {
-    at <- c(grepRaw("e", b, offset = nl, fixed = TRUE, all = TRUE),
-            grepRaw("E", b, offset = nl, fixed = TRUE, all = TRUE))
+  at <- grepRaw("+", b, fixed = TRUE, all = TRUE)  # a plus only after an e
+  if (!all(b[at - 1L] == as.raw(101L))) return(NULL)
+  at <- grepRaw("e", b, offset = nl, fixed = TRUE, all = TRUE)
+  if (length(at)) {
     after <- b[at + 1L]
     sign <- after %in% charToRaw("+-")
     digit <- function(x) x >= as.raw(48L) & x <= as.raw(57L)
@@ -332,16 +340,12 @@ tarnwick_output_fread <- function(name, run, rc, ids) {
   r[whole] <- unname(as.list(w))
   analysed <- logical(rows)
   for (j in decimal) {
-    v <- r[[j]]
-    v[is.na(v)] <- NaN
-    r[[j]] <- v
-    if (j > nf) analysed <- analysed | !is.nan(v)
+    if (anyNA(r[[j]])) r[[j]][is.na(r[[j]])] <- NaN
+    if (j > nf) analysed <- analysed | !is.nan(r[[j]])
   }
   names(r) <- columns
-  table <- structure(r, class = "data.frame", row.names = .set_row_names(rows))
-  table <- cbind(ids[seq_len(rows), , drop = FALSE], table)
-  rownames(table) <- NULL
-  list(table = table, analysed = analysed)
+  first <- if (rows == nrow(ids)) as.list(ids) else lapply(ids, `[`, seq_len(rows))
+  list(table = tarnwick_frame(c(first, r)), analysed = analysed)
 }
 
 # The scan path: any layout the plain reader takes without a message, rows
@@ -463,33 +467,35 @@ tarnwick_long_quick <- function(name, n, lengths, reader = tarnwick_reader()) {
   tarnwick_long_scan(name, n, lengths)
 }
 
-# fread takes digits with a leading sign as an R integer only (a plus is
-# refused here); anything else (a letter, a lone minus, a value beyond R's
-# integers) makes its column another type. A blank line goes to scan.
+# Lines of one length (the record's values_per_line): fread takes digits with
+# a leading sign as an R integer only (a plus is refused here); anything else
+# (a letter, a lone minus, a value beyond R's integers) makes its column
+# another type. It also skips lines it cannot fit, hence the count of line
+# ends. Lines of their own lengths (fread guesses their layout from the first
+# ones) and empty lines go to scan.
 tarnwick_long_fread <- function(name, n, lengths) {
+  width <- if (n > 0) lengths[1] else 0L
+  if (width == 0 || any(lengths != width)) return(NULL)
   raw <- tarnwick_raw(name)
   if (is.null(raw) || length(raw$ends) != n || raw$bytes[1] == as.raw(10L) ||
       tarnwick_holds(raw$bytes, c("\n\n", "+"))) return(NULL)
   rm(raw)
-  lengths <- as.integer(lengths)
-  width <- max(lengths)
-  fixed <- all(lengths == width)
-  t <- tarnwick_fread(name, fill = !fixed)
-  if (is.null(t) || nrow(t) != n || ncol(t) != width || !all(vapply(t, is.integer, TRUE))) return(NULL)
-  # short lines end in NA, and only they
-  for (j in seq_len(width)) if (!identical(is.na(t[[j]]), lengths < j)) return(NULL)
-  m <- do.call(rbind, unname(as.list(t)))
+  t <- tarnwick_fread(name)
+  if (is.null(t) || nrow(t) != n || ncol(t) != width ||
+      !all(vapply(t, function(x) is.integer(x) && !anyNA(x), TRUE))) return(NULL)
+  m <- do.call(rbind, unname(as.list(t)))  # row after row
   rm(t)
-  list(values = if (fixed) as.vector(m) else m[!is.na(m)], lengths = lengths)
+  dim(m) <- NULL
+  list(values = m, lengths = as.integer(lengths))
 }
 
 tarnwick_long_scan <- function(name, n, lengths) {
   text <- tarnwick_text(name)
   if (is.null(text)) return(NULL)
   if (grepl("[^-0-9 \n]", text, perl = TRUE, useBytes = TRUE)) return(NULL)
-  # a minus starts a token and a digit follows it
+  # a minus starts a token (the file's first byte too) and a digit follows it
   if (grepl("-", text, fixed = TRUE) &&
-      grepl("(^|[^ \n])-|-[^0-9]", text, perl = TRUE, useBytes = TRUE)) return(NULL)
+      grepl("[^ \n]-|-[^0-9]", text, perl = TRUE, useBytes = TRUE)) return(NULL)
   rm(text)
   counts <- count.fields(name, sep = "", quote = "", comment.char = "", blank.lines.skip = FALSE)
   if (length(counts) != n || any(counts != lengths)) return(NULL)
@@ -550,14 +556,20 @@ tarnwick_layout <- function(p, sizes) {
 }
 
 tarnwick_genotypes <- function(base, run, output, analysed, reader = tarnwick_reader()) {
-  name <- paste0(base, "_Gfile.txt")
-  p <- run$first
   empty <- data.frame(allee_set = integer(0), replicate = integer(0), deme = integer(0),
                       individual = integer(0), chromosome = integer(0), locus = integer(0),
                       copy1 = integer(0), copy2 = integer(0))
-  if (!tarnwick_written(p, "genotypes")) return(empty)
+  if (!tarnwick_written(run$first, "genotypes")) return(empty)
+  name <- paste0(base, "_Gfile.txt")
   rows <- which(analysed)
-  if (p$model == "j" || !file.exists(name)) return(tarnwick_genotypes_plain(name, p, output, rows, empty))
+  quick <- tarnwick_genotypes_quick(name, run$first, output, rows, reader)
+  if (is.null(quick)) tarnwick_genotypes_plain(name, run$first, output, rows, empty) else quick
+}
+
+# The genotype table from the file read whole; NULL where the quick paths
+# cannot vouch for the file (model j has no table).
+tarnwick_genotypes_quick <- function(name, p, output, rows, reader = tarnwick_reader()) {
+  if (p$model == "j" || !file.exists(name)) return(NULL)
   # one layout per distinct set of working sample sizes
   finals <- output[rows, paste0("finaldemesize_", seq_len(p$demes) - 1L), drop = FALSE]
   sizes <- lapply(seq_len(p$demes), function(d) {
@@ -571,7 +583,7 @@ tarnwick_genotypes <- function(base, run, output, analysed, reader = tarnwick_re
     tarnwick_layout(p, unlist(lapply(sizes, `[`, k), use.names = FALSE)))
   counts <- vapply(layouts, function(L) L$count, 1L)[g]
   q <- tarnwick_long_quick(name, length(rows), counts, reader)
-  if (is.null(q)) return(tarnwick_genotypes_plain(name, p, output, rows, empty))
+  if (is.null(q)) return(NULL)
   per <- vapply(layouts, function(L) length(L$deme), 1L)[g]
   field <- function(f) unlist(lapply(layouts, `[[`, f)[g], use.names = FALSE)
   at <- rep(cumsum(c(0L, counts))[seq_along(rows)], per)
@@ -640,20 +652,22 @@ read_tarnwick <- function(base, data.table = FALSE, allow_stopped = FALSE) {
       quick <- tarnwick_long_quick(name, n, lengths)
       if (is.null(quick)) tarnwick_long(name, tarnwick_lines(name), n, what, lengths) else quick
     }
-    position <- sequence(l$lengths) - 1L
-    if (colonised == 1L) return(c(l, list(index = position, deme = rep(1L, length(position)))))
-    c(l, list(index = as.integer(position %/% colonised), deme = as.integer(position %% colonised + 1L)))
+    # from 1: the founders' generations
+    position <- sequence(l$lengths)
+    if (colonised == 1L) return(c(l, list(from1 = position, deme = rep(1L, length(position)))))
+    position <- position - 1L
+    c(l, list(from1 = as.integer(position %/% colonised) + 1L, deme = as.integer(position %% colonised + 1L)))
   }
   d <- per_deme("demography", "_Dfile.txt", "size")
   demography <- tarnwick_frame(list(allee_set = rep(out$allee_set[seq_along(d$lengths)], d$lengths),
                                     replicate = rep(out$replicate[seq_along(d$lengths)], d$lengths),
-                                    generation = d$index, deme = d$deme, size = as.integer(d$values)))
+                                    generation = d$from1 - 1L, deme = d$deme, size = as.integer(d$values)))
 
   f <- per_deme("founder", "_founder.txt", "founder size")
   founders <- tarnwick_frame(list(allee_set = rep(out$allee_set[seq_along(f$lengths)], f$lengths),
                                   replicate = rep(out$replicate[seq_along(f$lengths)], f$lengths),
                                   generation = if (run$first$conditioned) rep(NA_integer_, length(f$values))
-                                               else f$index + 1L,
+                                               else f$from1,
                                   deme = f$deme, immigrants = as.integer(f$values)))
 
   result <- list(output = out, demography = demography, founders = founders,
