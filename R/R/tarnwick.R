@@ -291,10 +291,12 @@ tarnwick_output_quick <- function(name, run, rc, ids, reader = tarnwick_reader()
 # A file whose rows all hold every column: fread reads the whole-number columns
 # (integers only where each value is one: a sign, digits) and proves every row
 # has the header's number of values; scan reads the decimals in one pass with
-# R's own number reader, as the plain reader does. R's reader also takes "5e"
+# R's own number reader, as the plain reader does. later: scan in a forked
+# process, and return the ids and whole-number columns with finish(), which
+# gives the result (NULL if scan failed). R's reader also takes "5e"
 # and "+nan", which the program never writes: a sign must follow an e, and an
 # e a sign or digit.
-tarnwick_output_fread <- function(name, run, rc, ids) {
+tarnwick_output_fread <- function(name, run, rc, ids, later = FALSE) {
   raw <- tarnwick_raw(name, guard = FALSE)
   if (is.null(raw)) return(NULL)
   b <- raw$bytes
@@ -329,23 +331,45 @@ tarnwick_output_fread <- function(name, run, rc, ids) {
   w <- tarnwick_fread(name, skip = 1L, drop = decimal)
   if (is.null(w) || nrow(w) != rows || ncol(w) != length(whole) ||
       !all(vapply(w, function(x) is.integer(x) && !anyNA(x), TRUE))) return(NULL)
+  first <- if (rows == nrow(ids)) as.list(ids) else lapply(ids, `[`, seq_len(rows))
   what <- rep(list(0), length(columns))
   what[whole] <- list(NULL)
-  r <- tryCatch(scan(name, what = c(what, list(NULL)), sep = " ", skip = 1L, nmax = rows,
-                     fill = TRUE, quote = "", comment.char = "", na.strings = c("nan", "-nan"),
-                     multi.line = FALSE, blank.lines.skip = FALSE, quiet = TRUE),
-                error = function(e) NULL, warning = function(w) NULL)
-  if (is.null(r) || length(r[[decimal[1]]]) != rows) return(NULL)
-  r <- r[seq_along(columns)]
-  r[whole] <- unname(as.list(w))
-  analysed <- logical(rows)
-  for (j in decimal) {
-    if (anyNA(r[[j]])) r[[j]][is.na(r[[j]])] <- NaN
-    if (j > nf) analysed <- analysed | !is.nan(r[[j]])
+  decimals <- function()
+    tryCatch(scan(name, what = c(what, list(NULL)), sep = " ", skip = 1L, nmax = rows,
+                  fill = TRUE, quote = "", comment.char = "", na.strings = c("nan", "-nan"),
+                  multi.line = FALSE, blank.lines.skip = FALSE, quiet = TRUE),
+             error = function(e) NULL, warning = function(w) NULL)
+  finish <- function(r) {
+    if (is.null(r) || length(r[[decimal[1]]]) != rows) return(NULL)
+    r <- r[seq_along(columns)]
+    r[whole] <- unname(as.list(w))
+    analysed <- logical(rows)
+    for (j in decimal) {
+      if (anyNA(r[[j]])) r[[j]][is.na(r[[j]])] <- NaN
+      if (j > nf) analysed <- analysed | !is.nan(r[[j]])
+    }
+    names(r) <- columns
+    list(table = tarnwick_frame(c(first, r)), analysed = analysed)
   }
-  names(r) <- columns
-  first <- if (rows == nrow(ids)) as.list(ids) else lapply(ids, `[`, seq_len(rows))
-  list(table = tarnwick_frame(c(first, r)), analysed = analysed)
+  if (!later) return(finish(decimals()))
+  # the rows' ids and whole numbers now, the rest when finish() is called
+  result <- tarnwick_background(decimals)
+  c(first, setNames(as.list(w), rc$forward[whole]), list(finish = function() finish(result())))
+}
+
+# f() in a forked process where R can fork, so that the caller reads other
+# files meanwhile; the function returned gives f's value (NULL if the process
+# failed).
+tarnwick_background <- function(f) {
+  if (.Platform$OS.type != "unix") {
+    value <- f()
+    return(function() value)
+  }
+  job <- parallel::mcparallel(f(), silent = TRUE)
+  function() {
+    value <- parallel::mccollect(job)[[1]]
+    if (inherits(value, "try-error")) NULL else value
+  }
 }
 
 # The scan path: any layout the plain reader takes without a message, rows
@@ -406,6 +430,28 @@ tarnwick_output <- function(base, run) {
   quick <- tarnwick_output_quick(name, run, tarnwick_row_columns(run$first), ids)
   if (!is.null(quick)) return(quick)
   tarnwick_output_plain(name, run, ids)
+}
+
+# The output's ids and whole-number columns (tau: the demography's lengths) as
+# soon as they are read, with finish() for the whole result: its decimals are
+# read meanwhile where they can be.
+tarnwick_output_begin <- function(base, run) {
+  if (tarnwick_reader() == "fread") {
+    name <- paste0(base, "_output.txt")
+    ids <- tarnwick_ids(run)
+    begun <- tarnwick_output_fread(name, run, tarnwick_row_columns(run$first), ids, later = TRUE)
+    if (!is.null(begun)) {
+      finish <- begun$finish
+      begun$finish <- function() {
+        quick <- finish()
+        if (is.null(quick)) quick <- tarnwick_output_scan(name, run, tarnwick_row_columns(run$first), ids)
+        if (is.null(quick)) tarnwick_output_plain(name, run, ids) else quick
+      }
+      return(begun)
+    }
+  }
+  o <- tarnwick_output(base, run)
+  c(as.list(o$table), list(finish = function() o))
 }
 
 tarnwick_output_plain <- function(name, run, ids) {
@@ -636,9 +682,8 @@ tarnwick_frame <- function(columns)
 read_tarnwick <- function(base, data.table = FALSE, allow_stopped = FALSE) {
   base <- sub("_(output|founder|Dfile|Gfile|run)\\.txt$", "", base)
   run <- tarnwick_read_run(base, allow_stopped)
-  o <- tarnwick_output(base, run)
-  out <- o$table
-  n <- nrow(out)
+  out <- tarnwick_output_begin(base, run)
+  n <- length(out$tau)
   # Deme 1's files, or with --demography-all those of every colonised deme,
   # whose lines hold demes 1 .. D-1 side by side for each generation (so
   # D - 1 times the values per line of deme 1's).
@@ -658,19 +703,25 @@ read_tarnwick <- function(base, data.table = FALSE, allow_stopped = FALSE) {
     position <- position - 1L
     c(l, list(from1 = as.integer(position %/% colonised) + 1L, deme = as.integer(position %% colonised + 1L)))
   }
-  d <- per_deme("demography", "_Dfile.txt", "size")
-  demography <- tarnwick_frame(list(allee_set = rep(out$allee_set[seq_along(d$lengths)], d$lengths),
-                                    replicate = rep(out$replicate[seq_along(d$lengths)], d$lengths),
-                                    generation = d$from1 - 1L, deme = d$deme, size = as.integer(d$values)))
-
-  f <- per_deme("founder", "_founder.txt", "founder size")
-  founders <- tarnwick_frame(list(allee_set = rep(out$allee_set[seq_along(f$lengths)], f$lengths),
-                                  replicate = rep(out$replicate[seq_along(f$lengths)], f$lengths),
-                                  generation = if (run$first$conditioned) rep(NA_integer_, length(f$values))
-                                               else f$from1,
-                                  deme = f$deme, immigrants = as.integer(f$values)))
-
-  result <- list(output = out, demography = demography, founders = founders,
+  long <- tryCatch({
+    d <- per_deme("demography", "_Dfile.txt", "size")
+    demography <- tarnwick_frame(list(allee_set = rep(out$allee_set[seq_along(d$lengths)], d$lengths),
+                                      replicate = rep(out$replicate[seq_along(d$lengths)], d$lengths),
+                                      generation = d$from1 - 1L, deme = d$deme, size = as.integer(d$values)))
+    rm(d)
+    f <- per_deme("founder", "_founder.txt", "founder size")
+    founders <- tarnwick_frame(list(allee_set = rep(out$allee_set[seq_along(f$lengths)], f$lengths),
+                                    replicate = rep(out$replicate[seq_along(f$lengths)], f$lengths),
+                                    generation = if (run$first$conditioned) rep(NA_integer_, length(f$values))
+                                                 else f$from1,
+                                    deme = f$deme, immigrants = as.integer(f$values)))
+    list(demography = demography, founders = founders)
+  }, error = function(e) e)
+  # a fault of the output file is told before one of the later files
+  o <- out$finish()
+  if (inherits(long, "error")) stop(long)
+  out <- o$table
+  result <- list(output = out, demography = long$demography, founders = long$founders,
                  genotypes = tarnwick_genotypes(base, run, out, o$analysed))
   if (isTRUE(data.table) && requireNamespace("data.table", quietly = TRUE))
     result <- lapply(result, data.table::as.data.table)
