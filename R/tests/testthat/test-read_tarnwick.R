@@ -230,3 +230,23 @@ test_that("the genotype file read whole gives the line reader's table", {
   expect_error(tarnwick:::tarnwick_genotypes_plain(f, run$first, o$table, rows, empty),
                "line 1: allele state '3.5' is not a whole number")
 })
+
+test_that("a fault of the output file is told before one of the demography file", {
+  # 1.5.2 passes every byte check, so the output's decimals are being read
+  # (in the background where R forks) when the demography file's fault shows
+  dir <- tempfile("tarnwick")
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE))
+  file.copy(Sys.glob(paste0(base, "_*.txt")), dir)
+  copy <- file.path(dir, "small")
+  out <- readLines(paste0(copy, "_output.txt"))
+  out[2] <- sub("^([^ ]+ [^ ]+ [^ ]+ [^ ]+ [^ ]+ [^ ]+ )[^ ]+", "\\11.5.2", out[2])
+  writeLines(out, paste0(copy, "_output.txt"))
+  dfile <- readLines(paste0(copy, "_Dfile.txt"))
+  writeLines(c(dfile, dfile[1]), paste0(copy, "_Dfile.txt"))
+  for (reader in quick_readers()) {
+    old <- options(tarnwick.reader = reader)
+    expect_error(read_tarnwick(copy), "small_output.txt, line 2: '1.5.2' is not a number", fixed = TRUE)
+    options(old)
+  }
+})
