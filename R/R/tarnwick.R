@@ -6,8 +6,10 @@
 #   t <- read_tarnwick("results/test")   # list(output, demography, founders, genotypes)
 #
 # Base R only (jsonlite is used when it is installed, else a small reader of
-# its own, also with options(tarnwick.builtin_json = TRUE)); read_tarnwick(base, data.table = TRUE) returns data.tables when the
-# data.table package is installed. The tables, their columns and types are
+# its own, also with options(tarnwick.builtin_json = TRUE); data.table's fread
+# reads the whole-number files when it is installed, else base R's scan, also
+# with options(tarnwick.reader = "scan")); read_tarnwick(base, data.table = TRUE)
+# returns data.tables when the data.table package is installed. The tables, their columns and types are
 # those of the Python package python/tarnwick (README, "Using the results"):
 # ids come from the row order of the files, Allee set after Allee set and
 # replicate after replicate (a merged chunked run: the chunks in order); the
