@@ -518,15 +518,14 @@ tarnwick_long_quick <- function(name, n, lengths, reader = tarnwick_reader()) {
 # Lines of one length (the record's values_per_line): fread takes digits with
 # a leading sign as an R integer only (a plus is refused here); anything else
 # (a letter, a lone minus, a value beyond R's integers) makes its column
-# another type. It also skips lines it cannot fit, hence the count of line
-# ends. Lines of their own lengths (fread guesses their layout from the first
-# ones) and empty lines go to scan.
+# another type. It also skips lines it cannot fit and empty ones, hence the
+# count of line ends. Lines of their own lengths (fread guesses their layout
+# from the first ones) go to scan.
 tarnwick_long_fread <- function(name, n, lengths) {
   width <- if (n > 0) lengths[1] else 0L
   if (width == 0 || any(lengths != width)) return(NULL)
   raw <- tarnwick_raw(name)
-  if (is.null(raw) || length(raw$ends) != n || raw$bytes[1] == as.raw(10L) ||
-      tarnwick_holds(raw$bytes, c("\n\n", "+"))) return(NULL)
+  if (is.null(raw) || length(raw$ends) != n || tarnwick_holds(raw$bytes, "+")) return(NULL)
   rm(raw)
   t <- tarnwick_fread(name)
   if (is.null(t) || nrow(t) != n || ncol(t) != width ||
