@@ -236,8 +236,8 @@ tarnwick_text <- function(name) {
 # The whole-file reader of the quick paths: data.table's fread (C, threads) where
 # it is installed, else base R's scan alone; options(tarnwick.reader = "scan")
 # keeps to scan. fread reads only whole numbers: its decimal parser rounds some
-# values (0.700544, 1 in about 60,000 of the program's) other than R's own, so
-# decimals always go through scan.
+# values other than R's own (0.195368; 325 of 2.3 million in a run of 10^5
+# replicates), so decimals always go through scan.
 tarnwick_reader <- function() {
   r <- getOption("tarnwick.reader")
   if (!is.null(r)) return(r)
