@@ -438,21 +438,25 @@ tarnwick_output <- function(base, run) {
 # soon as they are read, with finish() for the whole result: its decimals are
 # read meanwhile where they can be.
 tarnwick_output_begin <- function(base, run) {
+  name <- paste0(base, "_output.txt")
+  ids <- tarnwick_ids(run)
+  rc <- tarnwick_row_columns(run$first)
+  rest <- function() {
+    quick <- tarnwick_output_scan(name, run, rc, ids)
+    if (is.null(quick)) tarnwick_output_plain(name, run, ids) else quick
+  }
   if (tarnwick_reader() == "fread") {
-    name <- paste0(base, "_output.txt")
-    ids <- tarnwick_ids(run)
-    begun <- tarnwick_output_fread(name, run, tarnwick_row_columns(run$first), ids, later = TRUE)
+    begun <- tarnwick_output_fread(name, run, rc, ids, later = TRUE)
     if (!is.null(begun)) {
       finish <- begun$finish
       begun$finish <- function() {
         quick <- finish()
-        if (is.null(quick)) quick <- tarnwick_output_scan(name, run, tarnwick_row_columns(run$first), ids)
-        if (is.null(quick)) tarnwick_output_plain(name, run, ids) else quick
+        if (is.null(quick)) rest() else quick
       }
       return(begun)
     }
   }
-  o <- tarnwick_output(base, run)
+  o <- rest()
   c(as.list(o$table), list(finish = function() o))
 }
 
