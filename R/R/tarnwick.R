@@ -256,9 +256,6 @@ tarnwick_raw <- function(name, guard = TRUE) {
   list(bytes = bytes, ends = grepRaw(as.raw(10L), bytes, fixed = TRUE, all = TRUE))
 }
 
-# Whether counts hold no byte outside the characters of allowed.
-tarnwick_only <- function(counts, allowed) all(counts[-utf8ToInt(allowed)] == 0)
-
 tarnwick_holds <- function(bytes, pieces) {
   for (p in pieces) if (length(grepRaw(p, bytes, fixed = TRUE))) return(TRUE)
   FALSE
@@ -293,11 +290,12 @@ tarnwick_output_quick <- function(name, run, rc, ids, reader = tarnwick_reader()
 # A file whose rows all hold every column: fread reads the whole-number columns
 # (integers only where each value is one: a sign, digits) and proves every row
 # has the header's number of values; scan reads the decimals in one pass with
-# R's own number reader, as the plain reader does. later: scan in a forked
-# process, and return the ids and whole-number columns with finish(), which
-# gives the result (NULL if scan failed). R's reader also takes "5e"
-# and "+nan", which the program never writes: a sign must follow an e, and an
-# e a sign or digit.
+# R's own number reader, as the plain reader does. That reader also takes
+# "5e", "+nan", "NA", hex and a leading tab, which the program never writes:
+# only the bytes of its numbers pass, a plus only after an e, and after an e
+# a digit or a sign and a digit. later: scan in a forked process and return
+# the ids and whole-number columns with finish(), which gives the result (NULL
+# if scan failed).
 tarnwick_output_fread <- function(name, run, rc, ids, later = FALSE) {
   raw <- tarnwick_raw(name, guard = FALSE)
   if (is.null(raw)) return(NULL)
@@ -367,7 +365,11 @@ tarnwick_background <- function(f) {
     value <- f()
     return(function() value)
   }
-  job <- parallel::mcparallel(f(), silent = TRUE)
+  job <- tryCatch(parallel::mcparallel(f(), silent = TRUE), error = function(e) NULL)
+  if (is.null(job)) {  # no process to be had
+    value <- f()
+    return(function() value)
+  }
   function() {
     value <- parallel::mccollect(job)[[1]]
     if (inherits(value, "try-error")) NULL else value
