@@ -297,7 +297,11 @@ abc_raw_odd <- function(x)
 # line) is refused unless allow_incomplete. quick = FALSE reads it line by line
 # (the check of the whole-file reader).
 abc_read_table <- function(path, allow_incomplete = FALSE, quick = TRUE) {
-  r <- if (quick) abc_read_table_quick(path, allow_incomplete)
+  # the whole-file reader runs once per table and its loops turn a few dozen
+  # times around C code: compiling it on its first call costs more (0.1 to
+  # 0.3 s and 13 MiB) than it saves
+  jit <- compiler::enableJIT(0)
+  r <- tryCatch(if (quick) abc_read_table_quick(path, allow_incomplete), finally = compiler::enableJIT(jit))
   if (is.null(r)) {
     r <- abc_read_delimited(path, "\t", allow_incomplete)
     r$frame <- abc_cells_to_frame(r$cells, path)
