@@ -109,7 +109,7 @@ def main():
                     help="the abc/abc.R whose abc_read_table is timed (default this checkout's)")
     a = ap.parse_args()
     only = set(a.only or ("python", "r", "table"))
-    binary = os.path.join(a.build, "Tarnwick")
+    binary = os.path.abspath(os.path.join(a.build, "Tarnwick"))  # the run is made in --data
     run, table = make_data(binary, a.data or os.path.join(a.build, "loader-data"), only)
     with open("/proc/loadavg") as f:
         load = " ".join(f.read().split()[:3])

@@ -136,20 +136,22 @@ abc_cells_to_frame <- function(cells, path) {
   as.data.frame(cols, check.names = FALSE, stringsAsFactors = FALSE)
 }
 
-# A reference table as abc_read_delimited and abc_cells_to_frame read it, but
-# with scan on whole columns, in blocks of rows, without holding the file's
-# lines: the header lines are read first, the end line from the file's tail,
-# the rows in between are counted and checked as bytes, then parsed. Numbers
-# are doubles (scan parses them as as.numeric does), text the status and model
-# columns and those whose first value is no number (when abc_text_column agrees
-# that they are text). NULL where the layout is not the plain one (comment
-# lines, the header, rows of as many fields as it has each and nothing else up
-# to the end line; a first column of numbers; no carriage return, no NUL, no
-# blank in a number, no empty or NA number): abc_read_delimited then reads it,
-# or names the fault. An end line that says the table is not whole is judged
-# as abc_table_end judges it.
+# A reference table as abc_read_table reads it line by line, but with scan on
+# all columns in blocks of rows, without holding the file's lines: the header
+# lines are read first, the end line from the file's tail, the rows between
+# are counted and checked as bytes, then parsed into the ok rows' columns.
+# Numbers are doubles (scan parses them as as.numeric does), text the status
+# and model columns and those whose first value is no number (when
+# abc_text_column agrees that they are text). Returns the ok rows as
+# frame[ok, , drop = FALSE] gives them, the count of rows and the statuses of
+# the others; NULL where the layout is not the plain one (comment lines, the
+# header, rows of as many fields as it has and nothing else up to the end
+# line; a first column of numbers; no carriage return or NUL in the header or
+# the end line, no blank in a number, no empty or NA number): the line reader
+# then reads it, or names the fault. An end line that says the table is not
+# whole is judged as abc_table_end judges it.
 abc_read_table_quick <- function(path, allow_incomplete) {
-  if (!file.exists(path)) return(NULL)
+  if (!file.exists(path) || dir.exists(path)) return(NULL)
   size <- file.size(path)
   if (is.na(size) || size == 0) return(NULL)
   bin <- file(path, "rb")
