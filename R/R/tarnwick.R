@@ -443,10 +443,10 @@ tarnwick_output_begin <- function(base, run) {
   name <- paste0(base, "_output.txt")
   ids <- tarnwick_ids(run)
   rc <- tarnwick_row_columns(run$first)
-  rest <- function() {
+  rest <- function() tarnwick_compiled(function() {
     quick <- tarnwick_output_scan(name, run, rc, ids)
     if (is.null(quick)) tarnwick_output_plain(name, run, ids) else quick
-  }
+  })
   if (tarnwick_reader() == "fread") {
     begun <- tarnwick_output_fread(name, run, rc, ids, later = TRUE)
     if (!is.null(begun)) {
@@ -616,7 +616,8 @@ tarnwick_genotypes <- function(base, run, output, analysed, reader = tarnwick_re
   name <- paste0(base, "_Gfile.txt")
   rows <- which(analysed)
   quick <- tarnwick_genotypes_quick(name, run$first, output, rows, reader)
-  if (is.null(quick)) tarnwick_genotypes_plain(name, run$first, output, rows, empty) else quick
+  if (!is.null(quick)) return(quick)
+  tarnwick_compiled(function() tarnwick_genotypes_plain(name, run$first, output, rows, empty))
 }
 
 # The genotype table from the file read whole; NULL where the quick paths
@@ -684,10 +685,34 @@ tarnwick_genotypes_plain <- function(name, p, output, rows, empty) {
 tarnwick_frame <- function(columns)
   structure(columns, class = "data.frame", row.names = .set_row_names(length(columns[[1]])))
 
+# R's JIT level of read_tarnwick's caller while read_tarnwick runs (NULL
+# otherwise), for the line readers.
+tarnwick_state <- new.env(parent = emptyenv())
+
+# f() with R's JIT as read_tarnwick's caller had it: the line readers loop
+# over the lines of a file.
+tarnwick_compiled <- function(f) {
+  level <- tarnwick_state$jit
+  if (is.null(level)) return(f())
+  old <- compiler::enableJIT(level)
+  on.exit(compiler::enableJIT(old))
+  f()
+}
+
 # allow_stopped: read the replicates a run wrote although its record does not say
 # it finished (exit status 0); refused otherwise.
 read_tarnwick <- function(base, data.table = FALSE, allow_stopped = FALSE) {
   base <- sub("_(output|founder|Dfile|Gfile|run)\\.txt$", "", base)
+  # read_tarnwick runs once per run and the work of its quick paths is in C:
+  # compiling them on their first call, as R's JIT does with a sourced file
+  # (the installed package is compiled already), costs more than it saves
+  if (is.null(tarnwick_state$jit)) {
+    tarnwick_state$jit <- compiler::enableJIT(0)
+    on.exit({
+      compiler::enableJIT(tarnwick_state$jit)
+      tarnwick_state$jit <- NULL
+    })
+  }
   run <- tarnwick_read_run(base, allow_stopped)
   out <- tarnwick_output_begin(base, run)
   n <- length(out$tau)
@@ -702,7 +727,8 @@ read_tarnwick <- function(base, data.table = FALSE, allow_stopped = FALSE) {
     else {
       lengths <- colonised * tarnwick_line_lengths(run$first, key, out$tau)
       quick <- tarnwick_long_quick(name, n, lengths)
-      if (is.null(quick)) tarnwick_long(name, tarnwick_lines(name), n, what, lengths) else quick
+      if (!is.null(quick)) quick
+      else tarnwick_compiled(function() tarnwick_long(name, tarnwick_lines(name), n, what, lengths))
     }
     # from 1: the founders' generations
     position <- sequence(l$lengths)
