@@ -16,6 +16,13 @@ import pandas as pd
 NUMBER_BYTES = b"0123456789.eE+-naif"
 WHOLE_BYTES = b"0123456789-"
 NEGATIVE_NAN = np.uint64(0xFFF8000000000000)  # float("-nan"), as the plain reader gives it
+# pandas' default float parser gathers up to 17 digits into a double and scales it by one
+# power of ten: exact, so the same double as a correctly rounded parse, while the digits
+# fit in 2^53 and the power of ten is a double itself (10^22 at most). A token of up to
+# 15 bytes without an exponent always is; the others are parsed again one by one.
+EXACT_BYTES = 15
+# Above this share of tokens to parse again, the round-trip parser reads the whole file.
+AGAIN_SHARE = 1 / 8
 
 
 def raw(name):
@@ -30,8 +37,21 @@ def raw(name):
     return data
 
 
-def _line_ends(arr):
-    return np.flatnonzero(arr == 10)
+def _where(positions, seps, ends, blanks, first):
+    """Row, column and byte span of the tokens at the given byte positions."""
+    at = np.searchsorted(seps, positions)
+    rows = np.searchsorted(ends, positions)
+    columns = np.searchsorted(blanks, positions) - first[rows]
+    starts = np.where(at > 0, seps[np.maximum(at - 1, 0)] + 1, 0)
+    return rows, columns, starts, seps[at]
+
+
+def _inexact(arr, seps):
+    """Byte positions in the tokens the default parser may round otherwise than a correctly
+    rounded parse: those with an exponent and those longer than EXACT_BYTES."""
+    lengths = np.diff(seps, prepend=-1) - 1
+    inside = [np.flatnonzero((arr | 32) == ord("e")), seps[lengths > EXACT_BYTES] - 1]
+    return np.unique(np.concatenate(inside))
 
 
 def output_rows(body, ncol, unsampled, whole):
@@ -44,11 +64,13 @@ def output_rows(body, ncol, unsampled, whole):
         return None
     body = body.replace(b" \n", b"\n")
     arr = np.frombuffer(body, np.uint8)
-    ends = _line_ends(arr)
+    seps = np.flatnonzero(arr <= 32)
+    newline = arr[seps] == 10
+    ends, blanks = seps[newline], seps[~newline]
+    del newline
     rows = len(ends)
     if rows == 0:
         return np.zeros((0, ncol)), np.zeros(0, np.int64)
-    blanks = np.flatnonzero(arr == 32)
     first = np.searchsorted(blanks, np.concatenate(([-1], ends[:-1])))  # first blank of each line
     counts = np.diff(np.append(first, len(blanks))) + 1
     if not np.isin(counts, (ncol, unsampled)).all():
@@ -68,9 +90,13 @@ def output_rows(body, ncol, unsampled, whole):
                 ok |= (c == 45) & (n[at] > 1)
             if not ok.all():
                 return None
+    again = _inexact(arr, seps)
+    precision = "high"
+    if len(again) > AGAIN_SHARE * len(seps):
+        precision, again = "round_trip", again[:0]
     try:
         table = pd.read_csv(io.BytesIO(body), sep=" ", header=None, names=range(ncol),
-                            dtype=np.float64, engine="c", float_precision="round_trip",
+                            dtype=np.float64, engine="c", float_precision=precision,
                             keep_default_na=False, na_values=["nan", "-nan", ""])
     except (ValueError, OverflowError):
         return None
@@ -78,14 +104,29 @@ def output_rows(body, ncol, unsampled, whole):
     del table
     if len(values) != rows:
         return None
+    if len(again):
+        r, c, a, b = _where(again, seps, ends, blanks, first)
+        keep = np.concatenate(([True], (r[1:] != r[:-1]) | (c[1:] != c[:-1])))  # once per token
+        try:
+            for k, j, x, y in zip(r[keep], c[keep], a[keep], b[keep]):
+                values[k, j] = float(body[x:y])
+        except ValueError:
+            return None
     # pandas reads -nan as its plain NaN; the plain reader keeps the sign.
-    at = body.find(b"-nan")
-    while at >= 0:
-        k = int(np.searchsorted(ends, at))
-        j = int(np.searchsorted(blanks, at)) - int(first[k])
-        values[k:k + 1, j:j + 1].view(np.uint64)[:] = NEGATIVE_NAN
-        at = body.find(b"-nan", at + 4)
+    if b"-nan" in body:
+        minus = np.flatnonzero((arr[:-1] == ord("-")) & (arr[1:] == ord("n")))
+        r, c, _, _ = _where(minus, seps, ends, blanks, first)
+        values.view(np.uint64)[r, c] = NEGATIVE_NAN
     return values, counts
+
+
+def _program_layout(data, arr, ends):
+    """Whether every value of every line is followed by exactly one blank, as the program
+    writes them: then a line holds as many values as blanks."""
+    if data.startswith(b" ") or b"  " in data or b"\n " in data:
+        return False
+    before = arr[ends[ends > 0] - 1]
+    return bool(((before == 32) | (before == 10)).all())
 
 
 def whole_lines(data):
@@ -94,20 +135,23 @@ def whole_lines(data):
     if data.translate(None, WHOLE_BYTES + b" \n"):
         return None
     arr = np.frombuffer(data, np.uint8)
-    ends = _line_ends(arr)
+    ends = np.flatnonzero(arr == 10)
     if len(ends) == 0:
         return np.zeros(0, np.int64), np.zeros(0, np.int64)
-    value = arr > 32
-    begins = value.copy()
-    begins[1:] &= ~value[:-1]
-    del value
-    begins = np.flatnonzero(begins)
-    if b"-" in data:
-        minus = np.flatnonzero(arr == 45)
-        # a minus starts a token and a digit follows it (the file ends in a line end)
-        after = arr[minus + 1]
-        if not np.isin(minus, begins).all() or ((after < 48) | (after > 57)).any():
-            return None
+    if b"-" not in data and _program_layout(data, arr, ends):
+        begins = np.flatnonzero(arr == 32)  # one blank after each value
+    else:
+        value = arr > 32
+        begins = value.copy()
+        begins[1:] &= ~value[:-1]
+        del value
+        begins = np.flatnonzero(begins)
+        if b"-" in data:
+            minus = np.flatnonzero(arr == 45)
+            # a minus starts a token and a digit follows it (the file ends in a line end)
+            after = arr[minus + 1]
+            if not np.isin(minus, begins).all() or ((after < 48) | (after > 57)).any():
+                return None
     counts = np.diff(np.concatenate(([0], np.searchsorted(begins, ends))))
     values = np.fromstring(data, dtype=np.int64, sep=" ")
     # strtoll saturates where the plain reader would fail: leave those to it
