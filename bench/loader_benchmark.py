@@ -2,6 +2,7 @@
 """Times the loaders on a 10^5-replicate run and the ABC table reader on a 10^5-row table.
 
   /usr/bin/python3 bench/loader_benchmark.py [--build DIR] [--data DIR] [--repeat N]
+                                            [--only python|r|table] [--package DIR]
 
 The run is examples/colonisation.txt with 50000 replicates in each of its two Allee sets;
 the table is the ABC study's (abc/study) with 100000 simulations. Both are made once into
@@ -100,6 +101,9 @@ def main():
     ap.add_argument("--build", default="build-bench")
     ap.add_argument("--data", default=None, help="where the run and table are made (default BUILD/loader-data)")
     ap.add_argument("--repeat", type=int, default=3)
+    ap.add_argument("--only", choices=("python", "r", "table"), help="time one reader only")
+    ap.add_argument("--package", default=os.path.join(REPO, "python"),
+                    help="the folder holding the Python package tarnwick (another checkout's, to compare)")
     a = ap.parse_args()
     binary = os.path.join(a.build, "Tarnwick")
     run, table = make_data(binary, a.data or os.path.join(a.build, "loader-data"))
@@ -113,15 +117,17 @@ def main():
             with open(scripts[name], "w") as f:
                 f.write(text)
         cases = [
-            ("Python load", run_files, ["/usr/bin/python3", "-c", PYTHON, os.path.join(REPO, "python"), run]),
-            ("R read_tarnwick", run_files, ["Rscript", scripts["loader.R"], os.path.join(REPO, "R", "R", "tarnwick.R"), run]),
-            ("abc_read_table", files_mib([table]), ["Rscript", scripts["table.R"], os.path.join(REPO, "abc", "abc.R"), table]),
+            ("python", "Python load", run_files, ["/usr/bin/python3", "-c", PYTHON, a.package, run]),
+            ("r", "R read_tarnwick", run_files, ["Rscript", scripts["loader.R"], os.path.join(REPO, "R", "R", "tarnwick.R"), run]),
+            ("table", "abc_read_table", files_mib([table]), ["Rscript", scripts["table.R"], os.path.join(REPO, "abc", "abc.R"), table]),
         ]
         print(f"load average {load}; median of {a.repeat} runs; target 1.5 s and 2x the tables' size")
         print("| reader | files MiB | wall s | peak above start MiB | tables MiB | peak / tables |")
         print("|---|---|---|---|---|---|")
         status = 0
-        for name, size, command in cases:
+        for key, name, size, command in cases:
+            if a.only and key != a.only:
+                continue
             wall, peak, tables = measure(command, a.repeat)
             ratio = peak / tables
             print(f"| {name} | {size:.1f} | {wall:.2f} | {peak:.0f} | {tables:.0f} | {ratio:.2f} |")

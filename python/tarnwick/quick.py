@@ -7,10 +7,20 @@ line-by-line reader, which gives the same tables, or the message naming the line
 So the quick path never has messages of its own.
 """
 
+import contextlib
 import io
+import threading
 
 import numpy as np
 import pandas as pd
+
+try:
+    from numpy._core.multiarray import _set_madvise_hugepage
+except ImportError:
+    try:
+        from numpy.core.multiarray import _set_madvise_hugepage
+    except ImportError:
+        _set_madvise_hugepage = None
 
 # The bytes of the values the program writes (decimal numbers, nan, -nan, inf).
 NUMBER_BYTES = b"0123456789.eE+-naif"
@@ -23,6 +33,33 @@ NEGATIVE_NAN = np.uint64(0xFFF8000000000000)  # float("-nan"), as the plain read
 EXACT_BYTES = 15
 # Above this share of tokens to parse again, the round-trip parser reads the whole file.
 AGAIN_SHARE = 1 / 8
+
+
+# numpy asks the kernel for huge pages for large arrays. Where the kernel first compacts
+# memory to find them (transparent huge pages with defrag=madvise), a fresh process fills
+# the few hundred MiB of a big run's tables far slower than with plain pages, so the
+# loader turns the request off while it runs (and back on after the last loader in the
+# process ends).
+_pages_lock = threading.Lock()
+_pages = {"loaders": 0, "before": None}
+
+
+@contextlib.contextmanager
+def plain_pages():
+    if _set_madvise_hugepage is None:
+        yield
+        return
+    with _pages_lock:
+        if _pages["loaders"] == 0:
+            _pages["before"] = _set_madvise_hugepage(False)
+        _pages["loaders"] += 1
+    try:
+        yield
+    finally:
+        with _pages_lock:
+            _pages["loaders"] -= 1
+            if _pages["loaders"] == 0:
+                _set_madvise_hugepage(_pages["before"])
 
 
 def raw(name):
@@ -46,11 +83,12 @@ def _where(positions, seps, ends, blanks, first):
     return rows, columns, starts, seps[at]
 
 
-def _inexact(arr, seps):
+def _inexact(body, arr, seps, lengths):
     """Byte positions in the tokens the default parser may round otherwise than a correctly
     rounded parse: those with an exponent and those longer than EXACT_BYTES."""
-    lengths = np.diff(seps, prepend=-1) - 1
-    inside = [np.flatnonzero((arr | 32) == ord("e")), seps[lengths > EXACT_BYTES] - 1]
+    inside = [np.flatnonzero(arr == ord("e")), seps[lengths > EXACT_BYTES] - 1]
+    if b"E" in body:
+        inside.append(np.flatnonzero(arr == ord("E")))
     return np.unique(np.concatenate(inside))
 
 
@@ -58,13 +96,15 @@ def output_rows(body, ncol, unsampled, whole):
     """The values (float64, rows x ncol) of the output file's rows (bytes after the header)
     and their token counts, or None. Rows hold one blank between values (a trailing blank
     or none) and ncol or unsampled values; the columns `whole` hold -?[0-9]+ only."""
-    if body.translate(None, NUMBER_BYTES + b" \n"):
-        return None
-    if body.startswith((b" ", b"\n")) or any(s in body for s in (b"  ", b"\n ", b"\n\n", b"+nan")):
+    if body.translate(None, NUMBER_BYTES + b" \n") or b"+nan" in body:
         return None
     body = body.replace(b" \n", b"\n")
     arr = np.frombuffer(body, np.uint8)
     seps = np.flatnonzero(arr <= 32)
+    # every token one byte or more: no blank or line end first, none after another
+    lengths = np.diff(seps, prepend=-1) - 1
+    if len(seps) and lengths.min() < 1:
+        return None
     newline = arr[seps] == 10
     ends, blanks = seps[newline], seps[~newline]
     del newline
@@ -90,7 +130,8 @@ def output_rows(body, ncol, unsampled, whole):
                 ok |= (c == 45) & (n[at] > 1)
             if not ok.all():
                 return None
-    again = _inexact(arr, seps)
+    again = _inexact(body, arr, seps, lengths)
+    del lengths
     precision = "high"
     if len(again) > AGAIN_SHARE * len(seps):
         precision, again = "round_trip", again[:0]
@@ -120,27 +161,34 @@ def output_rows(body, ncol, unsampled, whole):
     return values, counts
 
 
-def _program_layout(data, arr, ends):
-    """Whether every value of every line is followed by exactly one blank, as the program
-    writes them: then a line holds as many values as blanks."""
-    if data.startswith(b" ") or b"  " in data or b"\n " in data:
-        return False
+def _blank_after_each(arr, ends):
+    """The blanks of a file of digits, blanks and line ends, when every value of every line
+    is followed by exactly one blank, as the program writes them (then a line holds as many
+    values as blanks); else None."""
+    blanks = np.flatnonzero(arr == 32)
+    if len(blanks) and (blanks[0] == 0 or (arr[blanks - 1] <= 32).any()):
+        return None  # a blank first in the file or a line, or after another
     before = arr[ends[ends > 0] - 1]
-    return bool(((before == 32) | (before == 10)).all())
+    return blanks if ((before == 32) | (before == 10)).all() else None
 
 
-def whole_lines(data):
-    """(values int64, values per line) of a file of whole numbers separated by blanks, or
+# The whole numbers are parsed a piece at a time: the parser holds the interpreter, and
+# between pieces the thread reading the output file gets it back.
+PIECE_BYTES = 1 << 20
+
+
+def whole_lines(data, rows=1):
+    """(block, values per line) of a file of whole numbers separated by blanks: the values
+    in the last row of a (rows, values) int64 block, whose other rows the caller fills; or
     None. Every token is -?[0-9]+ and its value fits int64."""
     if data.translate(None, WHOLE_BYTES + b" \n"):
         return None
     arr = np.frombuffer(data, np.uint8)
     ends = np.flatnonzero(arr == 10)
     if len(ends) == 0:
-        return np.zeros(0, np.int64), np.zeros(0, np.int64)
-    if b"-" not in data and _program_layout(data, arr, ends):
-        begins = np.flatnonzero(arr == 32)  # one blank after each value
-    else:
+        return np.zeros((rows, 0), np.int64), np.zeros(0, np.int64)
+    begins = _blank_after_each(arr, ends) if b"-" not in data else None
+    if begins is None:
         value = arr > 32
         begins = value.copy()
         begins[1:] &= ~value[:-1]
@@ -152,9 +200,20 @@ def whole_lines(data):
             after = arr[minus + 1]
             if not np.isin(minus, begins).all() or ((after < 48) | (after > 57)).any():
                 return None
-    counts = np.diff(np.concatenate(([0], np.searchsorted(begins, ends))))
-    values = np.fromstring(data, dtype=np.int64, sep=" ")
-    # strtoll saturates where the plain reader would fail: leave those to it
-    if len(values) != len(begins) or len(values) and (values.max() > 9 * 10 ** 18 or values.min() < -9 * 10 ** 18):
-        return None
-    return values, counts
+    before = np.searchsorted(begins, ends)  # values before each line end
+    counts = np.diff(before, prepend=0)
+    del begins
+    block = np.empty((rows, int(before[-1])), np.int64)
+    values = block[-1]
+    cuts = np.unique(np.searchsorted(ends, np.arange(PIECE_BYTES, len(data), PIECE_BYTES)))
+    cuts = np.concatenate((cuts[cuts < len(ends) - 1], [len(ends) - 1]))
+    start, done = 0, 0
+    for k in cuts:  # each piece ends with line k
+        piece = np.fromstring(data[start:ends[k] + 1], dtype=np.int64, sep=" ")
+        # strtoll saturates where the plain reader would fail: leave those to it
+        if len(piece) != before[k] - done or len(piece) and (
+                piece.max() > 9 * 10 ** 18 or piece.min() < -9 * 10 ** 18):
+            return None
+        values[done:before[k]] = piece
+        start, done = ends[k] + 1, before[k]
+    return block, counts

@@ -206,28 +206,27 @@ def _long_name(base, suffix, run):
     return base + (suffix.replace(".txt", "_all.txt") if run.demography_all else suffix)
 
 
-def _long_read(base, suffix, run, key):
-    """The values and values per line of the run's founder or demography file read whole
-    (quick.whole_lines), or None where it cannot vouch or the run wrote no such file. Needs
-    no table, so it can run while the output file is read."""
+def _long_read(base, suffix, run, key, height):
+    """The run's founder or demography file read whole (quick.whole_lines, its values in the
+    last of `height` rows), or None where it cannot vouch or the run wrote no such file.
+    Needs no table, so it can run while the output file is read."""
     if not (run.demography_all or _written(run.first, key)):
         return None
     data = quick.raw(_long_name(base, suffix, run))
-    return quick.whole_lines(data) if data is not None else None
+    return quick.whole_lines(data, height) if data is not None else None
 
 
-def _long_block(output, lengths, read, height):
-    """The rows (allee_set, replicate, position from 0, value) of a long file read whole, in
-    one int64 block of `height` rows that becomes the table's memory: allee_set in row 0,
-    replicate in row 1, the value in the last row; the positions in row 2 when height is 5,
-    else in an array of their own. Returns (block, positions), or None where the values per
-    line are not the run's."""
-    values, counts = read
+def _long_block(output, lengths, read):
+    """The rows (allee_set, replicate, position from 0, value) of a long file read whole
+    (quick.whole_lines), in its int64 block that becomes the table's memory: allee_set in
+    row 0, replicate in row 1, the value in the last row; the positions in row 2 when the
+    block has 5 rows, else in an array of their own. Returns (block, positions), or None
+    where the values per line are not the run's."""
+    block, counts = read
     if len(counts) != len(output) or (counts != lengths).any():
         return None
-    n = len(values)
-    block = np.empty((height, n), dtype=np.int64)
-    positions = block[2] if height == 5 else np.empty(n, dtype=np.int64)
+    n = block.shape[1]
+    positions = block[2] if len(block) == 5 else np.empty(n, dtype=np.int64)
     sets = output["allee_set"].to_numpy(np.int64)
     replicates = output["replicate"].to_numpy(np.int64)
     if len(counts) and (counts == counts[0]).all():
@@ -241,15 +240,14 @@ def _long_block(output, lengths, read, height):
         block[1] = np.repeat(replicates, counts)
         positions[:] = np.arange(n)
         positions -= np.repeat(np.cumsum(counts) - counts, counts)
-    block[-1] = values
     return block, positions
 
 
 def _long_quick(name, output, lengths):
     """What _long_lines gives for the file, read whole; None where it cannot vouch."""
     data = quick.raw(name)
-    read = quick.whole_lines(data) if data is not None else None
-    made = _long_block(output, lengths, read, 4) if read is not None else None
+    read = quick.whole_lines(data, 4) if data is not None else None
+    made = _long_block(output, lengths, read) if read is not None else None
     if made is None:
         return None
     block, positions = made
@@ -267,7 +265,7 @@ def _per_deme(base, suffix, run, output, key, what, height, read):
     made = None
     if run.demography_all or _written(run.first, key):
         lengths = colonised * _line_lengths(run.first, key, output["tau"])
-        made = _long_block(output, lengths, read, height) if read is not None else None
+        made = _long_block(output, lengths, read) if read is not None else None
         if made is None:
             ids = list(zip(output["allee_set"], output["replicate"]))
             lines = _long_lines(name, read_lines(name), ids, what, lengths)
@@ -301,12 +299,12 @@ def _long_table(block, columns, extra, at):
     return table
 
 
-def _demography(base, run, output, read=None):
+def _demography(base, run, output, read):
     block, _ = _per_deme(base, "_Dfile.txt", run, output, "demography", "size", 5, read)
     return _long_table(block, ["allee_set", "replicate", "generation", "deme", "size"], None, 0)
 
 
-def _founders(base, run, output, read=None):
+def _founders(base, run, output, read):
     block, t = _per_deme(base, "_founder.txt", run, output, "founder", "founder size", 4, read)
     # The conditioned run writes one founder size and no generations.
     if run.first.conditioned:
@@ -362,7 +360,7 @@ def _genotypes_quick(name, part, output, rows, finals):
     del data
     if read is None or len(read[1]) != len(rows):
         return None
-    values, counts = read
+    values, counts = read[0][0], read[1]
     keys = [tuple(working_sample_sizes(part, finals[row])) for row in rows]
     layouts = {key: _genotype_layout(part, key) for key in dict.fromkeys(keys)}
     sizes = np.array([len(layouts[key][1]) for key in keys], dtype=np.int64)
@@ -439,18 +437,24 @@ def load(base, allow_stopped=False):
     for suffix in ("_output.txt", "_founder.txt", "_Dfile.txt", "_Gfile.txt", "_run.txt"):
         if base.endswith(suffix):
             base = base[:-len(suffix)]
+    with quick.plain_pages():
+        return _load(base, allow_stopped)
+
+
+def _load(base, allow_stopped):
     run = read_run(base, allow_stopped)
     # The output file is parsed in a second thread (pandas' parser lets the interpreter go)
     # while this one reads the founder and demography files; the tables are then made, and
     # a fault reported, in the order of the files.
     with ThreadPoolExecutor(max_workers=1) as pool:
         quick_read = pool.submit(_output_quick, base + "_output.txt", run)
-        reads = [_long_read(base, "_Dfile.txt", run, "demography"),
-                 _long_read(base, "_founder.txt", run, "founder")]
+        reads = [_long_read(base, "_Dfile.txt", run, "demography", 5),
+                 _long_read(base, "_founder.txt", run, "founder", 4)]
         output, analysed = _output(base, run, quick_read)
+    # each file's values let go as soon as its table holds them
     return {
         "output": output,
-        "demography": _demography(base, run, output, reads[0]),
-        "founders": _founders(base, run, output, reads[1]),
+        "demography": _demography(base, run, output, reads.pop(0)),
+        "founders": _founders(base, run, output, reads.pop(0)),
         "genotypes": _genotypes(base, run, output, analysed),
     }
