@@ -28,9 +28,11 @@ WHOLE_BYTES = b"0123456789-"
 NEGATIVE_NAN = np.uint64(0xFFF8000000000000)  # float("-nan"), as the plain reader gives it
 # pandas' default float parser gathers up to 17 digits into a double and scales it by one
 # power of ten: exact, so the same double as a correctly rounded parse, while the digits
-# fit in 2^53 and the power of ten is a double itself (10^22 at most). A token of up to
-# 15 bytes without an exponent always is; the others are parsed again one by one.
+# fit in 2^53 and the power of ten is a double itself (10^22 at most). So a token of up to
+# 15 bytes whose exponent less its decimals lies within -22 .. 22 is read exactly (%g's
+# six digits from 1e-17 to 1e+27); the others are parsed again one by one.
 EXACT_BYTES = 15
+EXACT_POWER = 22
 # Above this share of tokens to parse again, the round-trip parser reads the whole file.
 AGAIN_SHARE = 1 / 8
 
@@ -85,11 +87,28 @@ def _where(positions, seps, ends, blanks, first):
 
 def _inexact(body, arr, seps, lengths):
     """Byte positions in the tokens the default parser may round otherwise than a correctly
-    rounded parse: those with an exponent and those longer than EXACT_BYTES."""
-    inside = [np.flatnonzero(arr == ord("e")), seps[lengths > EXACT_BYTES] - 1]
+    rounded parse: those longer than EXACT_BYTES, and those whose power of ten (exponent
+    less decimals) is beyond EXACT_POWER or whose exponent has more than three digits."""
+    e = np.flatnonzero(arr == ord("e"))
     if b"E" in body:
-        inside.append(np.flatnonzero(arr == ord("E")))
-    return np.unique(np.concatenate(inside))
+        e = np.union1d(e, np.flatnonzero(arr == ord("E")))
+    if len(e):
+        at = np.searchsorted(seps, e)
+        start, end = np.where(at > 0, seps[np.maximum(at - 1, 0)] + 1, 0), seps[at]
+        sign = arr[e + 1]
+        first = e + 1 + ((sign == ord("-")) | (sign == ord("+")))
+        n = end - first
+        power = np.zeros(len(e), np.int64)
+        for o in range(3):
+            digit = arr[np.minimum(first + o, len(arr) - 1)].astype(np.int64) - ord("0")
+            power = np.where(o < n, power * 10 + digit, power)
+        power = np.where(sign == ord("-"), -power, power)
+        dots = np.flatnonzero(arr == ord("."))
+        last = np.searchsorted(dots, e) - 1
+        dot = dots[np.maximum(last, 0)] if len(dots) else np.full(len(e), -1)
+        power -= np.where((last >= 0) & (dot >= start), e - dot - 1, 0)  # less the decimals
+        e = e[(n < 1) | (n > 3) | (np.abs(power) > EXACT_POWER)]
+    return np.unique(np.concatenate([e, seps[lengths > EXACT_BYTES] - 1]))
 
 
 def output_rows(body, ncol, unsampled, whole):

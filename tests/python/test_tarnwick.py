@@ -227,6 +227,7 @@ class LoadTest(unittest.TestCase):
         # exponents from -40 to 40, read bit for bit as the plain reader reads them.
         bits = lambda frame: frame.select_dtypes("float64").to_numpy().view(np.uint64)
         hard = ["1.23457e-33", "-9.87654e-300", "4.94066e-324", "2.2250738585072011e-308",
+                "1.12345e-18", "1.23457e-17", "9.99999e+27", "9.84345e+28", "1e-005", "1.12345e-0018",
                 "1.79769e+308", "9.99999e+22", "1E+23", "+1.5e-30", "8.5e-19", "-0", ".5", "5.",
                 "9.515336145183083", "0.1234567890123456789", "123456789012345678901234567890",
                 "0.000000000000000000001234", "inf", "-inf", "+inf", "-nan", "nan"]
