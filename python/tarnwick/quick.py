@@ -206,19 +206,20 @@ def whole_lines(data, rows=1):
     ends = np.flatnonzero(arr == 10)
     if len(ends) == 0:
         return np.zeros((rows, 0), np.int64), np.zeros(0, np.int64)
-    begins = _blank_after_each(arr, ends) if b"-" not in data else None
+    if b"-" in data:
+        minus = np.flatnonzero(arr == 45)
+        # a minus starts a token and a digit follows it (the file ends in a line end)
+        before, after = arr[np.maximum(minus - 1, 0)], arr[minus + 1]
+        if (((before > 32) & (minus > 0)) | (after < 48) | (after > 57)).any():
+            return None
+        del minus, before, after
+    begins = _blank_after_each(arr, ends)
     if begins is None:
         value = arr > 32
         begins = value.copy()
         begins[1:] &= ~value[:-1]
         del value
         begins = np.flatnonzero(begins)
-        if b"-" in data:
-            minus = np.flatnonzero(arr == 45)
-            # a minus starts a token and a digit follows it (the file ends in a line end)
-            after = arr[minus + 1]
-            if not np.isin(minus, begins).all() or ((after < 48) | (after > 57)).any():
-                return None
     before = np.searchsorted(begins, ends)  # values before each line end
     counts = np.diff(before, prepend=0)
     del begins

@@ -354,35 +354,49 @@ def _genotype_layout(part, sizes):
 
 def _genotypes_quick(name, part, output, rows, finals):
     """What the plain genotype reader gives, from the file read whole; None where it cannot
-    vouch. Replicates with the same working sample sizes share one layout."""
+    vouch. Replicates with the same working sample sizes share one layout; the table is one
+    int64 block, filled in place."""
     data = quick.raw(name)
     read = quick.whole_lines(data) if data is not None else None
     del data
     if read is None or len(read[1]) != len(rows):
         return None
     values, counts = read[0][0], read[1]
-    keys = [tuple(working_sample_sizes(part, finals[row])) for row in rows]
-    layouts = {key: _genotype_layout(part, key) for key in dict.fromkeys(keys)}
-    sizes = np.array([len(layouts[key][1]) for key in keys], dtype=np.int64)
-    if (counts != [layouts[key][0] for key in keys]).any():
+    del read
+    samples = np.asarray(part.sample_sizes, dtype=np.int64)
+    if finals.shape[1] != len(samples):
         return None
+    # working_sample_sizes of every row at once
+    working = (np.broadcast_to(samples, (len(rows), len(samples))) if part.conditioned
+               else np.where(finals[rows] >= samples, samples, 0))
+    kinds, kind = (np.unique(working, axis=0, return_inverse=True) if len(rows)
+                   else (np.zeros((0, len(samples)), np.int64), np.zeros(0, np.int64)))
+    kind = kind.ravel()
+    layouts = [_genotype_layout(part, tuple(int(n) for n in k)) for k in kinds]
+    expected = np.array([layout[0] for layout in layouts], dtype=np.int64)
+    if len(rows) and (counts != expected[kind]).any():
+        return None
+    sizes = np.array([len(layout[1]) for layout in layouts], dtype=np.int64)[kind]
     line_start = np.cumsum(counts) - counts
     out_start = np.cumsum(sizes) - sizes
-    table = {c: np.empty(int(sizes.sum()), np.int64) for c in GENOTYPE_COLUMNS}
-    keys = np.array([list(layouts).index(key) for key in keys], dtype=np.int64)
+    block = np.empty((len(GENOTYPE_COLUMNS), int(sizes.sum())), np.int64)
     sets = output["allee_set"].to_numpy(np.int64)[rows]
     replicates = output["replicate"].to_numpy(np.int64)[rows]
-    for g, (count, deme, individual, chromosome, locus, first, second) in enumerate(layouts.values()):
-        ks = np.flatnonzero(keys == g)
-        at = (out_start[ks][:, None] + np.arange(len(deme))).ravel()
-        table["allee_set"][at] = np.repeat(sets[ks], len(deme))
-        table["replicate"][at] = np.repeat(replicates[ks], len(deme))
-        for column, v in (("deme", deme), ("individual", individual), ("chromosome", chromosome),
-                          ("locus", locus)):
-            table[column][at] = np.tile(v, len(ks))
-        table["copy1"][at] = values[(line_start[ks][:, None] + first).ravel()]
-        table["copy2"][at] = values[(line_start[ks][:, None] + second).ravel()]
-    return pd.DataFrame(table)
+    for g, (count, deme, individual, chromosome, locus, first, second) in enumerate(layouts):
+        ks = np.flatnonzero(kind == g)
+        shape = (len(ks), len(deme))
+        # one layout: its rows are the table's, in order, filled through (lines, rows) views
+        at = None if len(layouts) == 1 else (out_start[ks][:, None] + np.arange(len(deme))).ravel()
+        columns = (lambda: sets[ks][:, None], lambda: replicates[ks][:, None], lambda: deme,
+                   lambda: individual, lambda: chromosome, lambda: locus,
+                   lambda: values[line_start[ks][:, None] + first],
+                   lambda: values[line_start[ks][:, None] + second])
+        for i, column in enumerate(columns):
+            if at is None:
+                block[i].reshape(shape)[:] = column()
+            else:
+                block[i][at] = np.broadcast_to(column(), shape).ravel()
+    return pd.DataFrame(block.T, columns=GENOTYPE_COLUMNS, copy=False)
 
 
 def _genotypes(base, run, output, analysed):
