@@ -2,7 +2,7 @@
 """Times the loaders on a 10^5-replicate run and the ABC table reader on a 10^5-row table.
 
   /usr/bin/python3 bench/loader_benchmark.py [--build DIR] [--data DIR] [--repeat N]
-      [--only python|r|table ...] [--abc FILE]
+      [--only python|r|table ...] [--abc FILE] [--package DIR]
 
 The run is examples/colonisation.txt with 50000 replicates in each of its two Allee sets;
 the table is the ABC study's (abc/study) with 100000 simulations. Both are made once into
@@ -10,7 +10,8 @@ the table is the ABC study's (abc/study) with 100000 simulations. Both are made 
 times (median): wall time of the call, and its peak resident memory above that of the
 same process before the call, against the size of the tables it returns. --only times
 some of the readers (and makes only the data they read); --abc times the abc_read_table
-of another checkout's abc/abc.R (a commit to compare with).
+of another checkout's abc/abc.R, --package another checkout's python/ (a commit to
+compare with).
 """
 
 import argparse
@@ -107,6 +108,8 @@ def main():
                     help="time only this reader (may be given more than once)")
     ap.add_argument("--abc", default=os.path.join(REPO, "abc", "abc.R"),
                     help="the abc/abc.R whose abc_read_table is timed (default this checkout's)")
+    ap.add_argument("--package", default=os.path.join(REPO, "python"),
+                    help="the folder holding the Python package tarnwick that is timed (default this checkout's)")
     a = ap.parse_args()
     only = set(a.only or ("python", "r", "table"))
     binary = os.path.abspath(os.path.join(a.build, "Tarnwick"))  # the run is made in --data
@@ -121,7 +124,7 @@ def main():
             with open(scripts[name], "w") as f:
                 f.write(text)
         cases = [
-            ("python", "Python load", run_files, ["/usr/bin/python3", "-c", PYTHON, os.path.join(REPO, "python"), run]),
+            ("python", "Python load", run_files, ["/usr/bin/python3", "-c", PYTHON, os.path.abspath(a.package), run]),
             ("r", "R read_tarnwick", run_files, ["Rscript", scripts["loader.R"], os.path.join(REPO, "R", "R", "tarnwick.R"), run]),
             ("table", "abc_read_table", files_mib([table]), ["Rscript", scripts["table.R"], os.path.abspath(a.abc), table]),
         ]
