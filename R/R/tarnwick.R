@@ -359,9 +359,10 @@ tarnwick_output_fread <- function(name, run, rc, ids, later = FALSE) {
 
 # f() in a forked process where R can fork, so that the caller reads other
 # files meanwhile; the function returned gives f's value (NULL if the process
-# failed).
+# failed). options(tarnwick.fork = FALSE) keeps it in this process, for front
+# ends where forking is unsafe (a GUI's event loop, threads of its own).
 tarnwick_background <- function(f) {
-  if (.Platform$OS.type != "unix") {
+  if (.Platform$OS.type != "unix" || !isTRUE(getOption("tarnwick.fork", TRUE))) {
     value <- f()
     return(function() value)
   }

@@ -247,9 +247,16 @@ test_that("a fault of the output file is told before one of the demography file"
   writeLines(out, paste0(copy, "_output.txt"))
   dfile <- readLines(paste0(copy, "_Dfile.txt"))
   writeLines(c(dfile, dfile[1]), paste0(copy, "_Dfile.txt"))
-  for (reader in quick_readers()) {
-    old <- options(tarnwick.reader = reader)
+  for (reader in quick_readers()) for (fork in c(TRUE, FALSE)) {
+    old <- options(tarnwick.reader = reader, tarnwick.fork = fork)
     expect_error(read_tarnwick(copy), "small_output.txt, line 2: '1.5.2' is not a number", fixed = TRUE)
     options(old)
   }
+})
+
+test_that("the output's decimals read in this process give the forked reader's tables", {
+  forked <- read_tarnwick(base)
+  old <- options(tarnwick.fork = FALSE)
+  on.exit(options(old))
+  expect_true(identical(read_tarnwick(base), forked, num.eq = FALSE))
 })
