@@ -76,13 +76,16 @@ def make_data(binary, data, only):
             os.symlink(os.path.join(REPO, "examples"), link)
         print("making the 10^5-replicate run ...", file=sys.stderr)
         subprocess.run([binary, "big.txt"], cwd=data, check=True, stdout=subprocess.DEVNULL)
-    return run, make_table(binary, data)
+    table = os.path.join(data, "table.tsv")
+    if "table" in only:
+        make_table(binary, data)
+    return run, table
 
 
 def make_table(binary, data):
     os.makedirs(data, exist_ok=True)
     table = os.path.join(data, "table.tsv")
-    if "table" in only and not os.path.exists(table):
+    if not os.path.exists(table):
         print("making the 10^5-row table ...", file=sys.stderr)
         study = os.path.join(REPO, "abc", "study")
         subprocess.run([binary, "--table", os.path.join(study, "priors.txt"),
