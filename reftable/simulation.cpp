@@ -1,10 +1,9 @@
 #include "reftable/simulation.h"
 
 #include <boost/random/uniform_real_distribution.hpp>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <map>
-#include <sstream>
 
 #include "core/engine.h"
 #include "core/error.h"
@@ -39,10 +38,11 @@ std::vector<std::string> split(const std::string& line) {
   return w;
 }
 
+// printf's "%.17g", which to_chars is defined to give, at a third of its cost.
 std::string real_text(double v) {
   char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.17g", v);
-  return buffer;
+  return std::string(buffer,
+                     std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 17).ptr);
 }
 
 std::string cell(key_kind kind, double v) {
@@ -186,14 +186,13 @@ std::string row_text(const drawn_simulation& s, const std::vector<std::string>& 
 }  // namespace
 
 std::string table_row(const table_plan& t, std::uint64_t id) {
-  const drawn_simulation s = draw_simulation(t, id);
+  drawn_simulation s = draw_simulation(t, id);
   const std::vector<std::string> missing(t.output_columns.size(), "nan");
   if (!s.refusal.empty()) return row_text(s, missing, "refused: " + s.refusal);
   const std::string source = "simulation " + std::to_string(id);
   parameters p;
   try {
-    std::istringstream in(s.parameterfile);
-    p = read_parameters(in, nullptr, source);
+    p = read_parameter_text(std::move(s.parameterfile), nullptr, source);
     check_condition_file(p, source);
     refuse_impossible(p, t.sw, source);
     refuse_beyond_memory(p, t.sw, t.memory_per_simulation, source);
