@@ -30,7 +30,11 @@ namespace {
 
 namespace msg = messages;
 
-bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+// isspace in the "C" locale, the only one the program runs in (it never calls
+// setlocale), without a call per character.
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // A word that is a decimal number as a whole: [+-] digits [. digits] [e [+-] digits].
 bool is_number_word(const std::string& w) {
@@ -65,6 +69,7 @@ bool looks_whole(const std::string& token) {
 class scanner {
  public:
   explicit scanner(std::string text) : text_(std::move(text)) {
+    newlines_.reserve(static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n')));
     for (std::size_t i = 0; i < text_.size(); ++i)
       if (text_[i] == '\n') newlines_.push_back(i);
   }
@@ -211,7 +216,13 @@ constexpr const char* offspring_letters = "xpgqteifbcdhnm";
 class reader {
  public:
   reader(std::string text, std::ostream* echo, const std::string& source)
-      : s_(std::move(text)), echo_(echo), source_(source) {}
+      : s_(std::move(text)), echo_(echo), source_(source) {
+    // The entries of a file of one chromosome, in blocks below 1009 bytes: a
+    // larger request makes malloc consolidate its freed small blocks first,
+    // which costs more than a reading of a table's simulation file.
+    p_.entrylines.reserve(24);
+    p_.entrylastlines.reserve(24);
+  }
 
   parameters run() {
     s_.skip_line();  // header line

@@ -10,7 +10,10 @@ namespace {
 // string stream would write it in the "C" locale, without its per-value sentry.
 class file_text {
  public:
-  file_text() { out_.reserve(1024); }
+  // Below 1009 bytes: a larger block is a large bin's, whose request makes
+  // malloc consolidate the freed small blocks first, at some thousand
+  // instructions a file.
+  file_text() { out_.reserve(990); }
   file_text& operator<<(const std::string& s) {
     out_ += s;
     return *this;

@@ -87,7 +87,7 @@ drawn_simulation draw_simulation(const table_plan& t, std::uint64_t id) {
   parameters p;
   std::map<std::string, double> drawn, derived;
   for (int attempt = 1;; ++attempt) {
-    p = tm.templ;
+    p = tm.values;
     drawn.clear();
     derived.clear();
     s.refusal.clear();
@@ -139,8 +139,9 @@ drawn_simulation draw_simulation(const table_plan& t, std::uint64_t id) {
   }
 
   if (t.priors.named_models) s.cells.push_back(model_label(t, s.model));
-  for (const std::string& name : t.key_columns) {
-    const key k = parse_key(name);
+  for (std::size_t c = 0; c < t.key_columns.size(); ++c) {
+    const std::string& name = t.key_columns[c];
+    const key& k = t.column_keys[c];
     const auto d = drawn.find(name);
     if (d != drawn.end()) {
       s.cells.push_back(cell(k.kind(), d->second));
@@ -174,21 +175,33 @@ namespace {
 
 std::string row_text(const drawn_simulation& s, const std::vector<std::string>& statistics,
                      const std::string& status) {
-  std::string line = std::to_string(s.id) + '\t' + std::to_string(s.seed);
-  for (const std::string& c : s.cells) line += '\t' + c;
-  for (const std::string& c : statistics) line += '\t' + c;
-  std::string clean = status;
-  for (char& c : clean)
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  return line + '\t' + clean + '\n';
+  std::string line = std::to_string(s.id);
+  line.reserve(512);
+  line += '\t';
+  line += std::to_string(s.seed);
+  for (const std::string& c : s.cells) {
+    line += '\t';
+    line += c;
+  }
+  for (const std::string& c : statistics) {
+    line += '\t';
+    line += c;
+  }
+  line += '\t';
+  const std::size_t from = line.size();
+  line += status;
+  for (std::size_t i = from; i < line.size(); ++i)
+    if (line[i] == '\t' || line[i] == '\n' || line[i] == '\r') line[i] = ' ';
+  line += '\n';
+  return line;
 }
 
 }  // namespace
 
 std::string table_row(const table_plan& t, std::uint64_t id) {
   drawn_simulation s = draw_simulation(t, id);
-  const std::vector<std::string> missing(t.output_columns.size(), "nan");
-  if (!s.refusal.empty()) return row_text(s, missing, "refused: " + s.refusal);
+  auto missing = [&] { return std::vector<std::string>(t.output_columns.size(), "nan"); };
+  if (!s.refusal.empty()) return row_text(s, missing(), "refused: " + s.refusal);
   const std::string source = "simulation " + std::to_string(id);
   parameters p;
   try {
@@ -197,7 +210,7 @@ std::string table_row(const table_plan& t, std::uint64_t id) {
     refuse_impossible(p, t.sw, source);
     refuse_beyond_memory(p, t.sw, t.memory_per_simulation, source);
   } catch (const error& e) {
-    return row_text(s, missing, std::string("refused: ") + e.what());
+    return row_text(s, missing(), std::string("refused: ") + e.what());
   }
   try {
     engine rng(p.seed);
@@ -217,7 +230,7 @@ std::string table_row(const table_plan& t, std::uint64_t id) {
     const char* kind = e.status() != exit_status::stopped                 ? "refused: "
                        : message.find("(the bound)") != std::string::npos ? "bound: "
                                                                           : "stopped: ";
-    return row_text(s, missing, kind + std::string(e.what()));
+    return row_text(s, missing(), kind + std::string(e.what()));
   }
 }
 
