@@ -42,6 +42,10 @@ void deme::restart() {
 
 family_list deme::next_list() { return take_list(spare_lists_, familysizes.size()); }
 
+void deme::record_empty(std::size_t n) {
+  for (std::size_t g = 0; g < n; ++g) familysizes.push_back(next_list());
+}
+
 std::vector<int> deme::next_gen(int immigrants, bool multiplemigrations, engine& rng) {
   std::vector<int> outflow;
   next_gen(immigrants, multiplemigrations, rng, outflow);
