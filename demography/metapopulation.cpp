@@ -99,6 +99,9 @@ void metapopulation::next_gen(bool multiplemigrations, engine& rng) {
   if (quiet) {
     // Its sizes: the source's outflow (its size, then the zeros it sent).
     if (quiet_++ == 0) quiet_sizes_.assign(outflow_.begin(), outflow_.end());
+    // Written in blocks, so that the records of a long run grow (and run out
+    // of memory) as they did when each generation was written.
+    if (quiet_ == max_deferred) write_quiet();
     return;
   }
   write_quiet();

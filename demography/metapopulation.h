@@ -30,7 +30,7 @@ class metapopulation {
   // is refused never reads its records, and a refused attempt of a rarely
   // colonised deme is mostly quiet generations. Until settle(), history,
   // foundersizes and the family lists lack those generations (foundersizes
-  // lacks only zeros).
+  // lacks only zeros). At most max_deferred generations wait.
   void defer_quiet();
   void settle();
   // The sizes at the end of the last generation (the last record's first
@@ -66,6 +66,7 @@ class metapopulation {
   std::vector<long long> sizes_;
   std::vector<int> initialsizes_;
   history_t spare_records_;  // by record (spare_lists.h)
+  static constexpr std::size_t max_deferred = 4096;
   bool defer_ = false;
   std::size_t quiet_ = 0;         // quiet generations not yet written
   std::vector<int> quiet_sizes_;  // their sizes: the source's, then zeros

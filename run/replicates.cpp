@@ -103,7 +103,9 @@ forward_run metapopulation_run(const parameters& p, const std::array<double, 3>&
       m.defer_quiet();
       if (fixed_length) {
         for (int g = 0; g < p.generations; ++g) {
-          stop_if_signalled();
+          // Every 8th generation: a call per generation cost 2 % of a short
+          // attempt; a stop waits for 7 generations at most.
+          if ((g & 7) == 0) stop_if_signalled();
           m.next_gen(p.multiplemigrations, rng);
           generation = g + 1;
         }

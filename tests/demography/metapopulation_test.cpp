@@ -194,15 +194,16 @@ TEST(MetapopulationTest, ARestartGivesTheRecordsOfAFreshOne) {
 
 // Deferred quiet generations, once settled, are the records, draws and deme
 // states of generations written one by one: with rare migration (long quiet
-// runs, then colonisation, extinction and quiet again), at every settle point,
-// and in an attempt after a restart of a deferred one.
+// runs, then colonisation, extinction and quiet again; none, past the block
+// written at once), at every settle point, and in an attempt after a restart
+// of a deferred one.
 TEST(MetapopulationTest, DeferredQuietGenerationsSettleToTheSameRecords) {
   auto two = [](char model, double m, double extinction) {
     return build({300, 0, 0}, {300, 40, 30}, {{0, m, m / 2}, {0, 0, 0.05}, {0.02, 0, 0}}, 0.3,
                  model, extinction, 0.7);
   };
   for (const char model : {'g', 'p', 'e'})
-    for (const double m : {0.01, 0.2})
+    for (const double m : {0.0, 0.01, 0.2})
       for (const std::uint32_t seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(std::string("model ") + model + ", migration " + std::to_string(m) +
                      ", seed " + std::to_string(seed));
@@ -215,7 +216,8 @@ TEST(MetapopulationTest, DeferredQuietGenerationsSettleToTheSameRecords) {
             deferred.restart();
           }
           deferred.defer_quiet();
-          for (int t = 1; t <= 60; ++t) {
+          const int generations = m == 0 ? 9000 : 60;
+          for (int t = 1; t <= generations; ++t) {
             plain.next_gen(false, a);
             deferred.next_gen(false, b);
             EXPECT_EQ(deferred.last_sizes(), plain.history.back()[0]);
