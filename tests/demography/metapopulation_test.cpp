@@ -221,7 +221,7 @@ TEST(MetapopulationTest, DeferredQuietGenerationsSettleToTheSameRecords) {
             plain.next_gen(false, a);
             deferred.next_gen(false, b);
             EXPECT_EQ(deferred.last_sizes(), plain.history.back()[0]);
-            if (t % 25 == 0) deferred.settle();
+            if (generations < 100 && t % 25 == 0) deferred.settle();
           }
           deferred.settle();
           EXPECT_EQ(a.outputs(), b.outputs());
