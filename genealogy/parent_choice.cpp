@@ -306,7 +306,7 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
 
   if (uniform_choice) {
     for (const auto& entry : placements) {
-      const int count = recombine(child(entry), rates, rng, pool_, split_);
+      const int count = recombine(child(entry), rates, rng, *pool_, split_);
       if (trace) *trace << "lineage splits into " << count << '\n';
       for (int q = 0; q < count; ++q) {
         lineage_package& parent = split_[static_cast<std::size_t>(q)];
@@ -413,7 +413,7 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
     const int first = h == 0 ? 0 : w.group_end[h - 1];
     for (int e = first; e < w.group_end[h]; ++e) {
       const auto& entry = placements[static_cast<std::size_t>(w.order[static_cast<std::size_t>(e)])];
-      const int count = recombine(child(entry), rates, rng, pool_, split_);
+      const int count = recombine(child(entry), rates, rng, *pool_, split_);
       if (trace) *trace << "lineage splits into " << count << '\n';
       const std::size_t r = uniform(rng) > 0.5 ? 1 : 0;
       for (std::size_t q = 0; q < static_cast<std::size_t>(count); ++q) {

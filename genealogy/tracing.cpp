@@ -182,6 +182,16 @@ void genealogy::build(const history_t& history, const std::vector<double>& rates
     coalesce_after_records(T, history[0][0][0], rng);
   }
   sort_final();
+  // The trees are whole: the packages are done with, and their lists go
+  // back to the pool for the next genealogy of this thread.
+  for (std::vector<std::vector<lineage_package>>* packages : {&lineages, &ancestors})
+    for (std::vector<lineage_package>& deme : *packages) {
+      for (lineage_package& package : deme)
+        for (chromosome_copy& copy : package.chromosomes) pool_->give(copy);
+      deme.clear();
+    }
+  for (lineage_package& package : split_)
+    for (chromosome_copy& copy : package.chromosomes) pool_->give(copy);
 }
 
 }  // namespace tarnwick
