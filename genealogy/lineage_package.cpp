@@ -43,6 +43,17 @@ void copy_pool::give(chromosome_copy& c) {
   c.clear();
 }
 
+void copy_pool::trim(std::size_t lists, std::size_t length) {
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < spare_.size() && kept < lists; ++k)
+    if (spare_[k].capacity() <= length) {
+      if (kept != k) std::swap(spare_[kept], spare_[k]);
+      ++kept;
+    }
+  spare_.resize(kept);
+  if (merge_.capacity() > length) chromosome_copy().swap(merge_);
+}
+
 namespace {
 
 constexpr double two_to_32 = 4294967296.0;

@@ -54,6 +54,10 @@ class copy_pool {
   void give(chromosome_copy& c);
   // A working list for merges, kept apart from the spares.
   chromosome_copy& merge_list() { return merge_; }
+  // Keeps at most `lists` spares, none with room for more than `length`
+  // lineages, so what a thread keeps from one genealogy for the next stays
+  // bounded, however long the lists of earlier ones grew.
+  void trim(std::size_t lists, std::size_t length);
 
  private:
   std::vector<chromosome_copy> spare_;

@@ -194,6 +194,9 @@ void genealogy::build(const history_t& history, const std::vector<double>& rates
     }
   for (lineage_package& package : split_)
     for (chromosome_copy& copy : package.chromosomes) pool_->give(copy);
+  // Short lists only, and not too many (2 MiB at most): long ones are rare
+  // and would make the pool grow from one genealogy to the next.
+  pool_->trim(8192, 32);
 }
 
 }  // namespace tarnwick
