@@ -227,6 +227,7 @@ test-abc:
 	Rscript abc/tests/test_toys_exact.R
 	Rscript abc/tests/test_cli.R
 	Rscript abc/tests/test_honest.R
+	Rscript abc/tests/test_table.R
 
 # Validation of the ABC methods on pseudo-observed data of a colonisation
 # study (abc/study/): ABC_SIMULATIONS simulations (half per model),

@@ -2,12 +2,16 @@
 """Times the loaders on a 10^5-replicate run and the ABC table reader on a 10^5-row table.
 
   /usr/bin/python3 bench/loader_benchmark.py [--build DIR] [--data DIR] [--repeat N]
+      [--only python|r|table ...] [--abc FILE] [--package DIR]
 
 The run is examples/colonisation.txt with 50000 replicates in each of its two Allee sets;
 the table is the ABC study's (abc/study) with 100000 simulations. Both are made once into
 --data (about a minute each) and reused. Each reader runs in a fresh process, --repeat
 times (median): wall time of the call, and its peak resident memory above that of the
-same process before the call, against the size of the tables it returns.
+same process before the call, against the size of the tables it returns. --only times
+some of the readers (and makes only the data they read); --abc times the abc_read_table
+of another checkout's abc/abc.R, --package another checkout's python/ (a commit to
+compare with).
 """
 
 import argparse
@@ -58,10 +62,10 @@ cat(wall, peak() - before, as.numeric(object.size(x$data)) / 2^20, "\n")
 """
 
 
-def make_data(binary, data):
+def make_data(binary, data, only):
     os.makedirs(data, exist_ok=True)
     run = os.path.join(data, "big")
-    if not os.path.exists(run + "_run.txt"):
+    if only & {"python", "r"} and not os.path.exists(run + "_run.txt"):
         with open(os.path.join(REPO, "examples", "colonisation.txt")) as f:
             text = f.read().replace("\n100 replicates\n", "\n50000 replicates\n")
         text = text.replace("\ntest file base\n", "\nbig file base\n")
@@ -73,7 +77,7 @@ def make_data(binary, data):
         print("making the 10^5-replicate run ...", file=sys.stderr)
         subprocess.run([binary, "big.txt"], cwd=data, check=True, stdout=subprocess.DEVNULL)
     table = os.path.join(data, "table.tsv")
-    if not os.path.exists(table):
+    if "table" in only and not os.path.exists(table):
         print("making the 10^5-row table ...", file=sys.stderr)
         study = os.path.join(REPO, "abc", "study")
         subprocess.run([binary, "--table", os.path.join(study, "priors.txt"),
@@ -100,9 +104,16 @@ def main():
     ap.add_argument("--build", default="build-bench")
     ap.add_argument("--data", default=None, help="where the run and table are made (default BUILD/loader-data)")
     ap.add_argument("--repeat", type=int, default=3)
+    ap.add_argument("--only", action="append", choices=("python", "r", "table"),
+                    help="time only this reader (may be given more than once)")
+    ap.add_argument("--abc", default=os.path.join(REPO, "abc", "abc.R"),
+                    help="the abc/abc.R whose abc_read_table is timed (default this checkout's)")
+    ap.add_argument("--package", default=os.path.join(REPO, "python"),
+                    help="the folder holding the Python package tarnwick that is timed (default this checkout's)")
     a = ap.parse_args()
-    binary = os.path.join(a.build, "Tarnwick")
-    run, table = make_data(binary, a.data or os.path.join(a.build, "loader-data"))
+    only = set(a.only or ("python", "r", "table"))
+    binary = os.path.abspath(os.path.join(a.build, "Tarnwick"))  # the run is made in --data
+    run, table = make_data(binary, a.data or os.path.join(a.build, "loader-data"), only)
     with open("/proc/loadavg") as f:
         load = " ".join(f.read().split()[:3])
     run_files = files_mib([run + s for s in ("_output.txt", "_Dfile.txt", "_founder.txt", "_Gfile.txt")])
@@ -113,15 +124,17 @@ def main():
             with open(scripts[name], "w") as f:
                 f.write(text)
         cases = [
-            ("Python load", run_files, ["/usr/bin/python3", "-c", PYTHON, os.path.join(REPO, "python"), run]),
-            ("R read_tarnwick", run_files, ["Rscript", scripts["loader.R"], os.path.join(REPO, "R", "R", "tarnwick.R"), run]),
-            ("abc_read_table", files_mib([table]), ["Rscript", scripts["table.R"], os.path.join(REPO, "abc", "abc.R"), table]),
+            ("python", "Python load", run_files, ["/usr/bin/python3", "-c", PYTHON, os.path.abspath(a.package), run]),
+            ("r", "R read_tarnwick", run_files, ["Rscript", scripts["loader.R"], os.path.join(REPO, "R", "R", "tarnwick.R"), run]),
+            ("table", "abc_read_table", files_mib([table]), ["Rscript", scripts["table.R"], os.path.abspath(a.abc), table]),
         ]
         print(f"load average {load}; median of {a.repeat} runs; target 1.5 s and 2x the tables' size")
         print("| reader | files MiB | wall s | peak above start MiB | tables MiB | peak / tables |")
         print("|---|---|---|---|---|---|")
         status = 0
-        for name, size, command in cases:
+        for key, name, size, command in cases:
+            if key not in only:
+                continue
             wall, peak, tables = measure(command, a.repeat)
             ratio = peak / tables
             print(f"| {name} | {size:.1f} | {wall:.2f} | {peak:.0f} | {tables:.0f} | {ratio:.2f} |")

@@ -1,6 +1,7 @@
 // Entry point: "./Tarnwick filename" reads and checks the whole parameter
 // file before any result file is touched, then hands over to the run;
 // "--check filename" stops after the checks and says what the file means.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <exception>
@@ -29,6 +30,19 @@
 namespace {
 
 using namespace tarnwick;
+
+// Memory a replicate frees stays with the process for the next one. A
+// replicate's records (tens of MiB under large demes) are freed at its end;
+// handed back to the system they would be faulted in again, page by page,
+// in the next replicate, which costs more than its first generations' draws.
+// Blocks below 32 MiB come from the heap (and are reused there), and up to
+// 64 MiB of free heap is kept; peak memory is what it was.
+void keep_freed_memory() {
+#ifdef __GLIBC__
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TOP_PAD, 64 << 20);
+#endif
+}
 
 // Refuses the study statistics under model 'j'; reads a --missing-like file
 // against the parameter set (null without one). Throws tarnwick::error.
@@ -63,6 +77,7 @@ int check_statistics_options(const command& c, const switches& sw) {
 
 int main(int argc, char** argv) {
   using namespace tarnwick;
+  keep_freed_memory();
   const switches built = built_switches();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (reftable::is_table_command(arguments))

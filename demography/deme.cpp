@@ -6,9 +6,11 @@
 #include <boost/random/binomial_distribution.hpp>
 #include <boost/random/uniform_real_distribution.hpp>
 #include <cmath>
+#include <utility>
 
 #include "demography/domain_error.h"
 #include "demography/messages.h"
+#include "demography/spare_lists.h"
 
 namespace tarnwick {
 
@@ -25,7 +27,20 @@ deme::deme(int id_, double size_, double capacity_, double growthrate_, double a
       extinctionprob(extinctionprob_),
       propagule(propagule_),
       migrationprobs(migrationprobs_),
-      offspringmodel(offspringmodel_) {}
+      offspringmodel(offspringmodel_),
+      initial_size_(size_),
+      initial_migrationprobs_(migrationprobs_) {}
+
+void deme::restart() {
+  size = initial_size_;
+  migrationprobs = initial_migrationprobs_;
+  // The lists of the attempt that ended become the storage of the next; the
+  // storage before them was taken by that attempt, slot by slot, as far as it went.
+  familysizes.swap(spare_lists_);
+  familysizes.clear();
+}
+
+family_list deme::next_list() { return take_list(spare_lists_, familysizes.size()); }
 
 std::vector<int> deme::next_gen(int immigrants, bool multiplemigrations, engine& rng) {
   std::vector<int> outflow;
@@ -46,16 +61,16 @@ void deme::next_gen(int immigrants, bool multiplemigrations, engine& rng,
     if (size > 0) {
       if (uniform(rng) < extinctionprob) {
         size = 0;
-        familysizes.emplace_back();
+        familysizes.push_back(next_list());
       } else {
         reproduction(rng);
       }
     } else {
-      familysizes.emplace_back();
+      familysizes.push_back(next_list());
     }
   }
 
-  outflow.assign(migrationprobs.size(), 0);
+  set_zeros(outflow, migrationprobs.size());
   // Tested once: a deme emptied part-way still draws for every destination,
   // its own included, so the number of draws depends on D alone.
   if (size > 0) {

@@ -28,6 +28,11 @@ class deme {
   // The same, into outflow (its storage reused from one generation to the next).
   void next_gen(int immigrants, bool multiplemigrations, engine& rng, std::vector<int>& outflow);
 
+  // Back to the state it was made in, for another attempt: its size and
+  // migration row as given, no family sizes. The storage of the family lists
+  // is kept for the lists to come.
+  void restart();
+
   int id;
   double size;
   double capacity;
@@ -42,9 +47,16 @@ class deme {
   std::vector<family_list> familysizes;
 
  private:
-  // The variates of one generation's encounters (model 'e'), kept so that
-  // reproduction allocates only the family list it records.
-  family_list encounter_draws_;
+  // The outputs or variates of one generation's draws before they become
+  // families, kept so that reproduction allocates only the family list it
+  // records.
+  family_list draws_;
+  // The next generation's family list, in the storage kept for it.
+  family_list next_list();
+
+  double initial_size_;
+  std::vector<double> initial_migrationprobs_;
+  std::vector<family_list> spare_lists_;  // by generation
 };
 
 // The growth factor lambda of a deme of size n and capacity k.

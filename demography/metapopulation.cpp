@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "demography/domain_error.h"
 #include "demography/messages.h"
+#include "demography/spare_lists.h"
 
 namespace tarnwick {
 
@@ -44,7 +45,21 @@ metapopulation::metapopulation(int numberofdemes_, std::vector<int> initialsizes
                        i == 0 ? 0.0 : extinctionprob, propagule, row, offspringmodel);
   }
   immigrants.assign(d, 0);
+  initialsizes_ = initialsizes;
   history.push_back(generation_record{std::move(initialsizes)});
+}
+
+void metapopulation::restart() {
+  for (deme& one : demes) one.restart();
+  immigrants.assign(demes.size(), 0);
+  // As the demes do with their family lists (deme::restart).
+  history.swap(spare_records_);
+  history.clear();
+  generation_record first = take_record(spare_records_, 0);
+  first.resize(1);
+  first[0].assign(initialsizes_.begin(), initialsizes_.end());
+  history.push_back(std::move(first));
+  foundersizes.clear();
 }
 
 void metapopulation::next_gen(bool multiplemigrations, engine& rng) {
@@ -53,11 +68,18 @@ void metapopulation::next_gen(bool multiplemigrations, engine& rng) {
   // source sent at once, can pass the int range of the records.
   std::vector<long long>& arriving = arriving_;
   std::vector<long long>& sizes = sizes_;
-  arriving.assign(d, 0);
-  sizes.assign(d, 0);
-  generation_record record{std::vector<int>(d, 0)};
+  set_zeros(arriving, d);
+  set_zeros(sizes, d);
   // The generation being computed: record 0 is the initial state.
   const int generation = static_cast<int>(history.size());
+  // The record's lists go into the storage of this record's slot.
+  generation_record record = take_record(spare_records_, history.size());
+  std::size_t lists = 0;
+  auto next_list = [&]() -> std::vector<int>& {
+    if (lists == record.size()) record.emplace_back();
+    return record[lists++];
+  };
+  set_zeros(next_list(), d);
 
   for (std::size_t i = 0; i < d; ++i) {
     std::vector<int>& outflow = outflow_;
@@ -70,11 +92,11 @@ void metapopulation::next_gen(bool multiplemigrations, engine& rng) {
       sizes[j] += outflow[j];
       if (j == i) continue;
       arriving[j] += outflow[j];
-      if (outflow[j] != 0) {
-        record.push_back({static_cast<int>(i), static_cast<int>(j), outflow[j]});
-      }
+      if (outflow[j] != 0)
+        next_list().assign({static_cast<int>(i), static_cast<int>(j), outflow[j]});
     }
   }
+  record.resize(lists);
 
   for (std::size_t j = 0; j < d; ++j) {
     if (sizes[j] > INT_MAX)

@@ -23,6 +23,11 @@ class metapopulation {
   // founder entry.
   void next_gen(bool multiplemigrations, engine& rng);
 
+  // Back to the state it was made in, for another attempt. The storage of the
+  // records is kept for the records to come, so that an attempt after the
+  // first allocates little or nothing.
+  void restart();
+
   // Every deme's family sizes, indexed deme, generation, breeding unit. The
   // second form moves them out of a metapopulation that is done with them.
   familysizes_t get_familysizes() const&;
@@ -43,6 +48,8 @@ class metapopulation {
   std::vector<int> outflow_;
   std::vector<long long> arriving_;
   std::vector<long long> sizes_;
+  std::vector<int> initialsizes_;
+  history_t spare_records_;  // by record (spare_lists.h)
 };
 
 }  // namespace tarnwick

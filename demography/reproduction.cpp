@@ -10,6 +10,9 @@
 #include <boost/random/uniform_real_distribution.hpp>
 #include <climits>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -84,16 +87,62 @@ void push_units(int units_count, Distribution& offspring, family_list& units, en
   for (int i = 0; i < units_count; ++i) units.push_back(offspring(rng));
 }
 
+// The variates of a table for outputs already drawn, read as a sequence.
+template <class Table>
+class table_variates {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = int;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const int*;
+  using reference = int;
+
+  table_variates(const Table& table, const int* output) : table_(&table), output_(output) {}
+  int operator*() const { return table_->at(static_cast<std::uint32_t>(*output_)); }
+  table_variates& operator++() {
+    ++output_;
+    return *this;
+  }
+  table_variates operator++(int) {
+    table_variates before = *this;
+    ++output_;
+    return before;
+  }
+  bool operator==(const table_variates& other) const { return output_ == other.output_; }
+  bool operator!=(const table_variates& other) const { return output_ != other.output_; }
+
+ private:
+  const Table* table_;
+  const int* output_;
+};
+
+// A table variate takes exactly one output and draws nothing else, so the
+// outputs of all units can be drawn first, into scratch (kept by the caller
+// over the calls), and turned into variates after: the same outputs in the
+// same order. Two plain loops keep the generator's state in registers, which
+// a draw, a look-up and a push_back per unit did not.
+template <class Table>
+void table_units(int units_count, const Table& offspring, family_list& units, family_list& scratch,
+                 engine& rng) {
+  if (units_count <= 0) return;
+  const auto count = static_cast<std::size_t>(units_count);
+  if (scratch.size() < count) scratch.resize(count);
+  int* const out = scratch.data();
+  for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<int>(rng());
+  units.insert(units.end(), table_variates<Table>(offspring, out),
+               table_variates<Table>(offspring, out + count));
+}
+
 // A table pays for its construction after about this many draws.
 constexpr int table_draws = 1024;
 
 // Poisson or geometric variates per unit (Table and its Boost class Plain),
 // from a table when there are enough units; the variates are the same either way.
 template <class Table, class Plain>
-void push_table_units(int units_count, double parameter, family_list& units, engine& rng) {
+void push_table_units(int units_count, double parameter, family_list& units, family_list& scratch,
+                      engine& rng) {
   if (units_count >= table_draws && Table::covers(parameter)) {
-    const Table offspring(parameter);
-    push_units(units_count, offspring, units, rng);
+    table_units(units_count, Table(parameter), units, scratch, rng);
   } else {
     Plain offspring(parameter);
     push_units(units_count, offspring, units, rng);
@@ -101,17 +150,18 @@ void push_table_units(int units_count, double parameter, family_list& units, eng
 }
 
 // 'g', 'q', 't': a Poisson number of units with a mean of two offspring each.
-void pairs_of_parents(const draw_state& s, double expected, family_list& units, engine& rng) {
+void pairs_of_parents(const draw_state& s, double expected, family_list& units,
+                      family_list& scratch, engine& rng) {
   const double mean = expected * 0.5;
   s.poisson_mean("Poisson mean of the number of breeding units (lambda*N)*0.5", mean);
   const int f = poisson_or_zero(mean, rng);
   units.reserve(f);
   if (s.model == 'g') {
     static const geometric_table offspring(1.0 - 2.0 / (2.0 + 1.0));
-    push_units(f, offspring, units, rng);
+    table_units(f, offspring, units, scratch, rng);
   } else if (s.model == 'q') {
     static const poisson_table offspring(2.0);
-    push_units(f, offspring, units, rng);
+    table_units(f, offspring, units, scratch, rng);
   } else {
     units.assign(f, 2);
   }
@@ -147,14 +197,14 @@ void encounters(const draw_state& s, double c, family_list& units, family_list& 
 }
 
 // 'i': at most five offspring per unit on average, fewer at high density.
-void density_units(const draw_state& s, family_list& units, engine& rng) {
+void density_units(const draw_state& s, family_list& units, family_list& scratch, engine& rng) {
   const double m = std::min(5.0, (s.k + s.k) / s.n);
   const double mean = (s.n * s.lambda) / m;
   s.poisson_mean("Poisson mean of the offspring per unit m = min(5, (K+K)/N)", m);
   s.poisson_mean("Poisson mean of the number of breeding units (N*lambda)/m", mean);
   const int f = poisson_or_zero(mean, rng);
   units.reserve(f);
-  push_table_units<poisson_table, poisson>(f, m, units, rng);
+  push_table_units<poisson_table, poisson>(f, m, units, scratch, rng);
 }
 
 // 'f': pairs with nearly equal families: base, base + 1 or base + 2 each.
@@ -178,7 +228,8 @@ void near_equal_families(const draw_state& s, family_list& units, engine& rng) {
 
 // 'b', 'c', 'd', 'h', 'n', 'm': a fixed share of N as units, m offspring each
 // on average.
-void fixed_units(const draw_state& s, double expected, family_list& units, engine& rng) {
+void fixed_units(const draw_state& s, double expected, family_list& units, family_list& scratch,
+                 engine& rng) {
   const double half = std::floor(s.n * 0.5);
   const double quarter = std::floor(s.n * 0.25);
   int f = 0;
@@ -217,7 +268,7 @@ void fixed_units(const draw_state& s, double expected, family_list& units, engin
         units.assign(f, 0);
         break;
       }
-      push_table_units<poisson_table, poisson>(f, m, units, rng);
+      push_table_units<poisson_table, poisson>(f, m, units, scratch, rng);
       break;
     }
     case 'n': {
@@ -243,7 +294,7 @@ void fixed_units(const draw_state& s, double expected, family_list& units, engin
         units.assign(f, 0);
         break;
       }
-      push_table_units<geometric_table, geometric>(f, p, units, rng);
+      push_table_units<geometric_table, geometric>(f, p, units, scratch, rng);
       break;
     }
   }
@@ -275,24 +326,24 @@ void deme::reproduction(engine& rng) {
     return;
   }
 
-  family_list units;
+  family_list units = next_list();
   switch (offspringmodel) {
     case 'g':
     case 'q':
     case 't':
-      pairs_of_parents(s, expected, units, rng);
+      pairs_of_parents(s, expected, units, draws_, rng);
       break;
     case 'e':
-      encounters(s, allee_c, units, encounter_draws_, rng);
+      encounters(s, allee_c, units, draws_, rng);
       break;
     case 'i':
-      density_units(s, units, rng);
+      density_units(s, units, draws_, rng);
       break;
     case 'f':
       near_equal_families(s, units, rng);
       break;
     default:
-      fixed_units(s, expected, units, rng);
+      fixed_units(s, expected, units, draws_, rng);
       break;
   }
   const long long total = std::accumulate(units.begin(), units.end(), 0LL);

@@ -22,10 +22,20 @@
 namespace tarnwick::reftable {
 namespace {
 
+// The words of a row, as a stream in the "C" locale reads them: runs of
+// anything but its six blanks (a stream per row cost more than the split).
 std::vector<std::string> split(const std::string& line) {
-  std::istringstream in(line);
+  auto blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  };
   std::vector<std::string> w;
-  for (std::string s; in >> s;) w.push_back(s);
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && blank(line[i])) ++i;
+    const std::size_t start = i;
+    while (i < line.size() && !blank(line[i])) ++i;
+    if (i > start) w.emplace_back(line, start, i - start);
+  }
   return w;
 }
 

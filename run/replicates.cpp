@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -73,15 +74,32 @@ forward_run metapopulation_run(const parameters& p, const std::array<double, 3>&
   const bool fixed_length = p.targetstate == 0 || p.multiplemigrations;
   forward_run run;
   attempts_seen seen;
+  int generation = 0;  // reached, for the message when memory runs out
+  auto out_of_memory = [&] {
+    return error(
+        core_messages::out_of_memory(
+            replicate_messages::where(shown.set(), shown.current_replicate()) + ", attempt " +
+                std::to_string(run.numberoftries) + ", generation " + std::to_string(generation),
+            replicate_messages::records_grew(D)),
+        exit_status::stopped);
+  };
+  // Made for the first attempt and restarted for each other one, so that
+  // the attempts write into the storage of the records before them.
+  std::optional<metapopulation> meta;
   for (;;) {
     stop_if_signalled();
     run.numberoftries += 1;
     shown.attempt(run.numberoftries);
     run.samplesizes = p.samplesizes;
-    int generation = 0;  // reached, for the message when memory runs out
+    generation = 0;
     try {
-      metapopulation m(D, initialsizes, p.capacities, p.growthrate, allee[0], allee[1], allee[2],
-                       p.extinctionprob, p.migrationprobs, propagule, p.offspringmodel);
+      if (!meta) {
+        meta.emplace(D, initialsizes, p.capacities, p.growthrate, allee[0], allee[1], allee[2],
+                     p.extinctionprob, p.migrationprobs, propagule, p.offspringmodel);
+      } else {
+        meta->restart();
+      }
+      metapopulation& m = *meta;
       if (fixed_length) {
         for (int g = 0; g < p.generations; ++g) {
           stop_if_signalled();
@@ -102,32 +120,36 @@ forward_run metapopulation_run(const parameters& p, const std::array<double, 3>&
           if ((++g & 1023) == 0) shown.tick();
         } while (m.history.back()[0][1] > 0 && m.history.back()[0][1] < p.targetstate);
       }
-      run.history = std::move(m.history);
-      run.foundersizes = std::move(m.foundersizes);
-      run.familysizes = std::move(m).get_familysizes();
     } catch (const std::bad_alloc&) {
-      throw error(
-          core_messages::out_of_memory(
-              replicate_messages::where(shown.set(), shown.current_replicate()) + ", attempt " +
-                  std::to_string(run.numberoftries) + ", generation " + std::to_string(generation),
-              replicate_messages::records_grew(D)),
-          exit_status::stopped);
+      meta.reset();  // the message needs memory too
+      throw out_of_memory();
     }
+    const metapopulation& m = *meta;
     if (trace) {
-      const auto& families = run.familysizes[1];
+      const auto& families = m.demes[1].familysizes;
       for (std::size_t g = 0; g < families.size(); ++g) {
         *trace << replicate_trace::family_sizes_time << g << replicate_trace::family_sizes;
         for (int f : families[g]) *trace << f << ' ';
         *trace << '\n';
       }
     }
-    seen.add(run.history.back()[0], run.foundersizes, p.samplesizes);
-    if (accept_attempt(run.history.back()[0], run.samplesizes, p.targetstate, p.retry)) break;
+    seen.add(m.history.back()[0], m.foundersizes, p.samplesizes);
+    if (accept_attempt(m.history.back()[0], run.samplesizes, p.targetstate, p.retry)) break;
     if (run.numberoftries >= bounds.max_attempts)
       throw error(
           replicate_messages::attempts_bound(shown.set(), shown.current_replicate(),
                                              bounds.max_attempts, seen.text(p, run.numberoftries)),
           exit_status::stopped);
+  }
+  try {
+    run.history = std::move(meta->history);
+    run.foundersizes = std::move(meta->foundersizes);
+    run.familysizes = std::move(*meta).get_familysizes();
+  } catch (const std::bad_alloc&) {
+    meta.reset();
+    run.history = history_t();
+    run.familysizes = familysizes_t();
+    throw out_of_memory();
   }
   run.PIBD = 0;
   return run;

@@ -6,8 +6,10 @@
 #   t <- read_tarnwick("results/test")   # list(output, demography, founders, genotypes)
 #
 # Base R only (jsonlite is used when it is installed, else a small reader of
-# its own, also with options(tarnwick.builtin_json = TRUE)); read_tarnwick(base, data.table = TRUE) returns data.tables when the
-# data.table package is installed. The tables, their columns and types are
+# its own, also with options(tarnwick.builtin_json = TRUE); data.table's fread
+# reads the whole-number files when it is installed, else base R's scan, also
+# with options(tarnwick.reader = "scan")); read_tarnwick(base, data.table = TRUE)
+# returns data.tables when the data.table package is installed. The tables, their columns and types are
 # those of the Python package python/tarnwick (README, "Using the results"):
 # ids come from the row order of the files, Allee set after Allee set and
 # replicate after replicate (a merged chunked run: the chunks in order); the
@@ -68,6 +70,12 @@ tarnwick_check_whole <- function(tokens, name, line, what) {
 tarnwick_json <- function(text) {
   if (!isTRUE(getOption("tarnwick.builtin_json")) && requireNamespace("jsonlite", quietly = TRUE))
     return(jsonlite::fromJSON(text, simplifyVector = FALSE))
+  tarnwick_json_builtin(text)
+}
+
+# (its own function: a sourced file's functions are compiled at their first
+# call, and this one is not called where jsonlite is installed)
+tarnwick_json_builtin <- function(text) {
   chars <- strsplit(text, "")[[1]]
   at <- 1L
   blank <- function() while (at <= length(chars) && chars[at] %in% c(" ", "\n", "\t", "\r")) at <<- at + 1L
@@ -225,12 +233,153 @@ tarnwick_text <- function(name) {
   text
 }
 
-# The output table read whole with scan, column by column: NULL wherever the
-# file holds anything the quick path cannot vouch for (a byte no value has, two
-# blanks, a short row with statistics, ...); the plain reader then gives the
-# same table or the message of the line. R's number reader also takes "5e"
-# and "+nan", which the program never writes: those go to the plain reader.
-tarnwick_output_quick <- function(name, run, rc, ids) {
+# The whole-file reader of the quick paths: data.table's fread (C, threads) where
+# it is installed, else base R's scan alone; options(tarnwick.reader = "scan")
+# keeps to scan. fread reads only whole numbers: its decimal parser rounds some
+# values other than R's own (0.195368; 325 of 2.3 million in a run of 10^5
+# replicates), so decimals always go through scan.
+tarnwick_reader <- function() {
+  r <- getOption("tarnwick.reader")
+  if (!is.null(r)) return(r)
+  if (requireNamespace("data.table", quietly = TRUE)) "fread" else "scan"
+}
+
+# A result file's bytes and where its lines end; NULL when it is empty, lacks
+# its final line end or (unless the caller checks every byte itself) holds a
+# CR or NUL (the plain reader names the fault).
+tarnwick_raw <- function(name, guard = TRUE) {
+  size <- file.size(name)
+  if (is.na(size) || size == 0) return(NULL)
+  bytes <- readBin(name, "raw", size)
+  if (bytes[size] != as.raw(10L) || (guard && tarnwick_holds(bytes, list(as.raw(13L), as.raw(0L)))))
+    return(NULL)
+  list(bytes = bytes, ends = grepRaw(as.raw(10L), bytes, fixed = TRUE, all = TRUE))
+}
+
+tarnwick_holds <- function(bytes, pieces) {
+  for (p in pieces) if (length(grepRaw(p, bytes, fixed = TRUE))) return(TRUE)
+  FALSE
+}
+
+# fread of blank-separated fields without header, quotes or NA strings; NULL on
+# any warning (a short line, a column it gave up on) or error. Warnings are
+# muffled rather than caught so that fread finishes and cleans up.
+tarnwick_fread <- function(name, skip = 0L, drop = NULL) {
+  warned <- FALSE
+  t <- tryCatch(withCallingHandlers(
+    data.table::fread(name, sep = " ", header = FALSE, skip = skip, quote = "", na.strings = NULL,
+                      drop = drop, blank.lines.skip = FALSE, strip.white = FALSE,
+                      integer64 = "double", showProgress = FALSE, data.table = FALSE),
+    warning = function(w) { warned <<- TRUE; invokeRestart("muffleWarning") }),
+    error = function(e) NULL)
+  if (warned) NULL else t
+}
+
+# The output table read whole: NULL wherever the file holds anything the quick
+# paths cannot vouch for (a byte no value has, two blanks, a short row with
+# statistics, ...); the plain reader then gives the same table or the message
+# of the line.
+tarnwick_output_quick <- function(name, run, rc, ids, reader = tarnwick_reader()) {
+  if (reader == "fread") {
+    quick <- tarnwick_output_fread(name, run, rc, ids)
+    if (!is.null(quick)) return(quick)
+  }
+  tarnwick_output_scan(name, run, rc, ids)
+}
+
+# A file whose rows all hold every column: fread reads the whole-number columns
+# (integers only where each value is one: a sign, digits) and proves every row
+# has the header's number of values; scan reads the decimals in one pass with
+# R's own number reader, as the plain reader does. That reader also takes
+# "5e", "+nan", "NA", hex and a leading tab, which the program never writes:
+# only the bytes of its numbers pass, a plus only after an e, and after an e
+# a digit or a sign and a digit. later: scan in a forked process and return
+# the ids and whole-number columns with finish(), which gives the result (NULL
+# if scan failed).
+tarnwick_output_fread <- function(name, run, rc, ids, later = FALSE) {
+  raw <- tarnwick_raw(name, guard = FALSE)
+  if (is.null(raw)) return(NULL)
+  b <- raw$bytes
+  nl <- raw$ends[1]
+  p <- run$first
+  if (!identical(tarnwick_tokens(rawToChar(b[seq_len(nl - 1L)])), p$columns)) return(NULL)
+  # after the header only the bytes of numbers (with the program's lower-case
+  # e), nan and inf; a NUL would cut the text short
+  text <- suppressWarnings(readChar(name, length(b), useBytes = TRUE))
+  if (nchar(text, type = "bytes") != length(b) ||
+      !grepl("\\A[^\n]*+\n[-+0-9.enaif \n]*+\\z", text, perl = TRUE, useBytes = TRUE)) return(NULL)
+  rm(text)
+  if (tarnwick_holds(b, c("  ", "\n ", "\n\n"))) return(NULL)
+  at <- grepRaw("+", b, fixed = TRUE, all = TRUE)  # a plus only after an e
+  if (!all(b[at - 1L] == as.raw(101L))) return(NULL)
+  at <- grepRaw("e", b, offset = nl, fixed = TRUE, all = TRUE)
+  if (length(at)) {
+    after <- b[at + 1L]
+    sign <- after %in% charToRaw("+-")
+    digit <- function(x) x >= as.raw(48L) & x <= as.raw(57L)
+    if (!all(digit(after) | sign) || !all(digit(b[at[sign] + 2L]))) return(NULL)
+  }
+  rows <- length(raw$ends) - 1L
+  rm(b, raw)
+  columns <- c(rc$forward, rc$stats, rc$founder)
+  nf <- length(rc$forward)
+  if (rows == 0L || rows > nrow(ids) || (run$finished && rows != nrow(ids))) return(NULL)
+  whole <- grep("^(finaldemesize_|lastzero_|tau$|numberoftries$)", rc$forward)
+  decimal <- setdiff(seq_along(columns), whole)
+  # fread drops the decimals; it refuses a row of another length and any
+  # column past the header's would remain
+  w <- tarnwick_fread(name, skip = 1L, drop = decimal)
+  if (is.null(w) || nrow(w) != rows || ncol(w) != length(whole) ||
+      !all(vapply(w, function(x) is.integer(x) && !anyNA(x), TRUE))) return(NULL)
+  first <- if (rows == nrow(ids)) as.list(ids) else lapply(ids, `[`, seq_len(rows))
+  what <- rep(list(0), length(columns))
+  what[whole] <- list(NULL)
+  decimals <- function()
+    tryCatch(scan(name, what = c(what, list(NULL)), sep = " ", skip = 1L, nmax = rows,
+                  fill = TRUE, quote = "", comment.char = "", na.strings = c("nan", "-nan"),
+                  multi.line = FALSE, blank.lines.skip = FALSE, quiet = TRUE),
+             error = function(e) NULL, warning = function(w) NULL)
+  finish <- function(r) {
+    if (is.null(r) || length(r[[decimal[1]]]) != rows) return(NULL)
+    r <- r[seq_along(columns)]
+    r[whole] <- unname(as.list(w))
+    analysed <- logical(rows)
+    for (j in decimal) {
+      if (anyNA(r[[j]])) r[[j]][is.na(r[[j]])] <- NaN
+      if (j > nf) analysed <- analysed | !is.nan(r[[j]])
+    }
+    names(r) <- columns
+    list(table = tarnwick_frame(c(first, r)), analysed = analysed)
+  }
+  if (!later) return(finish(decimals()))
+  # the rows' ids and whole numbers now, the rest when finish() is called
+  result <- tarnwick_background(decimals)
+  c(first, setNames(as.list(w), rc$forward[whole]), list(finish = function() finish(result())))
+}
+
+# f() in a forked process where R can fork, so that the caller reads other
+# files meanwhile; the function returned gives f's value (NULL if the process
+# failed). options(tarnwick.fork = FALSE) keeps it in this process, for front
+# ends where forking is unsafe (a GUI's event loop, threads of its own).
+tarnwick_background <- function(f) {
+  if (.Platform$OS.type != "unix" || !isTRUE(getOption("tarnwick.fork", TRUE))) {
+    value <- f()
+    return(function() value)
+  }
+  job <- tryCatch(parallel::mcparallel(f(), silent = TRUE), error = function(e) NULL)
+  if (is.null(job)) {  # no process to be had
+    value <- f()
+    return(function() value)
+  }
+  function() {
+    value <- parallel::mccollect(job)[[1]]
+    if (inherits(value, "try-error")) NULL else value
+  }
+}
+
+# The scan path: any layout the plain reader takes without a message, rows
+# without a sample cut after the statistics too.
+tarnwick_output_scan <- function(name, run, rc, ids) {
   text <- tarnwick_text(name)
   if (is.null(text)) return(NULL)
   nl <- regexpr("\n", text, fixed = TRUE, useBytes = TRUE)
@@ -288,6 +437,32 @@ tarnwick_output <- function(base, run) {
   tarnwick_output_plain(name, run, ids)
 }
 
+# The output's ids and whole-number columns (tau: the demography's lengths) as
+# soon as they are read, with finish() for the whole result: its decimals are
+# read meanwhile where they can be.
+tarnwick_output_begin <- function(base, run) {
+  name <- paste0(base, "_output.txt")
+  ids <- tarnwick_ids(run)
+  rc <- tarnwick_row_columns(run$first)
+  rest <- function() tarnwick_compiled(function() {
+    quick <- tarnwick_output_scan(name, run, rc, ids)
+    if (is.null(quick)) tarnwick_output_plain(name, run, ids) else quick
+  })
+  if (tarnwick_reader() == "fread") {
+    begun <- tarnwick_output_fread(name, run, rc, ids, later = TRUE)
+    if (!is.null(begun)) {
+      finish <- begun$finish
+      begun$finish <- function() {
+        quick <- finish()
+        if (is.null(quick)) rest() else quick
+      }
+      return(begun)
+    }
+  }
+  o <- rest()
+  c(as.list(o$table), list(finish = function() o))
+}
+
 tarnwick_output_plain <- function(name, run, ids) {
   lines <- tarnwick_lines(name)
   if (length(lines) == 0) tarnwick_stop(name, " is empty: the run wrote no header")
@@ -337,15 +512,44 @@ tarnwick_whole <- function(x) {
 
 # Per-replicate lines of whole numbers: their values and their lengths. Line k
 # must hold lengths[k] values.
-# What tarnwick_long gives for a file, read whole with scan; NULL where the
-# quick path cannot vouch for the file.
-tarnwick_long_quick <- function(name, n, lengths) {
+# What tarnwick_long gives for a file, read whole; NULL where the quick paths
+# cannot vouch for the file.
+tarnwick_long_quick <- function(name, n, lengths, reader = tarnwick_reader()) {
+  if (reader == "fread") {
+    quick <- tarnwick_long_fread(name, n, lengths)
+    if (!is.null(quick)) return(quick)
+  }
+  tarnwick_long_scan(name, n, lengths)
+}
+
+# Lines of one length (the record's values_per_line): fread takes digits with
+# a leading sign as an R integer only (a plus is refused here); anything else
+# (a letter, a lone minus, a value beyond R's integers) makes its column
+# another type. It also skips lines it cannot fit and empty ones, hence the
+# count of line ends. Lines of their own lengths (fread guesses their layout
+# from the first ones) go to scan.
+tarnwick_long_fread <- function(name, n, lengths) {
+  width <- if (n > 0) lengths[1] else 0L
+  if (width == 0 || any(lengths != width)) return(NULL)
+  raw <- tarnwick_raw(name)
+  if (is.null(raw) || length(raw$ends) != n || tarnwick_holds(raw$bytes, "+")) return(NULL)
+  rm(raw)
+  t <- tarnwick_fread(name)
+  if (is.null(t) || nrow(t) != n || ncol(t) != width ||
+      !all(vapply(t, function(x) is.integer(x) && !anyNA(x), TRUE))) return(NULL)
+  m <- do.call(rbind, unname(as.list(t)))  # row after row
+  rm(t)
+  dim(m) <- NULL
+  list(values = m, lengths = as.integer(lengths))
+}
+
+tarnwick_long_scan <- function(name, n, lengths) {
   text <- tarnwick_text(name)
   if (is.null(text)) return(NULL)
   if (grepl("[^-0-9 \n]", text, perl = TRUE, useBytes = TRUE)) return(NULL)
-  # a minus starts a token and a digit follows it
+  # a minus starts a token (the file's first byte too) and a digit follows it
   if (grepl("-", text, fixed = TRUE) &&
-      grepl("(^|[^ \n])-|-[^0-9]", text, perl = TRUE, useBytes = TRUE)) return(NULL)
+      grepl("[^ \n]-|-[^0-9]", text, perl = TRUE, useBytes = TRUE)) return(NULL)
   rm(text)
   counts <- count.fields(name, sep = "", quote = "", comment.char = "", blank.lines.skip = FALSE)
   if (length(counts) != n || any(counts != lengths)) return(NULL)
@@ -383,15 +587,71 @@ tarnwick_working_sizes <- function(p, finals) {
   ifelse(finals >= p$sample_sizes, p$sample_sizes, 0L)
 }
 
-tarnwick_genotypes <- function(base, run, output, analysed) {
-  name <- paste0(base, "_Gfile.txt")
-  p <- run$first
+# Where each sampled copy stands in a genotype line for the working sample
+# sizes: each deme's 2n copies stand in reverse sampling order, so positions
+# 2m + 1 and 2m + 2 (from 1) are copies 2 and 1 of individual n - m. Rows in
+# the order of the table (deme, individual, chromosome, locus).
+tarnwick_layout <- function(p, sizes) {
+  deme <- integer(0); individual <- integer(0); chromosome <- integer(0); locus <- integer(0)
+  first <- integer(0); second <- integer(0); at <- 0L
+  for (c in seq_along(p$loci)) for (l in seq_len(p$loci[c])) for (d in seq_along(sizes)) {
+    n <- sizes[d]
+    if (n > 0) {
+      m <- seq_len(n) - 1L
+      deme <- c(deme, rep(d - 1L, n)); individual <- c(individual, n - m)
+      chromosome <- c(chromosome, rep(c - 1L, n)); locus <- c(locus, rep(l - 1L, n))
+      first <- c(first, at + 2L * m + 2L); second <- c(second, at + 2L * m + 1L)
+    }
+    at <- at + 2L * n
+  }
+  o <- order(deme, individual, chromosome, locus)
+  list(count = at, deme = deme[o], individual = individual[o],
+       chromosome = chromosome[o], locus = locus[o], first = first[o], second = second[o])
+}
+
+tarnwick_genotypes <- function(base, run, output, analysed, reader = tarnwick_reader()) {
   empty <- data.frame(allee_set = integer(0), replicate = integer(0), deme = integer(0),
                       individual = integer(0), chromosome = integer(0), locus = integer(0),
                       copy1 = integer(0), copy2 = integer(0))
-  if (!tarnwick_written(p, "genotypes")) return(empty)
-  lines <- tarnwick_lines(name)
+  if (!tarnwick_written(run$first, "genotypes")) return(empty)
+  name <- paste0(base, "_Gfile.txt")
   rows <- which(analysed)
+  quick <- tarnwick_genotypes_quick(name, run$first, output, rows, reader)
+  if (!is.null(quick)) return(quick)
+  tarnwick_compiled(function() tarnwick_genotypes_plain(name, run$first, output, rows, empty))
+}
+
+# The genotype table from the file read whole; NULL where the quick paths
+# cannot vouch for the file (model j has no table).
+tarnwick_genotypes_quick <- function(name, p, output, rows, reader = tarnwick_reader()) {
+  if (p$model == "j" || !file.exists(name)) return(NULL)
+  # one layout per distinct set of working sample sizes
+  finals <- output[rows, paste0("finaldemesize_", seq_len(p$demes) - 1L), drop = FALSE]
+  sizes <- lapply(seq_len(p$demes), function(d) {
+    n <- p$sample_sizes[d]
+    if (p$conditioned) rep(n, length(rows)) else ifelse(finals[[d]] >= n, n, 0L)
+  })
+  keys <- do.call(paste, unname(sizes))
+  distinct <- unique(keys)
+  g <- match(keys, distinct)
+  layouts <- lapply(match(distinct, keys), function(k)
+    tarnwick_layout(p, unlist(lapply(sizes, `[`, k), use.names = FALSE)))
+  counts <- vapply(layouts, function(L) L$count, 1L)[g]
+  q <- tarnwick_long_quick(name, length(rows), counts, reader)
+  if (is.null(q)) return(NULL)
+  per <- vapply(layouts, function(L) length(L$deme), 1L)[g]
+  field <- function(f) unlist(lapply(layouts, `[[`, f)[g], use.names = FALSE)
+  at <- rep(cumsum(c(0L, counts))[seq_along(rows)], per)
+  columns <- list(allee_set = rep(output$allee_set[rows], per), replicate = rep(output$replicate[rows], per),
+                  deme = field("deme"), individual = field("individual"),
+                  chromosome = field("chromosome"), locus = field("locus"),
+                  copy1 = q$values[at + field("first")], copy2 = q$values[at + field("second")])
+  as.data.frame(lapply(columns, tarnwick_whole))
+}
+
+# The genotype file line by line: the fallback of the quick path, and its oracle.
+tarnwick_genotypes_plain <- function(name, p, output, rows, empty) {
+  lines <- tarnwick_lines(name)
   if (length(lines) != length(rows))
     tarnwick_stop(name, ": ", length(lines), " lines for ", length(rows), " replicates with a sample")
   if (p$model == "j") return(empty)
@@ -401,26 +661,7 @@ tarnwick_genotypes <- function(base, run, output, analysed) {
   for (k in seq_along(rows)) {
     sizes <- tarnwick_working_sizes(p, finals[rows[k], ])
     key <- paste(sizes, collapse = " ")
-    if (is.null(layouts[[key]])) {
-      # Each deme's 2n copies stand in reverse sampling order: position 2m + 1 and
-      # 2m + 2 (from 1) are copies 2 and 1 of individual n - m.
-      deme <- integer(0); individual <- integer(0); chromosome <- integer(0); locus <- integer(0)
-      first <- integer(0); second <- integer(0); at <- 0L
-      for (c in seq_along(p$loci)) for (l in seq_len(p$loci[c])) for (d in seq_along(sizes)) {
-        n <- sizes[d]
-        if (n > 0) {
-          m <- seq_len(n) - 1L
-          deme <- c(deme, rep(d - 1L, n)); individual <- c(individual, n - m)
-          chromosome <- c(chromosome, rep(c - 1L, n)); locus <- c(locus, rep(l - 1L, n))
-          first <- c(first, at + 2L * m + 2L); second <- c(second, at + 2L * m + 1L)
-        }
-        at <- at + 2L * n
-      }
-      o <- order(deme, individual, chromosome, locus)
-      layouts[[key]] <- list(count = at, deme = deme[o], individual = individual[o],
-                             chromosome = chromosome[o], locus = locus[o],
-                             first = first[o], second = second[o])
-    }
+    if (is.null(layouts[[key]])) layouts[[key]] <- tarnwick_layout(p, sizes)
     L <- layouts[[key]]
     tokens <- tarnwick_tokens(lines[k])
     if (length(tokens) != L$count)
@@ -440,14 +681,42 @@ tarnwick_genotypes <- function(base, run, output, analysed) {
     tarnwick_whole(unlist(lapply(pieces, `[[`, column), use.names = FALSE))))
 }
 
+# A data frame of equal-length columns as data.frame() makes it, without its
+# checks and copies of 5-million-row columns.
+tarnwick_frame <- function(columns)
+  structure(columns, class = "data.frame", row.names = .set_row_names(length(columns[[1]])))
+
+# R's JIT level of read_tarnwick's caller while read_tarnwick runs (NULL
+# otherwise), for the line readers.
+tarnwick_state <- new.env(parent = emptyenv())
+
+# f() with R's JIT as read_tarnwick's caller had it: the line readers loop
+# over the lines of a file.
+tarnwick_compiled <- function(f) {
+  level <- tarnwick_state$jit
+  if (is.null(level)) return(f())
+  old <- compiler::enableJIT(level)
+  on.exit(compiler::enableJIT(old))
+  f()
+}
+
 # allow_stopped: read the replicates a run wrote although its record does not say
 # it finished (exit status 0); refused otherwise.
 read_tarnwick <- function(base, data.table = FALSE, allow_stopped = FALSE) {
   base <- sub("_(output|founder|Dfile|Gfile|run)\\.txt$", "", base)
+  # read_tarnwick runs once per run and the work of its quick paths is in C:
+  # compiling them on their first call, as R's JIT does with a sourced file
+  # (the installed package is compiled already), costs more than it saves
+  if (is.null(tarnwick_state$jit)) {
+    tarnwick_state$jit <- compiler::enableJIT(0)
+    on.exit({
+      compiler::enableJIT(tarnwick_state$jit)
+      tarnwick_state$jit <- NULL
+    })
+  }
   run <- tarnwick_read_run(base, allow_stopped)
-  o <- tarnwick_output(base, run)
-  out <- o$table
-  n <- nrow(out)
+  out <- tarnwick_output_begin(base, run)
+  n <- length(out$tau)
   # Deme 1's files, or with --demography-all those of every colonised deme,
   # whose lines hold demes 1 .. D-1 side by side for each generation (so
   # D - 1 times the values per line of deme 1's).
@@ -459,25 +728,34 @@ read_tarnwick <- function(base, data.table = FALSE, allow_stopped = FALSE) {
     else {
       lengths <- colonised * tarnwick_line_lengths(run$first, key, out$tau)
       quick <- tarnwick_long_quick(name, n, lengths)
-      if (is.null(quick)) tarnwick_long(name, tarnwick_lines(name), n, what, lengths) else quick
+      if (!is.null(quick)) quick
+      else tarnwick_compiled(function() tarnwick_long(name, tarnwick_lines(name), n, what, lengths))
     }
-    position <- sequence(l$lengths) - 1L
-    if (colonised == 1L) return(c(l, list(index = position, deme = rep(1L, length(position)))))
-    c(l, list(index = as.integer(position %/% colonised), deme = as.integer(position %% colonised + 1L)))
+    # from 1: the founders' generations
+    position <- sequence(l$lengths)
+    if (colonised == 1L) return(c(l, list(from1 = position, deme = rep(1L, length(position)))))
+    position <- position - 1L
+    c(l, list(from1 = as.integer(position %/% colonised) + 1L, deme = as.integer(position %% colonised + 1L)))
   }
-  d <- per_deme("demography", "_Dfile.txt", "size")
-  demography <- data.frame(allee_set = rep(out$allee_set[seq_along(d$lengths)], d$lengths),
-                           replicate = rep(out$replicate[seq_along(d$lengths)], d$lengths),
-                           generation = d$index, deme = d$deme, size = as.integer(d$values))
-
-  f <- per_deme("founder", "_founder.txt", "founder size")
-  founders <- data.frame(allee_set = rep(out$allee_set[seq_along(f$lengths)], f$lengths),
-                         replicate = rep(out$replicate[seq_along(f$lengths)], f$lengths),
-                         generation = if (run$first$conditioned) rep(NA_integer_, length(f$values))
-                                      else f$index + 1L,
-                         deme = f$deme, immigrants = as.integer(f$values))
-
-  result <- list(output = out, demography = demography, founders = founders,
+  long <- tryCatch({
+    d <- per_deme("demography", "_Dfile.txt", "size")
+    demography <- tarnwick_frame(list(allee_set = rep(out$allee_set[seq_along(d$lengths)], d$lengths),
+                                      replicate = rep(out$replicate[seq_along(d$lengths)], d$lengths),
+                                      generation = d$from1 - 1L, deme = d$deme, size = as.integer(d$values)))
+    rm(d)
+    f <- per_deme("founder", "_founder.txt", "founder size")
+    founders <- tarnwick_frame(list(allee_set = rep(out$allee_set[seq_along(f$lengths)], f$lengths),
+                                    replicate = rep(out$replicate[seq_along(f$lengths)], f$lengths),
+                                    generation = if (run$first$conditioned) rep(NA_integer_, length(f$values))
+                                                 else f$from1,
+                                    deme = f$deme, immigrants = as.integer(f$values)))
+    list(demography = demography, founders = founders)
+  }, error = function(e) e)
+  # a fault of the output file is told before one of the later files
+  o <- out$finish()
+  if (inherits(long, "error")) stop(long)
+  out <- o$table
+  result <- list(output = out, demography = long$demography, founders = long$founders,
                  genotypes = tarnwick_genotypes(base, run, out, o$analysed))
   if (isTRUE(data.table) && requireNamespace("data.table", quietly = TRUE))
     result <- lapply(result, data.table::as.data.table)

@@ -51,6 +51,18 @@ A file that does not fit the run record (a cut line, a line of the wrong
 length, more rows than replicates) stops with a message naming the file and
 line.
 }
+\section{Speed}{
+Files as the program writes them are read whole: whole numbers with
+\pkg{data.table}'s \code{fread} where it is installed (its threads follow
+\code{data.table::setDTthreads}), decimals with base R's \code{scan}, so
+that they are R's own numbers to the last bit; on Unix the output's decimals
+are read in a forked process while the demography and founder files are read
+(\code{options(tarnwick.fork = FALSE)} reads them in this process, as front
+ends where forking is unsafe need).
+\code{options(tarnwick.reader = "scan")} keeps to base R. Any other file is
+read line by line, which gives the same tables or the message of the faulty
+line.
+}
 \examples{
 base <- file.path(system.file("extdata", package = "tarnwick"), "small")
 t <- read_tarnwick(base)

@@ -7,6 +7,7 @@ the k-th genotype line of the analysed replicates belong together.
 """
 
 import re
+from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 import pandas as pd
@@ -64,11 +65,12 @@ def _written(part, key):
     return bool(part.files[key]["written"])
 
 
-def _output(base, run):
-    """The output table and which rows were analysed: the quick whole-file reader where it
-    vouches for the file, else the plain one (same table, or the message of the line)."""
+def _output(base, run, quick_read=None):
+    """The output table and which rows were analysed: the quick whole-file reader's (or
+    quick_read, the Future of one started already) where it vouches for the file, else
+    the plain one (same table, or the message of the line)."""
     name = base + "_output.txt"
-    table = _output_quick(name, run)
+    table = quick_read.result() if quick_read is not None else _output_quick(name, run)
     return table if table is not None else _output_plain(name, run)
 
 
@@ -78,13 +80,32 @@ def _output_layout(part):
     return forward, stats, founder, whole
 
 
+def _id_columns(run):
+    """allee_set, replicate (int64) and propagule (float64) of every row in file order: the
+    columns of Run.replicate_ids."""
+    sets, replicates, propagules = [], [], []
+    for a in range(run.allee_sets):
+        offset = 0
+        for p in run.parts:
+            i = np.arange(p.replicates, dtype=np.int64)
+            sets.append(np.full(p.replicates, a + 1, np.int64))
+            replicates.append(offset + i + 1)
+            values = np.asarray(p.propagules, dtype=np.float64)
+            propagules.append(values[np.minimum(i, len(values) - 1)])
+            offset += p.replicates
+    join = lambda parts, dtype: np.concatenate(parts) if parts else np.zeros(0, dtype)
+    return join(sets, np.int64), join(replicates, np.int64), join(propagules, np.float64)
+
+
 def _output_table(ids, forward, columns, whole, values):
-    table = pd.DataFrame(values, columns=columns)
-    for j in whole:
-        table[forward[j]] = table[forward[j]].astype("int64")
-    set_ids = pd.DataFrame(ids[:len(values)], columns=ID_COLUMNS + ["propagule"])
-    return pd.concat([set_ids.astype({"allee_set": "int64", "replicate": "int64",
-                                      "propagule": "float64"}), table], axis=1)
+    n = len(values)
+    ints = set(whole)
+    parts = [ids[0][:n], ids[1][:n], ids[2][:n]]
+    parts += [values[:, j].astype(np.int64) if j in ints else values[:, j] for j in range(len(columns))]
+    # Keyed by position, named after: a header may name two columns alike.
+    table = pd.DataFrame(dict(enumerate(parts)))
+    table.columns = ID_COLUMNS + ["propagule"] + list(columns)
+    return table
 
 
 def _output_quick(name, run):
@@ -100,9 +121,9 @@ def _output_quick(name, run):
     unsampled = len(forward) + len(stats)
     body = data[at + 1:]
     del data
-    ids = run.replicate_ids()
+    ids = _id_columns(run)
     rows = body.count(b"\n")
-    if rows > len(ids) or run.finished and rows != len(ids):
+    if rows > len(ids[0]) or run.finished and rows != len(ids[0]):
         return None
     read = quick.output_rows(body, len(columns), unsampled, whole)
     if read is None:
@@ -130,9 +151,9 @@ def _output_plain(name, run):
     # row that stops after the statistics columns is read the same way.
     unsampled = len(forward) + len(stats)
     rows = lines[1:]
-    ids = run.replicate_ids()
-    if len(rows) > len(ids) or run.finished and len(rows) != len(ids):
-        raise TarnwickError(f"{name}: {len(rows)} rows, but the run has {len(ids)} replicates")
+    ids = _id_columns(run)
+    if len(rows) > len(ids[0]) or run.finished and len(rows) != len(ids[0]):
+        raise TarnwickError(f"{name}: {len(rows)} rows, but the run has {len(ids[0])} replicates")
     values = np.full((len(rows), len(columns)), np.nan)
     analysed = np.zeros(len(rows), dtype=bool)
     for k, row in enumerate(rows):
@@ -176,72 +197,121 @@ def _line_lengths(part, key, taus):
     run has one; else one per record (demography) or per generation run (founders)."""
     fixed = part.files[key].get("values_per_line")
     if fixed is not None:
-        return [fixed] * len(taus)
-    return [t if key == "demography" else t - 1 for t in taus]
+        return np.full(len(taus), fixed, dtype=np.int64)
+    taus = np.asarray(taus, dtype=np.int64)
+    return taus if key == "demography" else taus - 1
 
 
-def _per_deme(base, suffix, run, output, key, what):
-    """The long lines of deme 1's file, or with --demography-all of the file of every
-    colonised deme, whose lines hold demes 1 .. D-1 side by side for each generation
-    (so D - 1 times the values per line of deme 1's): positions become (generation
-    index from 0, deme). Returns the rows allee_set, replicate, deme, value of one
-    int64 block (the table's memory, filled in place) and the generation indices."""
-    colonised = run.first.demes - 1 if run.demography_all else 1
-    name = base + (suffix.replace(".txt", "_all.txt") if run.demography_all else suffix)
-    read = None
-    if run.demography_all or _written(run.first, key):
-        lengths = colonised * np.asarray(_line_lengths(run.first, key, output["tau"]), dtype=np.int64)
-        read = _long_quick(name, output, lengths)
-        if read is None:
-            ids = list(zip(output["allee_set"], output["replicate"]))
-            read = _long_lines(name, read_lines(name), ids, what, lengths)
+def _long_name(base, suffix, run):
+    return base + (suffix.replace(".txt", "_all.txt") if run.demography_all else suffix)
+
+
+def _long_read(base, suffix, run, key, height):
+    """The run's founder or demography file read whole (quick.whole_lines, its values in the
+    last of `height` rows), or None where it cannot vouch or the run wrote no such file.
+    Needs no table, so it can run while the output file is read."""
+    if not (run.demography_all or _written(run.first, key)):
+        return None
+    data = quick.raw(_long_name(base, suffix, run))
+    return quick.whole_lines(data, height) if data is not None else None
+
+
+def _long_block(output, lengths, read):
+    """The rows (allee_set, replicate, position from 0, value) of a long file read whole
+    (quick.whole_lines), in its int64 block that becomes the table's memory: allee_set in
+    row 0, replicate in row 1, the value in the last row; the positions in row 2 when the
+    block has 5 rows, else in an array of their own. Returns (block, positions), or None
+    where the values per line are not the run's."""
+    block, counts = read
+    if len(counts) != len(output) or (counts != lengths).any():
+        return None
+    n = block.shape[1]
+    positions = block[2] if len(block) == 5 else np.empty(n, dtype=np.int64)
+    sets = output["allee_set"].to_numpy(np.int64)
+    replicates = output["replicate"].to_numpy(np.int64)
+    if len(counts) and (counts == counts[0]).all():
+        # lines of one length: the ids spread over a (lines, length) view, no repeats
+        shape = (len(counts), int(counts[0]))
+        block[0].reshape(shape)[:] = sets[:, None]
+        block[1].reshape(shape)[:] = replicates[:, None]
+        positions.reshape(shape)[:] = np.arange(shape[1])
     else:
-        read = _long_lines(name, [], [], what, [])
-    s, r, t, v = read
-    block = np.empty((4, len(v)), dtype=np.int64)
-    block[0], block[1], block[3] = s, r, v
-    del s, r, v, read
-    if colonised == 1:
-        block[2] = 1
-        return block, t
-    block[2] = t % colonised + 1
-    return block, t // colonised
+        block[0] = np.repeat(sets, counts)
+        block[1] = np.repeat(replicates, counts)
+        positions[:] = np.arange(n)
+        positions -= np.repeat(np.cumsum(counts) - counts, counts)
+    return block, positions
 
 
 def _long_quick(name, output, lengths):
     """What _long_lines gives for the file, read whole; None where it cannot vouch."""
     data = quick.raw(name)
-    read = quick.whole_lines(data) if data is not None else None
-    if read is None:
+    read = quick.whole_lines(data, 4) if data is not None else None
+    made = _long_block(output, lengths, read) if read is not None else None
+    if made is None:
         return None
-    values, counts = read
-    if len(counts) != len(output) or (counts != lengths).any():
-        return None
-    starts = np.cumsum(counts) - counts
-    positions = np.arange(len(values), dtype=np.int64)
-    positions -= np.repeat(starts, counts)
-    repeat = lambda column: np.repeat(output[column].to_numpy(np.int64), counts)
-    return repeat("allee_set"), repeat("replicate"), positions, values
+    block, positions = made
+    return block[0], block[1], positions, block[3]
+
+
+def _per_deme(base, suffix, run, output, key, what, height, read):
+    """The long lines of deme 1's file, or with --demography-all of the file of every
+    colonised deme, whose lines hold demes 1 .. D-1 side by side for each generation
+    (so D - 1 times the values per line of deme 1's): positions become (generation
+    index from 0, deme). Returns the int64 block of _long_block (its row before the
+    last holds the deme) and the generation indices; read is _long_read's."""
+    colonised = run.first.demes - 1 if run.demography_all else 1
+    name = _long_name(base, suffix, run)
+    made = None
+    if run.demography_all or _written(run.first, key):
+        lengths = colonised * _line_lengths(run.first, key, output["tau"])
+        made = _long_block(output, lengths, read) if read is not None else None
+        if made is None:
+            ids = list(zip(output["allee_set"], output["replicate"]))
+            lines = _long_lines(name, read_lines(name), ids, what, lengths)
+    else:
+        lines = _long_lines(name, [], [], what, [])
+    if made is None:
+        s, r, t, v = lines
+        del lines
+        block = np.empty((height, len(v)), dtype=np.int64)
+        block[0], block[1], block[-1] = s, r, v
+        if height == 5:
+            block[2] = t
+            t = block[2]
+        made = block, t
+        del s, r, v
+    block, t = made
+    if colonised == 1:
+        block[-2] = 1
+    else:
+        block[-2] = t % colonised + 1
+        t //= colonised
+    return block, t
 
 
 def _long_table(block, columns, extra, at):
     """The DataFrame of the block's rows (named columns), with the column extra inserted at
     position at: one int64 block that pandas keeps as it is (no consolidating copy)."""
     table = pd.DataFrame(block.T, columns=columns, copy=False)
-    table.insert(at, *extra)
+    if extra is not None:
+        table.insert(at, *extra)
     return table
 
 
-def _demography(base, run, output):
-    block, t = _per_deme(base, "_Dfile.txt", run, output, "demography", "size")
-    return _long_table(block, ["allee_set", "replicate", "deme", "size"], ("generation", t), 2)
+def _demography(base, run, output, read):
+    block, _ = _per_deme(base, "_Dfile.txt", run, output, "demography", "size", 5, read)
+    return _long_table(block, ["allee_set", "replicate", "generation", "deme", "size"], None, 0)
 
 
-def _founders(base, run, output):
-    block, t = _per_deme(base, "_founder.txt", run, output, "founder", "founder size")
+def _founders(base, run, output, read):
+    block, t = _per_deme(base, "_founder.txt", run, output, "founder", "founder size", 4, read)
     # The conditioned run writes one founder size and no generations.
-    generation = (pd.array([pd.NA] * len(t), dtype="Int64") if run.first.conditioned
-                  else pd.arrays.IntegerArray(t + 1, np.zeros(len(t), dtype=bool)))
+    if run.first.conditioned:
+        generation = pd.array([pd.NA] * len(t), dtype="Int64")
+    else:
+        t += 1
+        generation = pd.arrays.IntegerArray(t, np.zeros(len(t), dtype=bool))
     return _long_table(block, ["allee_set", "replicate", "deme", "immigrants"],
                        ("generation", generation), 2)
 
@@ -284,35 +354,49 @@ def _genotype_layout(part, sizes):
 
 def _genotypes_quick(name, part, output, rows, finals):
     """What the plain genotype reader gives, from the file read whole; None where it cannot
-    vouch. Replicates with the same working sample sizes share one layout."""
+    vouch. Replicates with the same working sample sizes share one layout; the table is one
+    int64 block, filled in place."""
     data = quick.raw(name)
     read = quick.whole_lines(data) if data is not None else None
     del data
     if read is None or len(read[1]) != len(rows):
         return None
-    values, counts = read
-    keys = [tuple(working_sample_sizes(part, finals[row])) for row in rows]
-    layouts = {key: _genotype_layout(part, key) for key in dict.fromkeys(keys)}
-    sizes = np.array([len(layouts[key][1]) for key in keys], dtype=np.int64)
-    if (counts != [layouts[key][0] for key in keys]).any():
+    values, counts = read[0][0], read[1]
+    del read
+    samples = np.asarray(part.sample_sizes, dtype=np.int64)
+    if finals.shape[1] != len(samples):
         return None
+    # working_sample_sizes of every row at once
+    working = (np.broadcast_to(samples, (len(rows), len(samples))) if part.conditioned
+               else np.where(finals[rows] >= samples, samples, 0))
+    kinds, kind = (np.unique(working, axis=0, return_inverse=True) if len(rows)
+                   else (np.zeros((0, len(samples)), np.int64), np.zeros(0, np.int64)))
+    kind = kind.ravel()
+    layouts = [_genotype_layout(part, tuple(int(n) for n in k)) for k in kinds]
+    expected = np.array([layout[0] for layout in layouts], dtype=np.int64)
+    if len(rows) and (counts != expected[kind]).any():
+        return None
+    sizes = np.array([len(layout[1]) for layout in layouts], dtype=np.int64)[kind]
     line_start = np.cumsum(counts) - counts
     out_start = np.cumsum(sizes) - sizes
-    table = {c: np.empty(int(sizes.sum()), np.int64) for c in GENOTYPE_COLUMNS}
-    keys = np.array([list(layouts).index(key) for key in keys], dtype=np.int64)
+    block = np.empty((len(GENOTYPE_COLUMNS), int(sizes.sum())), np.int64)
     sets = output["allee_set"].to_numpy(np.int64)[rows]
     replicates = output["replicate"].to_numpy(np.int64)[rows]
-    for g, (count, deme, individual, chromosome, locus, first, second) in enumerate(layouts.values()):
-        ks = np.flatnonzero(keys == g)
-        at = (out_start[ks][:, None] + np.arange(len(deme))).ravel()
-        table["allee_set"][at] = np.repeat(sets[ks], len(deme))
-        table["replicate"][at] = np.repeat(replicates[ks], len(deme))
-        for column, v in (("deme", deme), ("individual", individual), ("chromosome", chromosome),
-                          ("locus", locus)):
-            table[column][at] = np.tile(v, len(ks))
-        table["copy1"][at] = values[(line_start[ks][:, None] + first).ravel()]
-        table["copy2"][at] = values[(line_start[ks][:, None] + second).ravel()]
-    return pd.DataFrame(table)
+    for g, (count, deme, individual, chromosome, locus, first, second) in enumerate(layouts):
+        ks = np.flatnonzero(kind == g)
+        shape = (len(ks), len(deme))
+        # one layout: its rows are the table's, in order, filled through (lines, rows) views
+        at = None if len(layouts) == 1 else (out_start[ks][:, None] + np.arange(len(deme))).ravel()
+        columns = (lambda: sets[ks][:, None], lambda: replicates[ks][:, None], lambda: deme,
+                   lambda: individual, lambda: chromosome, lambda: locus,
+                   lambda: values[line_start[ks][:, None] + first],
+                   lambda: values[line_start[ks][:, None] + second])
+        for i, column in enumerate(columns):
+            if at is None:
+                block[i].reshape(shape)[:] = column()
+            else:
+                block[i][at] = np.broadcast_to(column(), shape).ravel()
+    return pd.DataFrame(block.T, columns=GENOTYPE_COLUMNS, copy=False)
 
 
 def _genotypes(base, run, output, analysed):
@@ -367,11 +451,24 @@ def load(base, allow_stopped=False):
     for suffix in ("_output.txt", "_founder.txt", "_Dfile.txt", "_Gfile.txt", "_run.txt"):
         if base.endswith(suffix):
             base = base[:-len(suffix)]
+    with quick.plain_pages():
+        return _load(base, allow_stopped)
+
+
+def _load(base, allow_stopped):
     run = read_run(base, allow_stopped)
-    output, analysed = _output(base, run)
+    # The output file is parsed in a second thread (pandas' parser lets the interpreter go)
+    # while this one reads the founder and demography files; the tables are then made, and
+    # a fault reported, in the order of the files.
+    with ThreadPoolExecutor(max_workers=1) as pool:
+        quick_read = pool.submit(_output_quick, base + "_output.txt", run)
+        reads = [_long_read(base, "_Dfile.txt", run, "demography", 5),
+                 _long_read(base, "_founder.txt", run, "founder", 4)]
+        output, analysed = _output(base, run, quick_read)
+    # each file's values let go as soon as its table holds them
     return {
         "output": output,
-        "demography": _demography(base, run, output),
-        "founders": _founders(base, run, output),
+        "demography": _demography(base, run, output, reads.pop(0)),
+        "founders": _founders(base, run, output, reads.pop(0)),
         "genotypes": _genotypes(base, run, output, analysed),
     }

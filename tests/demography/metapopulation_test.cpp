@@ -158,6 +158,40 @@ TEST(MetapopulationTest, RecordsAfterManyGenerations) {
   }
 }
 
+// An attempt after restart() gives the records and draws of a fresh
+// metapopulation: only the storage of the attempts before is reused, never
+// their values, whether they ran longer or shorter.
+TEST(MetapopulationTest, ARestartGivesTheRecordsOfAFreshOne) {
+  const matrix migration = {{0, 0.3, 0.3}, {0.2, 0, 0.2}, {0.1, 0.1, 0}};
+  auto three = [&](char model) {
+    return build({200, 0, 0}, {200, 100, 80}, migration, 0.2, model, 0.05, 0.8);
+  };
+  auto run = [](metapopulation& m, int generations, std::uint32_t seed) {
+    engine rng(seed);
+    for (int t = 0; t < generations; ++t) m.next_gen(false, rng);
+    return rng.outputs();
+  };
+  for (const char model : {'g', 'e', 'p', 'f'}) {
+    SCOPED_TRACE(std::string("model ") + model);
+    metapopulation m = three(model);
+    run(m, 40, 5u);
+    for (const int generations : {25, 10, 30}) {
+      m.restart();
+      const std::uint64_t outputs = run(m, generations, 6u + generations);
+      metapopulation fresh = three(model);
+      EXPECT_EQ(outputs, run(fresh, generations, 6u + generations));
+      EXPECT_EQ(m.history, fresh.history);
+      EXPECT_EQ(m.foundersizes, fresh.foundersizes);
+      EXPECT_EQ(m.immigrants, fresh.immigrants);
+      EXPECT_EQ(m.get_familysizes(), fresh.get_familysizes());
+      for (std::size_t d = 0; d < m.demes.size(); ++d) {
+        EXPECT_EQ(m.demes[d].size, fresh.demes[d].size);
+        EXPECT_EQ(m.demes[d].migrationprobs, fresh.demes[d].migrationprobs);
+      }
+    }
+  }
+}
+
 TEST(MetapopulationTest, SingleDemeRecordsNoFounders) {
   engine rng(1u);
   metapopulation meta = build({100}, {100}, {{0}}, 3, 'p');

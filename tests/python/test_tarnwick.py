@@ -7,6 +7,7 @@ Runs the program named by TARNWICK_BINARY (default build/Tarnwick); needs
 Debian's python3-pandas.
 """
 
+import io
 import os
 import shutil
 import stat
@@ -28,7 +29,7 @@ import numpy as np  # noqa: E402
 import pandas as pd  # noqa: E402
 
 import tarnwick  # noqa: E402
-from tarnwick import exports, tables  # noqa: E402
+from tarnwick import exports, quick, tables  # noqa: E402
 from tarnwick.__main__ import main as command_line  # noqa: E402
 
 import program_support  # noqa: E402
@@ -217,6 +218,97 @@ class LoadTest(unittest.TestCase):
                     with mock.patch.object(tables, "_genotypes_quick", lambda *a: None):
                         slow = tables._genotypes(base, run, out, plain[1])
                     self.assertTrue(fast.equals(slow))
+
+    def test_the_output_reader_rounds_every_number_as_the_plain_reader(self):
+        # pandas' default parser is exact only for up to 15 digits scaled by at most 10^22:
+        # the whole-file reader parses the other tokens again (or the whole file with the
+        # round-trip parser when they are many). Cells of a real file set to numbers past
+        # both limits, and samples of the form the program writes (%g, 6 digits) over
+        # exponents from -40 to 40, read bit for bit as the plain reader reads them.
+        bits = lambda frame: frame.select_dtypes("float64").to_numpy().view(np.uint64)
+        hard = ["1.23457e-33", "-9.87654e-300", "4.94066e-324", "2.2250738585072011e-308",
+                "1.12345e-18", "1.23457e-17", "9.99999e+27", "9.84345e+28", "1e-005", "1.12345e-0018",
+                "1.79769e+308", "9.99999e+22", "1E+23", "+1.5e-30", "8.5e-19", "-0", ".5", "5.",
+                "9.515336145183083", "0.1234567890123456789", "123456789012345678901234567890",
+                "0.000000000000000000001234", "inf", "-inf", "+inf", "-nan", "nan"]
+        base = Runs.base("colonisation")
+        run = tarnwick.read_run(base)
+        with open(base + "_output.txt") as f:
+            lines = f.read().split("\n")[:-1]
+        header = lines[0].split()
+        stats = [header.index(c) for c in tables.row_columns(run.first)[1]]
+        full = [k for k in range(1, len(lines)) if len(lines[k].split()) == len(header)]
+        for i, token in enumerate(hard):
+            k, j = full[i % len(full)], stats[i // len(full)]
+            tokens = lines[k].split(" ")
+            tokens[j] = token
+            lines[k] = " ".join(tokens)
+        name = os.path.join(Runs.scratch(), "hard_output.txt")
+        with open(name, "w") as f:
+            f.write("".join(line + "\n" for line in lines))
+        fast, slow = tables._output_quick(name, run), tables._output_plain(name, run)
+        self.assertIsNotNone(fast)
+        self.assertTrue(fast[0].equals(slow[0]))
+        self.assertTrue((bits(fast[0]) == bits(slow[0])).all())
+        numbers = [t for t in hard if "n" not in t]
+        alone = pd.read_csv(io.StringIO("\n".join(numbers)), header=None, dtype=np.float64)[0]
+        self.assertTrue((alone.to_numpy().view(np.uint64)
+                         != tables._numbers(numbers, "x", 1).view(np.uint64)).any())
+
+        rng = np.random.default_rng(7)
+        for share, precision in ((0.05, "high"), (1.0, "round_trip")):
+            with self.subTest(exponents=share):
+                n, ncol = 24000, 30
+                wide = rng.random(n) < share
+                e = np.where(wide, rng.integers(-40, 41, n), rng.integers(-4, 6, n))
+                v = rng.uniform(1, 10, n) * 10.0 ** e.astype(np.float64) * rng.choice([-1, 1], n)
+                tokens = [f"{x:.6g}" for x in v]
+                body = "".join(" ".join(tokens[r:r + ncol]) + " \n" for r in range(0, n, ncol)).encode()
+                with mock.patch.object(quick.pd, "read_csv", wraps=pd.read_csv) as parse:
+                    values, _ = quick.output_rows(body, ncol, ncol, [])
+                self.assertEqual(parse.call_args.kwargs["float_precision"], precision)
+                self.assertTrue((values.ravel().view(np.uint64)
+                                 == tables._numbers(tokens, "x", 1).view(np.uint64)).all())
+
+    def test_long_files_in_another_layout_or_many_pieces_read_as_the_plain_reader(self):
+        # Lines of one length (colonisation) and of many (target); the program's layout, no
+        # trailing blank, two blanks; one piece and pieces of 64 bytes.
+        layouts = {"as written": lambda line: line, "no trailing blank": lambda line: line.rstrip(" "),
+                   "two blanks": lambda line: line.replace(" ", "  ")}
+        for fixture in ("colonisation", "target"):
+            base = Runs.base(fixture)
+            run = tarnwick.read_run(base)
+            out = tables._output_plain(base + "_output.txt", run)[0]
+            ids = list(zip(out["allee_set"], out["replicate"]))
+            lengths = tables._line_lengths(run.first, "demography", out["tau"])
+            lines = tables.read_lines(base + "_Dfile.txt")
+            for layout, change in layouts.items():
+                name = os.path.join(Runs.scratch(), f"{fixture}_{layout}_Dfile.txt".replace(" ", "_"))
+                with open(name, "w") as f:
+                    f.write("".join(change(line) + "\n" for line in lines))
+                slow = tables._long_lines(name, tables.read_lines(name), ids, "size", lengths)
+                for piece in (quick.PIECE_BYTES, 64):
+                    with self.subTest(fixture=fixture, layout=layout, piece=piece):
+                        with mock.patch.object(quick, "PIECE_BYTES", piece):
+                            fast = tables._long_quick(name, out, lengths)
+                        self.assertIsNotNone(fast)
+                        for a, b in zip(fast, slow):
+                            self.assertEqual(a.dtype, b.dtype)
+                            self.assertTrue(np.array_equal(a, b))
+
+    def test_load_leaves_numpys_huge_page_request_as_it_was(self):
+        setter = quick._set_madvise_hugepage
+        if setter is None:
+            self.skipTest("this numpy has no huge-page request")
+        before = setter(True)
+        self.addCleanup(setter, before)
+        for state in (True, False):
+            with self.subTest(state=state):
+                setter(state)
+                tarnwick.load(Runs.base("colonisation"))
+                with self.assertRaises(tarnwick.TarnwickError):
+                    tarnwick.load(os.path.join(Runs.scratch(), "no_such_run"))
+                self.assertEqual(setter(state), state)
 
     def test_ragged_demography_and_founder_lines(self):
         for name in ("target", "conditioned", "colonisation"):
