@@ -21,21 +21,27 @@
 namespace tarnwick::reftable {
 namespace {
 
-// The words of a row, as a stream in the "C" locale reads them: runs of
-// anything but its six blanks (a stream per row cost more than the split).
-std::vector<std::string> split(const std::string& line) {
+// Appends the words of a row to `out`, each after a tab, as a stream in the
+// "C" locale reads them: runs of anything but its six blanks (a stream per row
+// cost more than the split, and a list of the words more than this). Returns
+// the number of words.
+std::size_t append_words(std::string& out, const std::string& line) {
   auto blank = [](char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
   };
-  std::vector<std::string> w;
+  std::size_t words = 0;
   std::size_t i = 0;
   while (i < line.size()) {
     while (i < line.size() && blank(line[i])) ++i;
     const std::size_t start = i;
     while (i < line.size() && !blank(line[i])) ++i;
-    if (i > start) w.emplace_back(line, start, i - start);
+    if (i > start) {
+      out += '\t';
+      out.append(line, start, i - start);
+      ++words;
+    }
   }
-  return w;
+  return words;
 }
 
 // printf's "%.17g", which to_chars is defined to give, at a third of its cost.
@@ -173,8 +179,8 @@ drawn_simulation draw_simulation(const table_plan& t, std::uint64_t id) {
 
 namespace {
 
-std::string row_text(const drawn_simulation& s, const std::vector<std::string>& statistics,
-                     const std::string& status) {
+// The row's id, seed and drawn cells.
+std::string row_start(const drawn_simulation& s) {
   std::string line = std::to_string(s.id);
   line.reserve(512);
   line += '\t';
@@ -183,10 +189,11 @@ std::string row_text(const drawn_simulation& s, const std::vector<std::string>& 
     line += '\t';
     line += c;
   }
-  for (const std::string& c : statistics) {
-    line += '\t';
-    line += c;
-  }
+  return line;
+}
+
+// Ends a row after its statistics with its status.
+std::string row_end(std::string line, const std::string& status) {
   line += '\t';
   const std::size_t from = line.size();
   line += status;
@@ -194,6 +201,16 @@ std::string row_text(const drawn_simulation& s, const std::vector<std::string>& 
     if (line[i] == '\t' || line[i] == '\n' || line[i] == '\r') line[i] = ' ';
   line += '\n';
   return line;
+}
+
+std::string row_text(const drawn_simulation& s, const std::vector<std::string>& statistics,
+                     const std::string& status) {
+  std::string line = row_start(s);
+  for (const std::string& c : statistics) {
+    line += '\t';
+    line += c;
+  }
+  return row_end(std::move(line), status);
 }
 
 }  // namespace
@@ -217,12 +234,13 @@ std::string table_row(const table_plan& t, std::uint64_t id) {
     progress silent(nullptr, 1, 1);
     const replicate_lines lines = run_replicate(p, t.sw, p.alleesets[0], 0, t.statistics_columns,
                                                 rng, nullptr, silent, t.bounds);
-    std::vector<std::string> values = split(lines.row);
-    if (values.size() != t.output_columns.size())
+    std::string line = row_start(s);
+    const std::size_t values = append_words(line, lines.row);
+    if (values != t.output_columns.size())
       throw internal_error("table_row: the row of simulation " + std::to_string(id) + " has " +
-                           std::to_string(values.size()) + " values for " +
+                           std::to_string(values) + " values for " +
                            std::to_string(t.output_columns.size()) + " columns");
-    return row_text(s, values, "ok");
+    return row_end(std::move(line), "ok");
   } catch (const error& e) {
     if (stop_signals::received() || e.status() == exit_status::internal) throw;
     // A reached bound names itself so in its message.
