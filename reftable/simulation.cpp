@@ -47,8 +47,8 @@ std::size_t append_words(std::string& out, const std::string& line) {
 // printf's "%.17g", which to_chars is defined to give, at a third of its cost.
 std::string real_text(double v) {
   char buffer[40];
-  return std::string(buffer,
-                     std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 17).ptr);
+  return std::string(
+      buffer, std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 17).ptr);
 }
 
 std::string cell(key_kind kind, double v) {

@@ -361,11 +361,13 @@ TEST(ParameterReader, AllowedBoundaryValues) {
 // Plain numbers are converted without the stream; every value must still be
 // the one operator>> gives, to the bit, and what it refuses stays refused.
 TEST(ParameterReader, NumbersReadAsTheStreamReadsThem) {
+  // clang-format off
   const std::vector<std::string> reals = {
       "1.5", "+2.25", "-0", "0", "0.000", "007.5", "1.", ".5", "1e-7", "2.5E+3", "-3e0",
       "0.30000000000000004", "0.1000000000000000055511151231257827", "1.7976931348623157e308",
       "2.2250738585072014e-308", "5e-310", "4.9406564584124654e-324", "1e-400",
       "123456789012345678901234567890.5", "9007199254740993", "0e999"};
+  // clang-format on
   for (const std::string& r : reals) {
     double expected = 0;
     std::istringstream(r) >> expected;
