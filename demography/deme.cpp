@@ -42,6 +42,10 @@ void deme::restart() {
 
 family_list deme::next_list() { return take_list(spare_lists_, familysizes.size()); }
 
+void deme::record_empty(std::size_t n) {
+  for (std::size_t g = 0; g < n; ++g) familysizes.push_back(next_list());
+}
+
 std::vector<int> deme::next_gen(int immigrants, bool multiplemigrations, engine& rng) {
   std::vector<int> outflow;
   next_gen(immigrants, multiplemigrations, rng, outflow);
@@ -70,13 +74,18 @@ void deme::next_gen(int immigrants, bool multiplemigrations, engine& rng,
     }
   }
 
-  set_zeros(outflow, migrationprobs.size());
   // Tested once: a deme emptied part-way still draws for every destination,
   // its own included, so the number of draws depends on D alone.
   if (size > 0) {
+    // Every entry is written, so the list is not zeroed first (a call to
+    // memset per generation for a few entries).
+    outflow.resize(migrationprobs.size());
     for (std::size_t j = 0; j < migrationprobs.size(); ++j) {
-      if (!(uniform(rng) < migrationprobs[j])) continue;
       int h = 0;
+      if (!(uniform(rng) < migrationprobs[j])) {
+        outflow[j] = 0;
+        continue;
+      }
       // A propagule that is not a size of 1 or more (NaN included) is a
       // proportion and must be a probability.
       if (!(propagule >= 1)) {
@@ -94,6 +103,8 @@ void deme::next_gen(int immigrants, bool multiplemigrations, engine& rng,
       outflow[j] = h;
       if (id != 0) size -= h;
     }
+  } else {
+    set_zeros(outflow, migrationprobs.size());
   }
   outflow[id] = static_cast<int>(size);
 }

@@ -33,6 +33,10 @@ class deme {
   // is kept for the lists to come.
   void restart();
 
+  // Appends the family lists of n generations in which the deme was empty
+  // and received nobody (what next_gen appends then: an empty list each).
+  void record_empty(std::size_t n);
+
   int id;
   double size;
   double capacity;

@@ -60,18 +60,58 @@ void metapopulation::restart() {
   first[0].assign(initialsizes_.begin(), initialsizes_.end());
   history.push_back(std::move(first));
   foundersizes.clear();
+  defer_ = false;
+  quiet_ = 0;
+}
+
+void metapopulation::defer_quiet() { defer_ = true; }
+
+void metapopulation::settle() { write_quiet(); }
+
+// Each as next_gen writes a quiet generation: one list of sizes, a zero
+// founder entry, an empty family list in every deme but the source.
+void metapopulation::write_quiet() {
+  if (quiet_ == 0) return;
+  for (std::size_t g = 0; g < quiet_; ++g) {
+    generation_record record = take_record(spare_records_, history.size());
+    record.resize(1);
+    record[0].assign(quiet_sizes_.begin(), quiet_sizes_.end());
+    history.push_back(std::move(record));
+    foundersizes.push_back(0);
+  }
+  for (std::size_t i = 1; i < demes.size(); ++i) demes[i].record_empty(quiet_);
+  quiet_ = 0;
 }
 
 void metapopulation::next_gen(bool multiplemigrations, engine& rng) {
   const auto d = demes.size();
+  // The generation being computed: record 0 is the initial state.
+  const int generation = static_cast<int>(history.size() + quiet_);
+  // The source steps first; whether the generation is quiet is known after it.
+  bool quiet = defer_;
+  for (std::size_t i = 1; quiet && i < d; ++i) quiet = demes[i].size == 0 && immigrants[i] == 0;
+  try {
+    demes[0].next_gen(immigrants[0], multiplemigrations, rng, outflow_);
+  } catch (const domain_error& stop) {
+    throw error(msg::stopped(generation, stop.deme_id(), stop.detail()), exit_status::stopped);
+  }
+  for (std::size_t j = 1; quiet && j < d; ++j) quiet = outflow_[j] == 0;
+  if (quiet) {
+    // Its sizes: the source's outflow (its size, then the zeros it sent).
+    if (quiet_++ == 0) quiet_sizes_.assign(outflow_.begin(), outflow_.end());
+    // Written in blocks, so that the records of a long run grow (and run out
+    // of memory) as they did when each generation was written.
+    if (quiet_ == max_deferred) write_quiet();
+    return;
+  }
+  write_quiet();
+
   // Summed in 64 bits: the sizes and migrants of many demes, or a whole
   // source sent at once, can pass the int range of the records.
   std::vector<long long>& arriving = arriving_;
   std::vector<long long>& sizes = sizes_;
   set_zeros(arriving, d);
   set_zeros(sizes, d);
-  // The generation being computed: record 0 is the initial state.
-  const int generation = static_cast<int>(history.size());
   // The record's lists go into the storage of this record's slot.
   generation_record record = take_record(spare_records_, history.size());
   std::size_t lists = 0;
@@ -84,7 +124,7 @@ void metapopulation::next_gen(bool multiplemigrations, engine& rng) {
   for (std::size_t i = 0; i < d; ++i) {
     std::vector<int>& outflow = outflow_;
     try {
-      demes[i].next_gen(immigrants[i], multiplemigrations, rng, outflow);
+      if (i > 0) demes[i].next_gen(immigrants[i], multiplemigrations, rng, outflow);
     } catch (const domain_error& stop) {
       throw error(msg::stopped(generation, stop.deme_id(), stop.detail()), exit_status::stopped);
     }

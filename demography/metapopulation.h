@@ -23,6 +23,22 @@ class metapopulation {
   // founder entry.
   void next_gen(bool multiplemigrations, engine& rng);
 
+  // From now on (until restart) a quiet generation, in which every deme but
+  // the source is empty, receives nobody and the source sends nobody, only
+  // counts: its record, founder entry and empty family lists are written by
+  // settle() or by the next generation that is not quiet. An attempt that
+  // is refused never reads its records, and a refused attempt of a rarely
+  // colonised deme is mostly quiet generations. Until settle(), history,
+  // foundersizes and the family lists lack those generations (foundersizes
+  // lacks only zeros). At most max_deferred generations wait.
+  void defer_quiet();
+  void settle();
+  // The sizes at the end of the last generation (the last record's first
+  // list), deferred or not.
+  const std::vector<int>& last_sizes() const {
+    return quiet_ > 0 ? quiet_sizes_ : history.back()[0];
+  }
+
   // Back to the state it was made in, for another attempt. The storage of the
   // records is kept for the records to come, so that an attempt after the
   // first allocates little or nothing.
@@ -50,6 +66,11 @@ class metapopulation {
   std::vector<long long> sizes_;
   std::vector<int> initialsizes_;
   history_t spare_records_;  // by record (spare_lists.h)
+  static constexpr std::size_t max_deferred = 4096;
+  bool defer_ = false;
+  std::size_t quiet_ = 0;         // quiet generations not yet written
+  std::vector<int> quiet_sizes_;  // their sizes: the source's, then zeros
+  void write_quiet();
 };
 
 }  // namespace tarnwick

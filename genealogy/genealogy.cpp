@@ -27,7 +27,15 @@ genealogy::genealogy(std::vector<int> samplesizes, int numberofloci, char offspr
   int k = 0;
   for (std::size_t i = 0; i < demes; ++i) {
     for (int n = 0; n < samplesizes[i]; ++n) {
-      lineages[i].emplace_back(k, numberofloci);
+      // As lineage_package(k, numberofloci), in lists from the pool.
+      lineage_package& package = lineages[i].emplace_back();
+      for (int h = 0; h < 2; ++h) {
+        chromosome_copy& copy = package.chromosomes[static_cast<std::size_t>(h)];
+        copy = pool_->take();
+        copy.reserve(loci);
+        for (int s = 0; s < numberofloci; ++s) copy.push_back({s, k + h});
+      }
+      package.numberoflineages = 2 * numberofloci;
       k += 2;
     }
   }
@@ -54,7 +62,7 @@ void genealogy::coalesce(lineage_package& arriving, int j, int k, int a) {
     throw internal_error("coalesce: no package " + std::to_string(k) + " in deme " +
                          std::to_string(j));
   insert(ancestors[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)], arriving, a, j,
-         merge_state{trees, lastnumber, lineagesperlocus, pool_, trace});
+         merge_state{trees, lastnumber, lineagesperlocus, *pool_, trace});
 }
 
 void genealogy::sort_final() {

@@ -60,7 +60,7 @@ class genealogy {
 
   // Every node made so far, per locus; the lineage packages refer to the
   // extant ones by position. After build: one tree per locus, in the order
-  // of the node numbers.
+  // of the node numbers, and no packages left in lineages or ancestors.
   node_store trees;
   std::vector<std::vector<lineage_package>> lineages;
   std::vector<std::vector<lineage_package>> ancestors;
@@ -86,8 +86,9 @@ class genealogy {
   long long generation_of_parent_choice(std::size_t l, long long t, int N0, double phi,
                                         std::vector<int>& pool, engine& rng);
 
-  // Lists emptied by splits and merges, and the parents of the last split.
-  copy_pool pool_;
+  // Lists emptied by splits and merges (the thread's pool, which the lists
+  // go back to when the tracing ends), and the parents of the last split.
+  copy_pool* pool_ = &copy_pool::of_this_thread();
   std::array<lineage_package, 2> split_;
   // Working lists of parent choice, kept over the calls so that a call
   // allocates only while they grow.

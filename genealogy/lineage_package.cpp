@@ -24,6 +24,11 @@ lineage_package::lineage_package(std::array<chromosome_copy, 2> chromosomes_,
                                  int numberoflineages_)
     : chromosomes(std::move(chromosomes_)), numberoflineages(numberoflineages_) {}
 
+copy_pool& copy_pool::of_this_thread() {
+  thread_local copy_pool pool;
+  return pool;
+}
+
 chromosome_copy copy_pool::take() {
   if (spare_.empty()) return {};
   chromosome_copy c = std::move(spare_.back());
@@ -36,6 +41,17 @@ void copy_pool::give(chromosome_copy& c) {
   if (c.capacity() == 0) return;
   spare_.push_back(std::move(c));
   c.clear();
+}
+
+void copy_pool::trim(std::size_t lists, std::size_t length) {
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < spare_.size() && kept < lists; ++k)
+    if (spare_[k].capacity() <= length) {
+      if (kept != k) std::swap(spare_[kept], spare_[k]);
+      ++kept;
+    }
+  spare_.resize(kept);
+  if (merge_.capacity() > length) chromosome_copy().swap(merge_);
 }
 
 namespace {
@@ -157,7 +173,10 @@ void insert(lineage_package& receiving, lineage_package& arriving, int a, int j,
       state.pool.give(ys);
       continue;
     }
-    chromosome_copy merged = state.pool.take();
+    // Merged in the pool's working list, then copied back into xs when it
+    // has the room: the lists keep their storage.
+    chromosome_copy& merged = state.pool.merge_list();
+    merged.clear();
     merged.reserve(xs.size() + ys.size());
     std::size_t i = 0;
     for (const lineage y : ys) {
@@ -196,8 +215,10 @@ void insert(lineage_package& receiving, lineage_package& arriving, int a, int j,
       --state.lineagesperlocus[s];
     }
     while (i < xs.size()) merged.push_back(xs[i++]);
-    std::swap(xs, merged);
-    state.pool.give(merged);
+    if (xs.capacity() >= merged.size())
+      xs.assign(merged.begin(), merged.end());
+    else
+      std::swap(xs, merged);
     state.pool.give(ys);
   }
   arriving.numberoflineages = 0;

@@ -44,13 +44,24 @@ class lineage_package {
 // the number of lists in use, or their length, grows.
 class copy_pool {
  public:
+  // The pool of the calling thread: the lists of one genealogy serve the
+  // next one, so that a run of many replicates allocates them once.
+  static copy_pool& of_this_thread();
+
   // An empty list, with the capacity of one given back earlier if any.
   chromosome_copy take();
   // Keeps the storage of c; c is left empty.
   void give(chromosome_copy& c);
+  // A working list for merges, kept apart from the spares.
+  chromosome_copy& merge_list() { return merge_; }
+  // Keeps at most `lists` spares, none with room for more than `length`
+  // lineages, so what a thread keeps from one genealogy for the next stays
+  // bounded, however long the lists of earlier ones grew.
+  void trim(std::size_t lists, std::size_t length);
 
  private:
   std::vector<chromosome_copy> spare_;
+  chromosome_copy merge_;
 };
 
 // The recombination rates of one chromosome as thresholds on the generator

@@ -283,10 +283,12 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
   if (j < 0 || j >= numberofdemes)
     throw internal_error("ancestorfinding: no deme " + std::to_string(j));
   const char model = offspringmodel;
+  // The trace stream in a local: the checks of it need not reload it.
+  std::ostream* const out = trace;
   const bool uniform_choice = model == 'p' || model == 'x' || (model == 'e' && j == 0);
   // Drawn in every step, also when nothing is placed in the source.
   if (!uniform_choice && j == 0) source_families(model, n, rng, families);
-  if (uniform_choice && trace) *trace << n << " individuals available in the source\n";
+  if (uniform_choice && out) *out << n << " individuals available in the source\n";
   if (placements.empty()) return;
   if (n < 1)
     throw error(genealogy_messages::no_parents(a, j, placements.size(), n), exit_status::stopped);
@@ -304,16 +306,27 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
   boost::random::uniform_real_distribution<double> uniform(0.0, 1.0);
   boost::random::uniform_smallint<int> pick(1, n);
 
+  // The parents of a child: a package of at most one lineage goes over
+  // whole (recombine's one draw for it, taken here), so it is handed on
+  // without being moved into split_ first.
+  auto split = [&](lineage_package& c) -> std::pair<int, lineage_package*> {
+    if (c.numberoflineages <= 1) {
+      if (rates.switches(0, rng())) std::swap(c.chromosomes[0], c.chromosomes[1]);
+      return {1, &c};
+    }
+    return {recombine(c, rates, rng, *pool_, split_), split_.data()};
+  };
+
   if (uniform_choice) {
     for (const auto& entry : placements) {
-      const int count = recombine(child(entry), rates, rng, pool_, split_);
-      if (trace) *trace << "lineage splits into " << count << '\n';
+      const auto [count, parents] = split(child(entry));
+      if (out) *out << "lineage splits into " << count << '\n';
       for (int q = 0; q < count; ++q) {
-        lineage_package& parent = split_[static_cast<std::size_t>(q)];
+        lineage_package& parent = parents[q];
         // Picks up to the number of individuals met so far stand for them,
         // every larger pick for an individual not met yet.
         const int g = pick(rng);
-        if (trace) *trace << "pick individual " << g << '\n';
+        if (out) *out << "pick individual " << g << '\n';
         if (static_cast<std::size_t>(g) > parents_here.size())
           parents_here.push_back(std::move(parent));
         else
@@ -413,21 +426,21 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
     const int first = h == 0 ? 0 : w.group_end[h - 1];
     for (int e = first; e < w.group_end[h]; ++e) {
       const auto& entry = placements[static_cast<std::size_t>(w.order[static_cast<std::size_t>(e)])];
-      const int count = recombine(child(entry), rates, rng, pool_, split_);
-      if (trace) *trace << "lineage splits into " << count << '\n';
+      const auto [count, parents] = split(child(entry));
+      if (out) *out << "lineage splits into " << count << '\n';
       const std::size_t r = uniform(rng) > 0.5 ? 1 : 0;
       for (std::size_t q = 0; q < static_cast<std::size_t>(count); ++q) {
         const int parent = q == r ? parent_a : parent_b;
-        if (trace) *trace << "pick individual " << parent << '\n';
+        if (out) *out << "pick individual " << parent << '\n';
         const int position = position_of(parent);
         if (position >= 0) {
-          coalesce(split_[q], j, position, a);
+          coalesce(parents[q], j, position, a);
         } else {
           const int added = static_cast<int>(parents_here.size());
           // Listed in both ways: the list also says which table entries to clear.
           w.picked_few.push_back({parent, added});
           if (!few) w.picked[static_cast<std::size_t>(parent)] = added;
-          parents_here.push_back(std::move(split_[q]));
+          parents_here.push_back(std::move(parents[q]));
         }
       }
     }

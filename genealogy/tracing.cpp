@@ -50,6 +50,8 @@ int largest_count(const std::vector<int>& lineagesperlocus) {
 void genealogy::build(const history_t& history, const std::vector<double>& rates,
                       const familysizes_t& familysizes, engine& rng) {
   namespace msg = genealogy_messages;
+  // The trace stream in a local: the checks of it need not reload it.
+  std::ostream* const out = trace;
   const int loci = static_cast<int>(trees.size());
   const auto demes = static_cast<std::size_t>(numberofdemes);
   if (!known_offspringmodel(offspringmodel))
@@ -77,7 +79,7 @@ void genealogy::build(const history_t& history, const std::vector<double>& rates
       T = a - 1;
       break;
     }
-    if (trace) *trace << "t = " << a << " maximum number of lineages: " << M << '\n';
+    if (out) *out << "t = " << a << " maximum number of lineages: " << M << '\n';
 
     const generation_record& record = history[static_cast<std::size_t>(n - a)];
     const std::vector<int>& sizes = record[0];
@@ -91,13 +93,13 @@ void genealogy::build(const history_t& history, const std::vector<double>& rates
       into.push_back({event[0], event[1], event[2]});
       into[0][2] -= event[2];
     }
-    if (trace) {
-      *trace << "migration: " << '\n';
+    if (out) {
+      *out << "migration: " << '\n';
       for (std::size_t j = 0; j < demes; ++j) {
-        *trace << "deme " << j << ": ";
+        *out << "deme " << j << ": ";
         for (const origin_entry& entry : composition[j])
-          *trace << entry[0] << " " << entry[1] << " " << entry[2] << " " << "/ ";
-        *trace << '\n';
+          *out << entry[0] << " " << entry[1] << " " << entry[2] << " " << "/ ";
+        *out << '\n';
       }
     }
 
@@ -105,34 +107,34 @@ void genealogy::build(const history_t& history, const std::vector<double>& rates
     for (auto& list : placements) list.clear();
     for (std::size_t y = 0; y < demes; ++y) {
       const int Y = static_cast<int>(y);
-      if (trace) *trace << "lineages in deme " << Y << ":" << '\n';
+      if (out) *out << "lineages in deme " << Y << ":" << '\n';
       const std::vector<lineage_package>& packages = lineages[y];
       if (packages.size() > static_cast<std::size_t>(sizes[y] < 0 ? 0 : sizes[y]))
         throw error(msg::more_packages_than_individuals(a, Y, packages.size(), sizes[y]),
                     exit_status::stopped);
       for (std::size_t k = 0; k < packages.size(); ++k) {
         const int F = sizes[y] - static_cast<int>(k);
-        if (trace) *trace << "number left: " << F << ", ";
+        if (out) *out << "number left: " << F << ", ";
         const int chosen = boost::random::uniform_smallint<int>(1, F)(rng);
-        if (trace) *trace << "individual chosen: " << chosen << ", " << "cum: ";
+        if (out) *out << "individual chosen: " << chosen << ", " << "cum: ";
         std::vector<origin_entry>& origins = composition[y];
         std::size_t e = 0;
         long long sum = 0;
         for (; e < origins.size(); ++e) {
           sum += origins[e][2];
-          if (trace) *trace << sum << " ";
+          if (out) *out << sum << " ";
           if (sum >= chosen) break;
         }
         if (e == origins.size())
           throw internal_error("build: origin composition of deme " + std::to_string(Y) +
                                " holds fewer individuals than its size");
-        if (trace) *trace << ", ";
+        if (out) *out << ", ";
         origins[e][2] -= 1;
         const int source = origins[e][0];
-        if (trace) *trace << "send lineage to deme " << source << ", ";
+        if (out) *out << "send lineage to deme " << source << ", ";
         placements[static_cast<std::size_t>(source)].push_back({Y, static_cast<int>(k)});
         if (source != Y) {
-          if (trace) *trace << "(migration event) " << '\n';
+          if (out) *out << "(migration event) " << '\n';
           for (const chromosome_copy& copy : packages[k].chromosomes)
             for (const lineage l : copy) {
               // The copies of Y below the lineage that had not entered Y
@@ -182,6 +184,19 @@ void genealogy::build(const history_t& history, const std::vector<double>& rates
     coalesce_after_records(T, history[0][0][0], rng);
   }
   sort_final();
+  // The trees are whole: the packages are done with, and their lists go
+  // back to the pool for the next genealogy of this thread.
+  for (std::vector<std::vector<lineage_package>>* packages : {&lineages, &ancestors})
+    for (std::vector<lineage_package>& deme : *packages) {
+      for (lineage_package& package : deme)
+        for (chromosome_copy& copy : package.chromosomes) pool_->give(copy);
+      deme.clear();
+    }
+  for (lineage_package& package : split_)
+    for (chromosome_copy& copy : package.chromosomes) pool_->give(copy);
+  // Short lists only, and not too many (2 MiB at most): long ones are rare
+  // and would make the pool grow from one genealogy to the next.
+  pool_->trim(8192, 32);
 }
 
 }  // namespace tarnwick

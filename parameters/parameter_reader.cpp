@@ -1,16 +1,19 @@
 // Reading steps follow formatted extraction (operator>>) exactly: numbers are
-// parsed by an istringstream over the whole file, and a cursor of our own
-// does the blank skips, character skips and line skips, so every position can
-// be turned into a line number and a newline crossed where the grammar does
-// not allow one can be caught.
+// parsed as an istringstream over the whole file parses them, and a cursor of
+// our own does the blank skips, character skips and line skips, so every
+// position can be turned into a line number and a newline crossed where the
+// grammar does not allow one can be caught.
 #include "parameters/parameter_reader.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <climits>
+#include <cmath>
 #include <ctime>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -27,7 +30,11 @@ namespace {
 
 namespace msg = messages;
 
-bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+// isspace in the "C" locale, the only one the program runs in (it never calls
+// setlocale), without a call per character.
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // A word that is a decimal number as a whole: [+-] digits [. digits] [e [+-] digits].
 bool is_number_word(const std::string& w) {
@@ -61,7 +68,8 @@ bool looks_whole(const std::string& token) {
 // The text of the parameter file with a reading position.
 class scanner {
  public:
-  explicit scanner(std::string text) : text_(std::move(text)), in_(text_) {
+  explicit scanner(std::string text) : text_(std::move(text)) {
+    newlines_.reserve(static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n')));
     for (std::size_t i = 0; i < text_.size(); ++i)
       if (text_[i] == '\n') newlines_.push_back(i);
   }
@@ -113,13 +121,19 @@ class scanner {
   }
 
   // Parses a number at the position (blanks already skipped) as operator>>
-  // does; on failure the position is left unchanged.
+  // does; on failure the position is left unchanged. A plain number is
+  // converted by from_chars, which rounds as strtod (operator>>'s converter)
+  // does; anything else (a lone sign, "1e", a subnormal, an overflow) goes
+  // through the stream, whose construction and per-call sentry cost more than
+  // the rest of a file's reading.
   template <class T>
   bool parse(T& value) {
-    in_.clear();
-    in_.seekg(static_cast<std::streamoff>(pos_));
-    if (!(in_ >> value)) return false;
-    pos_ = in_.eof() ? text_.size() : static_cast<std::size_t>(in_.tellg());
+    if (quick_parse(value)) return true;
+    if (!in_) in_ = std::make_unique<std::istringstream>(text_);
+    in_->clear();
+    in_->seekg(static_cast<std::streamoff>(pos_));
+    if (!(*in_ >> value)) return false;
+    pos_ = in_->eof() ? text_.size() : static_cast<std::size_t>(in_->tellg());
     return true;
   }
 
@@ -137,8 +151,62 @@ class scanner {
   std::string text(std::size_t from, std::size_t to) const { return text_.substr(from, to - from); }
 
  private:
+  static bool digit(char c) { return c >= '0' && c <= '9'; }
+
+  // What num_get takes for a whole number: [+-] digits, as far as they go.
+  bool quick_parse(long long& value) {
+    const char* s = text_.data();
+    const std::size_t n = text_.size();
+    std::size_t i = pos_;
+    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+    const std::size_t first = i;
+    while (i < n && digit(s[i])) ++i;
+    if (i == first) return false;
+    const std::size_t from = s[pos_] == '+' ? pos_ + 1 : pos_;
+    long long v = 0;
+    const auto r = std::from_chars(s + from, s + i, v);
+    if (r.ec != std::errc() || r.ptr != s + i) return false;
+    value = v;
+    pos_ = i;
+    return true;
+  }
+  // What num_get takes for a real: [+-] digits [. digits] [e [+-] digits],
+  // the exponent only after a mantissa digit; "1e" is taken whole and refused
+  // by the stream, so it is left to it.
+  bool quick_parse(double& value) {
+    const char* s = text_.data();
+    const std::size_t n = text_.size();
+    std::size_t i = pos_;
+    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+    const std::size_t first = i;
+    bool nonzero = false;
+    while (i < n && digit(s[i])) nonzero |= s[i++] != '0';
+    std::size_t mantissa = i - first;
+    if (i < n && s[i] == '.') {
+      const std::size_t point = ++i;
+      while (i < n && digit(s[i])) nonzero |= s[i++] != '0';
+      mantissa += i - point;
+    }
+    if (mantissa == 0) return false;
+    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+      ++i;
+      if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+      const std::size_t exponent = i;
+      while (i < n && digit(s[i])) ++i;
+      if (i == exponent) return false;
+    }
+    const std::size_t from = s[pos_] == '+' ? pos_ + 1 : pos_;
+    double v = 0;
+    const auto r = std::from_chars(s + from, s + i, v);
+    if (r.ec != std::errc() || r.ptr != s + i) return false;
+    if (!(std::isnormal(v) || (v == 0 && !nonzero))) return false;
+    value = v;
+    pos_ = i;
+    return true;
+  }
+
   std::string text_;
-  std::istringstream in_;
+  std::unique_ptr<std::istringstream> in_;  // made on the first number quick_parse leaves
   std::vector<std::size_t> newlines_;
   std::size_t pos_ = 0;
 };
@@ -148,7 +216,13 @@ constexpr const char* offspring_letters = "xpgqteifbcdhnm";
 class reader {
  public:
   reader(std::string text, std::ostream* echo, const std::string& source)
-      : s_(std::move(text)), echo_(echo), source_(source) {}
+      : s_(std::move(text)), echo_(echo), source_(source) {
+    // The entries of a file of one chromosome, in blocks below 1009 bytes: a
+    // larger request makes malloc consolidate its freed small blocks first,
+    // which costs more than a reading of a table's simulation file.
+    p_.entrylines.reserve(24);
+    p_.entrylastlines.reserve(24);
+  }
 
   parameters run() {
     s_.skip_line();  // header line
@@ -785,6 +859,10 @@ int line_of_entry(const parameters& p, const std::string& name) {
 
 parameters read_parameters(std::istream& in, std::ostream* echo, const std::string& source) {
   std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return read_parameter_text(std::move(text), echo, source);
+}
+
+parameters read_parameter_text(std::string text, std::ostream* echo, const std::string& source) {
   return reader(plain_line_ends(source, std::move(text)), echo, source).run();
 }
 
@@ -813,8 +891,7 @@ parameters read_parameter_file(const std::string& filename, std::ostream* echo, 
   if (file.too_long)
     throw error(messages::not_a_parameter_file(filename, max_special_input_text),
                 exit_status::usage);
-  std::istringstream in(file.text);
-  parameters p = read_parameters(in, echo, filename);
+  parameters p = read_parameter_text(file.text, echo, filename);
   check_condition_file(p, filename);
   check_result_names(p, filename);
   if (text) *text = std::move(file.text);

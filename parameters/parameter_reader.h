@@ -31,6 +31,8 @@ constexpr long long max_total_loci = 1000000;
 // whose lines end in a lone CR is refused. `source` names the file in messages. An 'f'
 // seed file is opened and read here. Throws tarnwick::error.
 parameters read_parameters(std::istream& in, std::ostream* echo, const std::string& source);
+// The same on a text already read.
+parameters read_parameter_text(std::string text, std::ostream* echo, const std::string& source);
 
 // Reads the condition file of a conditioned run once into p.conditionmatrix:
 // it must open (status 2) and hold targetstate x targetstate numbers (status

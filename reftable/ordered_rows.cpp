@@ -30,6 +30,12 @@ std::size_t ordered_rows::cost(const row_result& r) {
 
 void ordered_rows::work() {
   for (;;) {
+    // Asked before an offset is taken, so that every offset taken is run and
+    // next() can wait for it after a stop.
+    if (should_stop_()) {
+      stop();
+      return;
+    }
     std::uint64_t k = 0;
     {
       std::unique_lock<std::mutex> hold(lock_);
@@ -38,10 +44,6 @@ void ordered_rows::work() {
       changed_.wait(hold, [&] { return quit_ || started_ >= count_ || waiting_ < bound_; });
       if (quit_ || started_ >= count_) return;
       k = started_++;
-    }
-    if (should_stop_()) {
-      stop();
-      return;
     }
     row_result r = run_(k);
     const std::size_t bytes = cost(r);
@@ -56,7 +58,8 @@ void ordered_rows::work() {
 std::optional<row_result> ordered_rows::next() {
   std::unique_lock<std::mutex> hold(lock_);
   auto found = done_.find(handed_);
-  while (found == done_.end() && !quit_) {
+  // After a stop the rows already started still come: they are running.
+  while (found == done_.end() && !(quit_ && handed_ >= started_)) {
     changed_.wait_for(hold, std::chrono::milliseconds(100));
     if (should_stop_()) quit_ = true;
     found = done_.find(handed_);

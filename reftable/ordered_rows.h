@@ -48,7 +48,7 @@ class ordered_rows {
   ordered_rows& operator=(const ordered_rows&) = delete;
 
   // The result of the next offset in order, waiting for it; none when the
-  // runs were stopped before it was computed. The wait wakes every 100 ms to
+  // runs were stopped before it was started. The wait wakes every 100 ms to
   // ask `should_stop`.
   std::optional<row_result> next();
   // No simulation starts after this.

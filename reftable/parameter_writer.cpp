@@ -1,16 +1,54 @@
 #include "reftable/parameter_writer.h"
 
 #include <charconv>
-#include <sstream>
+#include <cstdint>
 
 namespace tarnwick::reftable {
 namespace {
+
+// A table writes one such file per simulation: appended to one string, as a
+// string stream would write it in the "C" locale, without its per-value sentry.
+class file_text {
+ public:
+  // Below 1009 bytes: a larger block is a large bin's, whose request makes
+  // malloc consolidate the freed small blocks first, at some thousand
+  // instructions a file.
+  file_text() { out_.reserve(990); }
+  file_text& operator<<(const std::string& s) {
+    out_ += s;
+    return *this;
+  }
+  file_text& operator<<(const char* s) {
+    out_ += s;
+    return *this;
+  }
+  file_text& operator<<(char c) {
+    out_ += c;
+    return *this;
+  }
+  file_text& operator<<(long long v) {
+    char buffer[24];
+    out_.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+    return *this;
+  }
+  file_text& operator<<(int v) { return *this << static_cast<long long>(v); }
+  file_text& operator<<(std::uint32_t v) { return *this << static_cast<long long>(v); }
+  file_text& real(double v) {
+    char buffer[64];
+    out_.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+    return *this;
+  }
+  std::string take() { return std::move(out_); }
+
+ private:
+  std::string out_;
+};
 
 // Row i of an n x n matrix on one line: the diagonal is a placeholder of
 // `first` characters at [0][0] and of 3 (" - ") elsewhere; each row ends with
 // 3 characters (" / " after a value, "/  " after a placeholder, whose blank
 // the reader has already passed).
-void matrix_line(std::ostream& out, const table& m, int first) {
+void matrix_line(file_text& out, const table& m, int first) {
   const std::size_t n = m.size();
   for (std::size_t i = 0; i < n; ++i) {
     bool after_value = false;
@@ -20,7 +58,7 @@ void matrix_line(std::ostream& out, const table& m, int first) {
         after_value = false;
       } else {
         if (after_value) out << ' ';
-        out << exact_text(m[i][j]);
+        out.real(m[i][j]);
         after_value = true;
       }
     }
@@ -37,7 +75,7 @@ std::string exact_text(double v) {
 }
 
 std::string parameter_file_text(const parameters& p, const std::string& header) {
-  std::ostringstream out;
+  file_text out;
   std::string first = header;
   for (char& c : first)
     if (c == '\n' || c == '\r') c = ' ';
@@ -48,18 +86,22 @@ std::string parameter_file_text(const parameters& p, const std::string& header) 
   out << p.numberofdemes << " demes\n";
   for (int k : p.capacities) out << k << ' ';
   out << "carrying capacities\n";
-  out << exact_text(p.growthrate) << " growth rate\n";
+  out.real(p.growthrate) << " growth rate\n";
   for (std::size_t s = 0; s < p.alleesets.size(); ++s) {
     if (s) out << " & ";
     const auto& set = p.alleesets[s];
-    out << exact_text(set[0]) << " |" << exact_text(set[1]) << " |" << exact_text(set[2]);
+    out.real(set[0]) << " |";
+    out.real(set[1]) << " |";
+    out.real(set[2]);
   }
   out << " Allee sets\n";
-  out << exact_text(p.extinctionprob) << " extinction probability\n";
+  out.real(p.extinctionprob) << " extinction probability\n";
   matrix_line(out, p.migrationprobs, 2);
   out << "migration matrix\n";
-  for (std::size_t r = 0; r < p.propagules.size(); ++r)
-    out << (r ? " & " : "") << exact_text(p.propagules[r]);
+  for (std::size_t r = 0; r < p.propagules.size(); ++r) {
+    if (r) out << " & ";
+    out.real(p.propagules[r]);
+  }
   out << " propagules\n";
   out << (p.multiplemigrations ? 1 : 0) << " multiple migrations\n";
   out << p.generations << " generations\n";
@@ -74,13 +116,13 @@ std::string parameter_file_text(const parameters& p, const std::string& header) 
   out << "loci\n";
   if (linked) {
     for (int c = 0; c < p.numberofchromosomes; ++c) {
-      for (double r : p.recombinationrates[c]) out << exact_text(r) << ' ';
+      for (double r : p.recombinationrates[c]) out.real(r) << ' ';
       out << "recombination rates on chromosome " << c << '\n';
     }
   }
   out << p.mutationmodel << " mutation model\n";
   if (p.mutationmodel == 'j') {
-    out << exact_text(p.mutationparams[0][0]) << " JSFS mutation value\n";
+    out.real(p.mutationparams[0][0]) << " JSFS mutation value\n";
   } else {
     if (p.mutationmodel == 'k') {
       out << p.numberofalleles << " alleles\n";
@@ -88,16 +130,16 @@ std::string parameter_file_text(const parameters& p, const std::string& header) 
       out << "mutation matrix\n";
     }
     const auto& m = p.mutationparams.back();
-    out << exact_text(m[0]) << " mutation rate\n";
-    out << exact_text(m[1]) << " multi-step probability\n";
-    out << exact_text(m[2]) << " step probability\n";
+    out.real(m[0]) << " mutation rate\n";
+    out.real(m[1]) << " multi-step probability\n";
+    out.real(m[2]) << " step probability\n";
   }
   out << p.offspringmodel << " offspring distribution\n";
   out << p.retry << " retry\n";
   out << p.targetstate;
   if (p.targetstate >= 1) out << ' ' << (p.conditionfile.empty() ? "#" : p.conditionfile);
   out << " target state\n";
-  return out.str();
+  return out.take();
 }
 
 }  // namespace tarnwick::reftable

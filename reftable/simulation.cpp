@@ -1,10 +1,9 @@
 #include "reftable/simulation.h"
 
 #include <boost/random/uniform_real_distribution.hpp>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <map>
-#include <sstream>
 
 #include "core/engine.h"
 #include "core/error.h"
@@ -22,27 +21,34 @@
 namespace tarnwick::reftable {
 namespace {
 
-// The words of a row, as a stream in the "C" locale reads them: runs of
-// anything but its six blanks (a stream per row cost more than the split).
-std::vector<std::string> split(const std::string& line) {
+// Appends the words of a row to `out`, each after a tab, as a stream in the
+// "C" locale reads them: runs of anything but its six blanks (a stream per row
+// cost more than the split, and a list of the words more than this). Returns
+// the number of words.
+std::size_t append_words(std::string& out, const std::string& line) {
   auto blank = [](char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
   };
-  std::vector<std::string> w;
+  std::size_t words = 0;
   std::size_t i = 0;
   while (i < line.size()) {
     while (i < line.size() && blank(line[i])) ++i;
     const std::size_t start = i;
     while (i < line.size() && !blank(line[i])) ++i;
-    if (i > start) w.emplace_back(line, start, i - start);
+    if (i > start) {
+      out += '\t';
+      out.append(line, start, i - start);
+      ++words;
+    }
   }
-  return w;
+  return words;
 }
 
+// printf's "%.17g", which to_chars is defined to give, at a third of its cost.
 std::string real_text(double v) {
   char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.17g", v);
-  return buffer;
+  return std::string(
+      buffer, std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 17).ptr);
 }
 
 std::string cell(key_kind kind, double v) {
@@ -87,7 +93,7 @@ drawn_simulation draw_simulation(const table_plan& t, std::uint64_t id) {
   parameters p;
   std::map<std::string, double> drawn, derived;
   for (int attempt = 1;; ++attempt) {
-    p = tm.templ;
+    p = tm.values;
     drawn.clear();
     derived.clear();
     s.refusal.clear();
@@ -139,8 +145,9 @@ drawn_simulation draw_simulation(const table_plan& t, std::uint64_t id) {
   }
 
   if (t.priors.named_models) s.cells.push_back(model_label(t, s.model));
-  for (const std::string& name : t.key_columns) {
-    const key k = parse_key(name);
+  for (std::size_t c = 0; c < t.key_columns.size(); ++c) {
+    const std::string& name = t.key_columns[c];
+    const key& k = t.column_keys[c];
     const auto d = drawn.find(name);
     if (d != drawn.end()) {
       s.cells.push_back(cell(k.kind(), d->second));
@@ -172,45 +179,68 @@ drawn_simulation draw_simulation(const table_plan& t, std::uint64_t id) {
 
 namespace {
 
+// The row's id, seed and drawn cells.
+std::string row_start(const drawn_simulation& s) {
+  std::string line = std::to_string(s.id);
+  line.reserve(512);
+  line += '\t';
+  line += std::to_string(s.seed);
+  for (const std::string& c : s.cells) {
+    line += '\t';
+    line += c;
+  }
+  return line;
+}
+
+// Ends a row after its statistics with its status.
+std::string row_end(std::string line, const std::string& status) {
+  line += '\t';
+  const std::size_t from = line.size();
+  line += status;
+  for (std::size_t i = from; i < line.size(); ++i)
+    if (line[i] == '\t' || line[i] == '\n' || line[i] == '\r') line[i] = ' ';
+  line += '\n';
+  return line;
+}
+
 std::string row_text(const drawn_simulation& s, const std::vector<std::string>& statistics,
                      const std::string& status) {
-  std::string line = std::to_string(s.id) + '\t' + std::to_string(s.seed);
-  for (const std::string& c : s.cells) line += '\t' + c;
-  for (const std::string& c : statistics) line += '\t' + c;
-  std::string clean = status;
-  for (char& c : clean)
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  return line + '\t' + clean + '\n';
+  std::string line = row_start(s);
+  for (const std::string& c : statistics) {
+    line += '\t';
+    line += c;
+  }
+  return row_end(std::move(line), status);
 }
 
 }  // namespace
 
 std::string table_row(const table_plan& t, std::uint64_t id) {
-  const drawn_simulation s = draw_simulation(t, id);
-  const std::vector<std::string> missing(t.output_columns.size(), "nan");
-  if (!s.refusal.empty()) return row_text(s, missing, "refused: " + s.refusal);
+  drawn_simulation s = draw_simulation(t, id);
+  auto missing = [&] { return std::vector<std::string>(t.output_columns.size(), "nan"); };
+  if (!s.refusal.empty()) return row_text(s, missing(), "refused: " + s.refusal);
   const std::string source = "simulation " + std::to_string(id);
   parameters p;
   try {
-    std::istringstream in(s.parameterfile);
-    p = read_parameters(in, nullptr, source);
+    p = read_parameter_text(std::move(s.parameterfile), nullptr, source);
     check_condition_file(p, source);
     refuse_impossible(p, t.sw, source);
     refuse_beyond_memory(p, t.sw, t.memory_per_simulation, source);
   } catch (const error& e) {
-    return row_text(s, missing, std::string("refused: ") + e.what());
+    return row_text(s, missing(), std::string("refused: ") + e.what());
   }
   try {
     engine rng(p.seed);
     progress silent(nullptr, 1, 1);
     const replicate_lines lines = run_replicate(p, t.sw, p.alleesets[0], 0, t.statistics_columns,
                                                 rng, nullptr, silent, t.bounds);
-    std::vector<std::string> values = split(lines.row);
-    if (values.size() != t.output_columns.size())
+    std::string line = row_start(s);
+    const std::size_t values = append_words(line, lines.row);
+    if (values != t.output_columns.size())
       throw internal_error("table_row: the row of simulation " + std::to_string(id) + " has " +
-                           std::to_string(values.size()) + " values for " +
+                           std::to_string(values) + " values for " +
                            std::to_string(t.output_columns.size()) + " columns");
-    return row_text(s, values, "ok");
+    return row_end(std::move(line), "ok");
   } catch (const error& e) {
     if (stop_signals::received() || e.status() == exit_status::internal) throw;
     // A reached bound names itself so in its message.
@@ -218,7 +248,7 @@ std::string table_row(const table_plan& t, std::uint64_t id) {
     const char* kind = e.status() != exit_status::stopped                 ? "refused: "
                        : message.find("(the bound)") != std::string::npos ? "bound: "
                                                                           : "stopped: ";
-    return row_text(s, missing, kind + std::string(e.what()));
+    return row_text(s, missing(), kind + std::string(e.what()));
   }
 }
 

@@ -97,6 +97,11 @@ table_plan prepare_table(const std::string& priorfile, const std::string& templa
       tm.templ = read_template(t.priors, m, tm.templatefile, text);
       tm.template_sha256 = sha256_hex(text);
     }
+    tm.values = tm.templ;
+    tm.values.entrylines.clear();
+    tm.values.entrylastlines.clear();
+    tm.values.propagulewritten.clear();
+    tm.values.warnings.clear();
     check_template(tm.templatefile, tm.templ);
     check_against_template(t.priors, m, tm.templ);
     if (sw.studystats && tm.templ.mutationmodel == 'j')
@@ -115,6 +120,7 @@ table_plan prepare_table(const std::string& priorfile, const std::string& templa
     for (const derived_value& d : m.derived) add_once(t.derived_columns, d.name);
     t.models.push_back(std::move(tm));
   }
+  for (const std::string& name : t.key_columns) t.column_keys.push_back(parse_key(name));
   check_derived_names(t.priors, t.output_columns);
   return t;
 }

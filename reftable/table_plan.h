@@ -12,6 +12,7 @@
 #include "parameters/bounds.h"
 #include "parameters/parameters.h"
 #include "parameters/switches.h"
+#include "reftable/key.h"
 #include "reftable/prior_file.h"
 
 namespace tarnwick::reftable {
@@ -20,6 +21,9 @@ struct table_model {
   model m;
   std::string templatefile;
   parameters templ;
+  // templ without what its reading recorded (lines, warnings, the propagules
+  // as written): the set a simulation's draws start from, copied per draw.
+  parameters values;
   std::string template_sha256;  // of the bytes the template was read from
 };
 
@@ -45,6 +49,7 @@ struct table_plan {
   std::uint32_t master = 0;
   std::string version;
   std::vector<std::string> key_columns;      // every model's keys, first appearance first
+  std::vector<key> column_keys;              // key_columns parsed, parsed once
   std::vector<std::string> derived_columns;  // likewise
   std::vector<std::string> output_columns;   // the output file's header names
   int statistics_columns = 0;

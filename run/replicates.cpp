@@ -100,9 +100,12 @@ forward_run metapopulation_run(const parameters& p, const std::array<double, 3>&
         meta->restart();
       }
       metapopulation& m = *meta;
+      m.defer_quiet();
       if (fixed_length) {
         for (int g = 0; g < p.generations; ++g) {
-          stop_if_signalled();
+          // Every 8th generation: a call per generation cost 2 % of a short
+          // attempt; a stop waits for 7 generations at most.
+          if ((g & 7) == 0) stop_if_signalled();
           m.next_gen(p.multiplemigrations, rng);
           generation = g + 1;
         }
@@ -114,12 +117,14 @@ forward_run metapopulation_run(const parameters& p, const std::array<double, 3>&
           if (g == bounds.max_generations)
             throw error(replicate_messages::generations_bound(
                             shown.set(), shown.current_replicate(), run.numberoftries, g,
-                            p.targetstate, m.history.back()[0][1]),
+                            p.targetstate, m.last_sizes()[1]),
                         exit_status::stopped);
           m.next_gen(false, rng);
           if ((++g & 1023) == 0) shown.tick();
-        } while (m.history.back()[0][1] > 0 && m.history.back()[0][1] < p.targetstate);
+        } while (m.last_sizes()[1] > 0 && m.last_sizes()[1] < p.targetstate);
       }
+      // The trace shows every attempt's family lists.
+      if (trace) m.settle();
     } catch (const std::bad_alloc&) {
       meta.reset();  // the message needs memory too
       throw out_of_memory();
@@ -133,8 +138,9 @@ forward_run metapopulation_run(const parameters& p, const std::array<double, 3>&
         *trace << '\n';
       }
     }
-    seen.add(m.history.back()[0], m.foundersizes, p.samplesizes);
-    if (accept_attempt(m.history.back()[0], run.samplesizes, p.targetstate, p.retry)) break;
+    // The founder entries a quiet generation has not written yet are zeros.
+    seen.add(m.last_sizes(), m.foundersizes, p.samplesizes);
+    if (accept_attempt(m.last_sizes(), run.samplesizes, p.targetstate, p.retry)) break;
     if (run.numberoftries >= bounds.max_attempts)
       throw error(
           replicate_messages::attempts_bound(shown.set(), shown.current_replicate(),
@@ -142,6 +148,7 @@ forward_run metapopulation_run(const parameters& p, const std::array<double, 3>&
           exit_status::stopped);
   }
   try {
+    meta->settle();
     run.history = std::move(meta->history);
     run.foundersizes = std::move(meta->foundersizes);
     run.familysizes = std::move(*meta).get_familysizes();

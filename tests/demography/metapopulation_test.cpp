@@ -192,6 +192,51 @@ TEST(MetapopulationTest, ARestartGivesTheRecordsOfAFreshOne) {
   }
 }
 
+// Deferred quiet generations, once settled, are the records, draws and deme
+// states of generations written one by one: with rare migration (long quiet
+// runs, then colonisation, extinction and quiet again; none, past the block
+// written at once), at every settle point, and in an attempt after a restart
+// of a deferred one.
+TEST(MetapopulationTest, DeferredQuietGenerationsSettleToTheSameRecords) {
+  auto two = [](char model, double m, double extinction) {
+    return build({300, 0, 0}, {300, 40, 30}, {{0, m, m / 2}, {0, 0, 0.05}, {0.02, 0, 0}}, 0.3,
+                 model, extinction, 0.7);
+  };
+  for (const char model : {'g', 'p', 'e'})
+    for (const double m : {0.0, 0.01, 0.2})
+      for (const std::uint32_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(std::string("model ") + model + ", migration " + std::to_string(m) +
+                     ", seed " + std::to_string(seed));
+        metapopulation plain = two(model, m, 0.3);
+        metapopulation deferred = two(model, m, 0.3);
+        engine a(seed), b(seed);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+          if (attempt) {
+            plain.restart();
+            deferred.restart();
+          }
+          deferred.defer_quiet();
+          const int generations = m == 0 ? 9000 : 60;
+          for (int t = 1; t <= generations; ++t) {
+            plain.next_gen(false, a);
+            deferred.next_gen(false, b);
+            EXPECT_EQ(deferred.last_sizes(), plain.history.back()[0]);
+            if (generations < 100 && t % 25 == 0) deferred.settle();
+          }
+          deferred.settle();
+          EXPECT_EQ(a.outputs(), b.outputs());
+          EXPECT_EQ(deferred.history, plain.history);
+          EXPECT_EQ(deferred.foundersizes, plain.foundersizes);
+          EXPECT_EQ(deferred.immigrants, plain.immigrants);
+          EXPECT_EQ(deferred.get_familysizes(), plain.get_familysizes());
+          for (std::size_t d = 0; d < plain.demes.size(); ++d) {
+            EXPECT_EQ(deferred.demes[d].size, plain.demes[d].size);
+            EXPECT_EQ(deferred.demes[d].migrationprobs, plain.demes[d].migrationprobs);
+          }
+        }
+      }
+}
+
 TEST(MetapopulationTest, SingleDemeRecordsNoFounders) {
   engine rng(1u);
   metapopulation meta = build({100}, {100}, {{0}}, 3, 'p');

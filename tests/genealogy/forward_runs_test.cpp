@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <thread>
 
 #include "core/error.h"
 #include "demography/metapopulation.h"
@@ -65,10 +66,12 @@ TEST(ForwardRuns, TreeInvariantsUnderEveryOffspringModel) {
   EXPECT_GT(coalesced_in_records, 0);
 }
 
+// Also across the lists a thread keeps from one genealogy for the next: the
+// first text is made on a thread of its own, with none kept yet; the others
+// here, after genealogies of more loci and other models.
 TEST(ForwardRuns, SameSeedSameBytes) {
   for (char model : {'p', 'g', 'f'}) {
-    std::string text[2];
-    for (std::string& out : text) {
+    auto make = [model] {
       engine rng(99);
       const forward_run run = run_forward(model, 20, rng);
       std::ostringstream trace;
@@ -76,9 +79,20 @@ TEST(ForwardRuns, SameSeedSameBytes) {
       g.build(run.history, {0.3, 0.3}, run.familysizes, rng);
       g.print(trace);
       trace << rng.outputs();
-      out = trace.str();
+      return trace.str();
+    };
+    std::string text[3];
+    std::thread fresh([&] { text[0] = make(); });
+    fresh.join();
+    for (std::size_t k = 1; k < 3; ++k) {
+      engine other(5 + static_cast<std::uint32_t>(k));
+      const forward_run run = run_forward('g', 20, other);
+      genealogy g(sample_of(run.history), 12, 'g');
+      g.build(run.history, std::vector<double>(11, 0.2), run.familysizes, other);
+      text[k] = make();
     }
     EXPECT_EQ(text[0], text[1]) << model;
+    EXPECT_EQ(text[0], text[2]) << model;
     EXPECT_NE(text[0].find("Genealogy for locus 2:"), std::string::npos);
   }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -355,6 +356,43 @@ TEST(ParameterReader, AllowedBoundaryValues) {
   f = param_file();
   f.set(14, "0 0 sample sizes").set(22, "z offspring");
   EXPECT_EQ(read(f.text()).offspringmodel, 'z');
+}
+
+// Plain numbers are converted without the stream; every value must still be
+// the one operator>> gives, to the bit, and what it refuses stays refused.
+TEST(ParameterReader, NumbersReadAsTheStreamReadsThem) {
+  // clang-format off
+  const std::vector<std::string> reals = {
+      "1.5", "+2.25", "-0", "0", "0.000", "007.5", "1.", ".5", "1e-7", "2.5E+3", "-3e0",
+      "0.30000000000000004", "0.1000000000000000055511151231257827", "1.7976931348623157e308",
+      "2.2250738585072014e-308", "5e-310", "4.9406564584124654e-324", "1e-400",
+      "123456789012345678901234567890.5", "9007199254740993", "0e999"};
+  // clang-format on
+  for (const std::string& r : reals) {
+    double expected = 0;
+    std::istringstream(r) >> expected;
+    param_file f;
+    f.set(7, r + " growth rate");
+    const parameters p = read(f.text());
+    EXPECT_EQ(std::memcmp(&p.growthrate, &expected, sizeof expected), 0)
+        << r << " read as " << p.growthrate << ", the stream gives " << expected;
+  }
+  for (const std::string w : {"+30", "030", "-0"}) {
+    long long expected = 0;
+    std::istringstream(w) >> expected;
+    param_file f;
+    f.set(13, w + " generations");
+    EXPECT_EQ(read(f.text()).generations, expected) << w;
+  }
+  // Taken whole by the stream and refused there.
+  for (const std::string r : {"1e", "1e+", "1e400", "-", "+.e1"}) {
+    param_file f;
+    f.set(7, r + " growth rate");
+    EXPECT_NE(failure(f.text()).second, 0) << r;
+  }
+  param_file f;
+  f.set(4, "99999999999999999999 replicates");
+  EXPECT_NE(failure(f.text()).first.find("99999999999999999999"), std::string::npos);
 }
 
 TEST(ParameterReader, LinesThatEndTooEarlyAreRejected) {
