@@ -56,7 +56,9 @@ bench:
 
 # The loaders (Python load, R read_tarnwick) on a 10^5-replicate run and the
 # ABC table reader on a 10^5-row table: time and peak memory against the
-# tables' size (bench/README.md). The run and table are made once into
+# tables' size; then a forest estimate on that table (five parameters, 500
+# trees, 4 threads or JOBS if fewer), as it is and with 20000 draws per tree
+# (bench/README.md; about 15 minutes). The run and table are made once into
 # BENCH_BUILD/loader-data (about two minutes) and reused.
 .PHONY: abc-bench
 abc-bench:
@@ -64,7 +66,10 @@ abc-bench:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	  $(if $(wildcard $(BENCH_BUILD)/CMakeCache.txt),,-DTARNWICK_TESTS=OFF) $(CMAKE_ARGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target Tarnwick
-	/usr/bin/python3 bench/loader_benchmark.py --build $(BENCH_BUILD)
+	@status=0; /usr/bin/python3 bench/loader_benchmark.py --build $(BENCH_BUILD) || status=1; \
+	  /usr/bin/python3 bench/forest_benchmark.py --build $(BENCH_BUILD) --threads 4 --jobs $(JOBS) \
+	    --tree-sample 20000 || status=1; \
+	  exit $$status
 
 # The table samplers of demography/variate_tables.h against Boost over all
 # 2^32 generator outputs, one line per parameter with its mismatches (about

@@ -7,7 +7,7 @@ usage <- "usage: Rscript abc/tarnwick_abc.R COMMAND OPTIONS
   estimate --table T --observed O --params k1,k2,... --method rejection|loclinear|rf
            [--tolerance x] [--trees n] [--threads n] [--seed s] [--stats s1,s2,...]
            [--transform k=log,k=logit:a:b] [--priors P] [--model-column k --model M]
-           [--sample n --sample-output F2] --output F
+           [--tree-sample n] [--sample n --sample-output F2] --output F
   choose   --table T --observed O [--model-column k] [--method rf|rejection] [--tolerance x]
            [--trees n] [--threads n] [--seed s] [--stats ...] [--model-prior m1=p1,m2=p2]
            [--diagnostics F2] --output F
@@ -15,7 +15,7 @@ usage <- "usage: Rscript abc/tarnwick_abc.R COMMAND OPTIONS
            [--stats ...] --output F
   validate --table T [--pods P | --npods n] [--params k1,...] [--methods m1,m2,...]
            [--model-column k] [--tolerance x] [--trees n] [--threads n] [--seed s]
-           [--stats ...] [--transform ...] [--priors P] --output DIR
+           [--stats ...] [--transform ...] [--priors P] [--tree-sample n] --output DIR
   plot     --table T --sample F [--obs j] [--params k1,...] [--truth k1=v1,...] --output F.png
   ppc      --table P --observed O [--obs j] [--stats ...] [--figure F.png] --output F
            (P: Tarnwick --table-rows of estimate --sample's draws)
@@ -34,12 +34,13 @@ fail <- function(msg, status = 1) {
 
 known <- list(
   estimate = c("table", "observed", "params", "method", "tolerance", "trees", "threads", "seed",
-               "stats", "transform", "priors", "model-column", "model", "output", "sample", "sample-output"),
+               "stats", "transform", "priors", "model-column", "model", "output", "sample", "sample-output",
+               "tree-sample"),
   choose = c("table", "observed", "model-column", "method", "tolerance", "trees", "threads", "seed",
              "stats", "model-prior", "diagnostics", "output", "no-lda"),
   gof = c("table", "observed", "model-column", "model", "tolerance", "nulls", "seed", "stats", "output"),
   validate = c("table", "pods", "npods", "params", "methods", "model-column", "tolerance", "trees",
-               "threads", "seed", "stats", "transform", "priors", "output", "model-prior"),
+               "threads", "seed", "stats", "transform", "priors", "output", "model-prior", "tree-sample"),
   plot = c("table", "sample", "obs", "params", "truth", "output"),
   ppc = c("table", "observed", "obs", "stats", "figure", "output"))
 known <- lapply(known, c, "allow-incomplete")
@@ -77,6 +78,10 @@ num_opt <- function(opt, k, default, integer = FALSE, min = -Inf) {
 }
 
 list_opt <- function(opt, k) abc_split_names(opt[[k]])
+
+# Draws per tree of an estimation forest; none given, each tree draws as many
+# rows as the table has.
+tree_sample_opt <- function(opt) if (is.null(opt[["tree-sample"]])) NULL else num_opt(opt, "tree-sample", 0, TRUE, 1)
 
 named_numbers <- function(s, what) {
   if (is.null(s)) return(NULL)
@@ -149,6 +154,7 @@ run_estimate <- function(opt) {
   seed <- abc_check_seed(num_opt(opt, "seed", 1, TRUE))
   threads <- num_opt(opt, "threads", 1, TRUE, 1)
   trees <- num_opt(opt, "trees", 500, TRUE, 1)
+  tree_sample <- tree_sample_opt(opt)
   tol <- num_opt(opt, "tolerance", 0.01)
   params <- list_opt(opt, "params")
   out <- need(opt, "output")
@@ -177,10 +183,11 @@ run_estimate <- function(opt) {
   if (nsample > 0 && is.null(opt[["sample-output"]])) fail("--sample needs --sample-output F")
   if (nsample == 0 && !is.null(opt[["sample-output"]])) fail("--sample-output needs --sample n")
   est <- abc_estimate(theta, S, S0, method, tolerance = tol, trees = trees, threads = threads,
-                      seed = seed, transforms = tr, keep_weights = nsample > 0)
+                      seed = seed, transforms = tr, keep_weights = nsample > 0, tree_sample = tree_sample)
   meta <- common_meta("estimate", prep, opt, seed, threads)
   meta$method <- method
   if (method == "rf") meta$trees <- trees else meta$tolerance <- tol
+  if (method == "rf" && !is.null(tree_sample)) meta$`tree-sample` <- tree_sample
   meta$transforms <- if (length(tr)) paste(vapply(names(tr), function(k) paste0(k, "=", tr[[k]]$kind), ""), collapse = ",") else "none"
   meta$extrapolation <- extrapolation
   un <- attr(est, "unadjusted")
@@ -296,6 +303,7 @@ run_validate <- function(opt) {
   seed <- abc_check_seed(num_opt(opt, "seed", 1, TRUE))
   threads <- num_opt(opt, "threads", 1, TRUE, 1)
   trees <- num_opt(opt, "trees", 500, TRUE, 1)
+  tree_sample <- tree_sample_opt(opt)
   tol <- if (!is.null(opt$tolerance) && grepl("=", opt$tolerance, fixed = TRUE)) NULL else num_opt(opt, "tolerance", 0.01)
   if (!is.null(opt$tolerance) && grepl("=", opt$tolerance, fixed = TRUE)) {
     tol <- named_numbers(opt$tolerance, "--tolerance")
@@ -314,7 +322,8 @@ run_validate <- function(opt) {
                       methods = methods, model_column = opt[["model-column"]], tolerance = tol,
                       trees = trees, threads = threads, seed = seed, stats = list_opt(opt, "stats"),
                       transforms = transforms_of(opt, tab),
-                      model_prior = named_numbers(opt[["model-prior"]], "--model-prior"))
+                      model_prior = named_numbers(opt[["model-prior"]], "--model-prior"),
+                      tree_sample = tree_sample)
   abc_write_validation(res, outdir)
 }
 

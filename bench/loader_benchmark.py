@@ -77,14 +77,22 @@ def make_data(binary, data, only):
         print("making the 10^5-replicate run ...", file=sys.stderr)
         subprocess.run([binary, "big.txt"], cwd=data, check=True, stdout=subprocess.DEVNULL)
     table = os.path.join(data, "table.tsv")
-    if "table" in only and not os.path.exists(table):
+    if "table" in only:
+        make_table(binary, data)
+    return run, table
+
+
+def make_table(binary, data):
+    os.makedirs(data, exist_ok=True)
+    table = os.path.join(data, "table.tsv")
+    if not os.path.exists(table):
         print("making the 10^5-row table ...", file=sys.stderr)
         study = os.path.join(REPO, "abc", "study")
         subprocess.run([binary, "--table", os.path.join(study, "priors.txt"),
                         os.path.join(study, "template.txt"), "--simulations", "100000",
                         "--seed", "7", "--threads", str(min(4, os.cpu_count() or 1)),
                         "--output", table], check=True, stdout=subprocess.DEVNULL)
-    return run, table
+    return table
 
 
 def files_mib(names):

@@ -18,7 +18,7 @@ abc_split_pods <- function(tab, pods, npods, seed) {
 abc_validate <- function(tab, pods = NULL, npods = 0, params = NULL, methods = abc_methods,
                          model_column = NULL, model = NULL, tolerance = 0.01, trees = 500,
                          threads = 1, seed = 1, stats = NULL, transforms = list(), model_prior = NULL,
-                         keep_weights = FALSE) {
+                         keep_weights = FALSE, tree_sample = NULL) {
   times <- list()
   sp <- abc_split_pods(tab, pods, npods, seed)
   prep <- abc_prepare(sp$train, NULL, stats)
@@ -33,7 +33,8 @@ abc_validate <- function(tab, pods = NULL, npods = 0, params = NULL, methods = a
   res <- list(n_train = nrow(prep$table), n_pods = nrow(pd), n_pods_undefined = sum(!fin),
               n_not_ok = prep$n_not_ok, n_undefined = prep$n_undefined, stats = prep$stats,
               left_out = prep$left_out, seed = seed, threads = threads, trees = trees,
-              tolerance = tolerance, methods = methods, params = params, table_meta = tab$meta)
+              tolerance = tolerance, methods = methods, params = params, table_meta = tab$meta,
+              tree_sample = tree_sample)
   if (!is.null(params) && length(params)) {
     et <- prep$table; ep <- pd
     if (!is.null(model)) {
@@ -52,7 +53,7 @@ abc_validate <- function(tab, pods = NULL, npods = 0, params = NULL, methods = a
       t0 <- proc.time()[["elapsed"]]
       tr <- if (m == "rf" && isTRUE(attr(transforms, "from_table"))) list() else transforms
       e <- abc_estimate(theta, S, S0, m, tolerance = tolerance, trees = trees, threads = threads,
-                        seed = seed, transforms = tr, keep_weights = keep_weights)
+                        seed = seed, transforms = tr, keep_weights = keep_weights, tree_sample = tree_sample)
       times[[paste0("estimate_", m)]] <- proc.time()[["elapsed"]] - t0
       if (keep_weights) posts[[m]] <- attr(e, "posteriors")
       if (is.null(e$local_error)) e$local_error <- NA_real_
@@ -102,12 +103,14 @@ abc_no_information_lines <- function(res) {
 }
 
 abc_validation_meta <- function(res) {
-  c(list(`tarnwick-abc` = 1, command = "validate"), abc_versions(res$table_meta),
+  meta <- c(list(`tarnwick-abc` = 1, command = "validate"), abc_versions(res$table_meta),
     list(seed = res$seed, threads = res$threads,
        trees = res$trees, tolerance = paste(names(res$tolerance), res$tolerance, sep = if (is.null(names(res$tolerance))) "" else "=", collapse = ","), `training-rows` = res$n_train,
        `pseudo-observed` = res$n_pods, `pseudo-observed-undefined` = res$n_pods_undefined,
        `rows-not-ok` = res$n_not_ok, statistics = paste(res$stats, collapse = ","),
        `no-information` = structure(abc_no_information_lines(res), class = "abc_lines")))
+  if (is.null(res$tree_sample)) return(meta)
+  append(meta, list(`tree-sample` = res$tree_sample), after = match("trees", names(meta)))
 }
 
 # Writes estimation.tsv, estimates.tsv, choice_confusion.tsv,

@@ -1,6 +1,7 @@
 # Seeds of the random steps of one analysis, all derived from one master seed
-# so an analysis is repeated by giving that seed (and the same thread count:
-# ranger's forests depend on how the trees are spread over threads).
+# so an analysis is repeated by giving that seed (ranger grows each tree from
+# a seed of its own: only the impurity importance, summed per thread, depends
+# on the thread count).
 abc_check_seed <- function(seed) {
   if (length(seed) != 1 || is.na(seed) || seed != floor(seed) || seed < 0 || seed > 2147483646)
     abc_stop("seed must be an integer between 0 and 2147483646, got ", seed)

@@ -16,9 +16,9 @@ abc_tolerance_for <- function(tolerance, method) {
 
 # One row per observed point and parameter: obs, param, mean, median, q025,
 # q05, q25, q75, q95, q975 (and local_error for rf). Forest k (parameter k)
-# is seeded with abc_sub_seed(seed, k).
+# is seeded with abc_sub_seed(seed, k); tree_sample: draws per tree (abc_rf_fit).
 abc_estimate <- function(theta, S, S0, method, tolerance = 0.01, trees = 500, threads = 1,
-                         seed = 1, transforms = list(), keep_weights = FALSE) {
+                         seed = 1, transforms = list(), keep_weights = FALSE, tree_sample = NULL) {
   method <- match.arg(method, abc_methods)
   if (method != "rf") tolerance <- abc_tolerance_for(tolerance, method)
   S0 <- S0[, colnames(S), drop = FALSE]
@@ -30,11 +30,10 @@ abc_estimate <- function(theta, S, S0, method, tolerance = 0.01, trees = 500, th
     key <- colnames(theta)[k]
     tr <- abc_transform_for(transforms, key)
     if (method == "rf") {
-      fit <- abc_rf_fit(theta[, k], S, trees = trees, threads = threads,
-                        seed = abc_sub_seed(seed, k), transform = tr)
-      summ <- abc_rf_summaries(fit, S0)
-      if (keep_weights) posts[[key]] <- list(values = theta[, k], weights = abc_rf_weights(fit, S0),
-                                             importance = fit$forest$variable.importance)
+      fit <- abc_rf_fit(theta[, k], S, S0, trees = trees, threads = threads,
+                        seed = abc_sub_seed(seed, k), transform = tr, tree_sample = tree_sample)
+      summ <- abc_rf_summaries(fit)
+      if (keep_weights) posts[[key]] <- list(values = theta[, k], weights = abc_rf_weights(fit))
       rows[[key]] <- data.frame(obs = seq_len(nrow(S0)), param = key, summ, check.names = FALSE)
     } else {
       if (keep_weights) posts[[key]] <- vector("list", nrow(S0))

@@ -80,13 +80,23 @@ e <- read_out(file.path(dir, "est_loclinear.tsv"))
 g <- e$median[e$param == "growth_rate"]
 check(abs(g[1] - 1.5) < 0.3 && abs(g[2] - 2.4) < 0.3, sprintf("estimate loclinear: growth rates %.2f, %.2f", g[1], g[2]))
 
-# Forests repeat with the same seed and threads, and change with the seed.
+# Forests repeat with the same seed, whatever the threads, and change with
+# the seed and with a sub-sample per tree (which the output names).
 f1 <- file.path(dir, "rf1.tsv"); f2 <- file.path(dir, "rf2.tsv"); f3 <- file.path(dir, "rf3.tsv")
-for (x in list(c(f1, "9"), c(f2, "9"), c(f3, "10")))
+f4 <- file.path(dir, "rf4.tsv"); f5 <- file.path(dir, "rf5.tsv")
+for (x in list(list(f1, "9", "2"), list(f2, "9", "1"), list(f3, "10", "2"), list(f4, "9", "2", "--tree-sample", "150")))
   run("estimate", "--table", tab, "--observed", obs, "--params", "growth_rate", "--method", "rf",
-      "--trees", "100", "--threads", "2", "--seed", x[2], "--output", x[1])
-check(identical(readLines(f1), readLines(f2)), "rf: same seed and threads, same bytes")
+      "--trees", "100", "--threads", x[[3]], "--seed", x[[2]], "--output", x[[1]], unlist(x[-(1:3)]))
+run("estimate", "--table", tab, "--observed", obs, "--params", "growth_rate", "--method", "rf",
+    "--trees", "100", "--threads", "1", "--seed", "9", "--tree-sample", "150", "--output", f5)
+# all but the line naming the threads
+body <- function(f) grep("^# threads ", readLines(f), value = TRUE, invert = TRUE)
+check(identical(body(f1), body(f2)) && length(body(f1)) == length(readLines(f1)) - 1,
+      "rf: same seed on 2 and 1 threads, same bytes")
 check(!identical(readLines(f1), readLines(f3)), "rf: another seed, another forest")
+check(identical(body(f4), body(f5)) && !identical(read_out(f1)$mean, read_out(f4)$mean) &&
+        meta_of(f4)$`tree-sample` == "150" && is.null(meta_of(f1)$`tree-sample`),
+      "rf --tree-sample: another forest, named in the output, the same on 2 and 1 threads")
 
 # Model choice, both methods; the diagnostics hold the confusion matrix.
 fc <- file.path(dir, "choose.tsv"); fd <- file.path(dir, "diag.tsv")
@@ -124,6 +134,7 @@ bad <- list(
   list(c("estimate", "--table", tab, "--observed", obs, "--params", "nope", "--method", "rf", "--output", fc), "parameter nope"),
   list(c("estimate", "--table", tab, "--observed", obs, "--params", "growth_rate", "--method", "abc", "--output", fc), "--method"),
   list(c("estimate", "--table", tab, "--observed", obs, "--params", "growth_rate", "--method", "rf", "--trees", "x", "--output", fc), "--trees"),
+  list(c("estimate", "--table", tab, "--observed", obs, "--params", "growth_rate", "--method", "rf", "--tree-sample", "0", "--output", fc), "--tree-sample"),
   list(c("estimate", "--table", file.path(dir, "missing.tsv"), "--observed", obs, "--params", "growth_rate", "--method", "rf", "--output", fc), "cannot open"),
   list(c("estimate", "--tabel", tab), "unknown option --tabel"),
   list(c("estimate", "--table", tab, "--observed", obs, "--params", "growth_rate", "--method", "rejection", "--stats", "tau", "--output", fc), "tau cannot be used"),

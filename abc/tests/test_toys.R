@@ -27,11 +27,15 @@ pods <- simulate_normal(300)
 cases <- list(
   list(method = "rejection", stats = "xbar", tol = 0.005),
   list(method = "loclinear", stats = c("xbar", "med"), tol = 0.05),
-  list(method = "rf", stats = c("xbar", "med", "noise1", "noise2"), tol = NA))
+  list(method = "rf", stats = c("xbar", "med", "noise1", "noise2"), tol = NA),
+  # each tree drawing a fifth of the table
+  list(method = "rf", stats = c("xbar", "med", "noise1", "noise2"), tol = NA, tree_sample = 4000))
 levels <- c(coverage50 = 0.5, coverage90 = 0.9, coverage95 = 0.95)
 for (cs in cases) {
   e <- abc_estimate(ref[, "theta", drop = FALSE], ref[, cs$stats, drop = FALSE], pods[, cs$stats, drop = FALSE],
-                    cs$method, tolerance = cs$tol, trees = 300, threads = threads, seed = 7)
+                    cs$method, tolerance = cs$tol, trees = 300, threads = threads, seed = 7,
+                    tree_sample = cs$tree_sample)
+  if (!is.null(cs$tree_sample)) cs$method <- paste0(cs$method, " (", cs$tree_sample, " draws per tree)")
   meas <- abc_estimation_measures(e, pods[, "theta", drop = FALSE], ref[, "theta", drop = FALSE])
   for (lv in names(levels))
     check(in_band(meas[[lv]], nrow(pods), levels[[lv]], k = 9),

@@ -78,23 +78,32 @@ check(isTRUE(all.equal(ll$weights, 1 - (ll$distances / ll$h)^2)) &&
 
 # Forest weights against the same small forest computed by hand: in each
 # tree the in-bag rows of the observed point's leaf share weight 1 by their
-# draw counts; the trees are averaged.
+# draw counts; the trees are averaged. The reference is one ranger forest with
+# the documented settings (a third of the statistics tried, leaves of at
+# least 5), which abc_rf_fit grows tree by tree: its out-of-bag predictions
+# must be ranger's to the bit, with trees shared among processes too, and
+# with a tree seeded 0 (tree 4 of the forest seeded 2^30).
 set.seed(1303)
 small_theta <- runif(40)
 small_S <- cbind(x = small_theta + rnorm(40, 0, 0.1), y = rnorm(40))
-fit <- abc_rf_fit(small_theta, small_S, trees = 5, threads = 1, seed = 9, min_node = 5)
 S0 <- rbind(c(x = 0.2, y = 0), c(x = 0.7, y = 1))
-leaf_of <- function(X) stats::predict(fit$forest, X, type = "terminalNodes")$predictions
-train_leaves <- leaf_of(small_S)
-obs_leaves <- leaf_of(S0)
-hand <- matrix(0, nrow(S0), length(small_theta))
-for (o in seq_len(nrow(S0))) for (b in seq_len(5)) {
-  count <- fit$forest$inbag.counts[[b]] * (train_leaves[, b] == obs_leaves[o, b])
-  hand[o, ] <- hand[o, ] + count / sum(count) / 5
+for (cs in list(list(seed = 9, threads = 1), list(seed = 9, threads = 2), list(seed = 2^30, threads = 1))) {
+  ref <- ranger::ranger(x = small_S, y = small_theta, num.trees = 5, mtry = 1, min.node.size = 5,
+                        keep.inbag = TRUE, num.threads = 1, seed = cs$seed)
+  leaf_of <- function(X) stats::predict(ref, X, type = "terminalNodes")$predictions
+  train_leaves <- leaf_of(small_S)
+  obs_leaves <- leaf_of(S0)
+  hand <- matrix(0, nrow(S0), length(small_theta))
+  for (o in seq_len(nrow(S0))) for (b in seq_len(5)) {
+    count <- ref$inbag.counts[[b]] * (train_leaves[, b] == obs_leaves[o, b])
+    hand[o, ] <- hand[o, ] + count / sum(count) / 5
+  }
+  fit <- abc_rf_fit(small_theta, small_S, S0, trees = 5, threads = cs$threads, seed = cs$seed, min_node = 5)
+  W <- abc_rf_weights(fit)
+  check(isTRUE(all.equal(W, hand)) && all(abs(rowSums(W) - 1) < 1e-12) &&
+          identical(fit$oob, ref$predictions),
+        sprintf("rf (seed %.0f, %d threads): weights equal the hand-computed ones of a 5-tree forest (largest difference %.2g), out-of-bag predictions ranger's",
+                cs$seed, cs$threads, max(abs(W - hand))))
 }
-W <- abc_rf_weights(fit, S0)
-check(isTRUE(all.equal(W, hand)) && all(abs(rowSums(W) - 1) < 1e-12),
-      sprintf("rf: weights equal the hand-computed ones of a 5-tree forest (largest difference %.2g)",
-              max(abs(W - hand))))
 
 finish_checks()
