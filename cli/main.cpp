@@ -36,7 +36,10 @@ using namespace tarnwick;
 // handed back to the system they would be faulted in again, page by page,
 // in the next replicate, which costs more than its first generations' draws.
 // Blocks below 32 MiB come from the heap (and are reused there), and up to
-// 64 MiB of free heap is kept; peak memory is what it was.
+// 64 MiB of free heap is kept; peak memory is what it was. Runs only: a
+// table's threads would grow their arenas by the same pad and fault it in
+// under one address-space lock, which cost a fifth of an 8-thread table,
+// while its simulations are too small to gain from it.
 void keep_freed_memory() {
 #ifdef __GLIBC__
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
@@ -77,11 +80,11 @@ int check_statistics_options(const command& c, const switches& sw) {
 
 int main(int argc, char** argv) {
   using namespace tarnwick;
-  keep_freed_memory();
   const switches built = built_switches();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (reftable::is_table_command(arguments))
     return reftable::table_command(arguments, built, TARNWICK_VERSION_STRING, std::cout, std::cerr);
+  keep_freed_memory();
   // For the rest of the program's life, so a stop while a FIFO is opened or
   // read counts too, and a repeated SIGTERM while the program exits after an
   // orderly stop does not end it by the default action after all.
