@@ -158,6 +158,18 @@ TEST(MetapopulationTest, RecordsAfterManyGenerations) {
   }
 }
 
+// The records and deme states two metapopulations have reached.
+void expect_same_state(metapopulation& a, metapopulation& b) {
+  EXPECT_EQ(a.history, b.history);
+  EXPECT_EQ(a.foundersizes, b.foundersizes);
+  EXPECT_EQ(a.immigrants, b.immigrants);
+  EXPECT_EQ(a.get_familysizes(), b.get_familysizes());
+  for (std::size_t d = 0; d < a.demes.size(); ++d) {
+    EXPECT_EQ(a.demes[d].size, b.demes[d].size);
+    EXPECT_EQ(a.demes[d].migrationprobs, b.demes[d].migrationprobs);
+  }
+}
+
 // An attempt after restart() gives the records and draws of a fresh
 // metapopulation: only the storage of the attempts before is reused, never
 // their values, whether they ran longer or shorter.
@@ -180,14 +192,7 @@ TEST(MetapopulationTest, ARestartGivesTheRecordsOfAFreshOne) {
       const std::uint64_t outputs = run(m, generations, 6u + generations);
       metapopulation fresh = three(model);
       EXPECT_EQ(outputs, run(fresh, generations, 6u + generations));
-      EXPECT_EQ(m.history, fresh.history);
-      EXPECT_EQ(m.foundersizes, fresh.foundersizes);
-      EXPECT_EQ(m.immigrants, fresh.immigrants);
-      EXPECT_EQ(m.get_familysizes(), fresh.get_familysizes());
-      for (std::size_t d = 0; d < m.demes.size(); ++d) {
-        EXPECT_EQ(m.demes[d].size, fresh.demes[d].size);
-        EXPECT_EQ(m.demes[d].migrationprobs, fresh.demes[d].migrationprobs);
-      }
+      expect_same_state(m, fresh);
     }
   }
 }
@@ -225,14 +230,7 @@ TEST(MetapopulationTest, DeferredQuietGenerationsSettleToTheSameRecords) {
           }
           deferred.settle();
           EXPECT_EQ(a.outputs(), b.outputs());
-          EXPECT_EQ(deferred.history, plain.history);
-          EXPECT_EQ(deferred.foundersizes, plain.foundersizes);
-          EXPECT_EQ(deferred.immigrants, plain.immigrants);
-          EXPECT_EQ(deferred.get_familysizes(), plain.get_familysizes());
-          for (std::size_t d = 0; d < plain.demes.size(); ++d) {
-            EXPECT_EQ(deferred.demes[d].size, plain.demes[d].size);
-            EXPECT_EQ(deferred.demes[d].migrationprobs, plain.demes[d].migrationprobs);
-          }
+          expect_same_state(deferred, plain);
         }
       }
 }
