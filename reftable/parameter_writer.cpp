@@ -3,8 +3,16 @@
 #include <charconv>
 #include <cstdint>
 
+#include "files/number_text.h"
+
 namespace tarnwick::reftable {
 namespace {
+
+// The shortest text that reads back as v.
+void append_exact(std::string& out, double v) {
+  char buffer[64];
+  out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+}
 
 // A table writes one such file per simulation: appended to one string, as a
 // string stream would write it in the "C" locale, without its per-value sentry.
@@ -27,15 +35,13 @@ class file_text {
     return *this;
   }
   file_text& operator<<(long long v) {
-    char buffer[24];
-    out_.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+    append_number(out_, v);
     return *this;
   }
   file_text& operator<<(int v) { return *this << static_cast<long long>(v); }
   file_text& operator<<(std::uint32_t v) { return *this << static_cast<long long>(v); }
   file_text& real(double v) {
-    char buffer[64];
-    out_.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+    append_exact(out_, v);
     return *this;
   }
   std::string take() { return std::move(out_); }
@@ -69,9 +75,9 @@ void matrix_line(file_text& out, const table& m, int first) {
 }  // namespace
 
 std::string exact_text(double v) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
-  return std::string(buffer, result.ptr);
+  std::string text;
+  append_exact(text, v);
+  return text;
 }
 
 std::string parameter_file_text(const parameters& p, const std::string& header) {

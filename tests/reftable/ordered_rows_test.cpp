@@ -26,6 +26,15 @@ bool wait_for(F until, std::chrono::milliseconds most) {
   return true;
 }
 
+// The first `count` rows come, each the one of its offset.
+void expect_rows_in_order(ordered_rows& runs, std::uint64_t count) {
+  for (std::uint64_t k = 0; k < count; ++k) {
+    const std::optional<row_result> r = runs.next();
+    ASSERT_TRUE(r) << k;
+    EXPECT_EQ(r->row, row_of(k));
+  }
+}
+
 TEST(OrderedRows, HandsRowsOverInOrderWhateverFinishesFirst) {
   for (int threads : {1, 2, 7}) {
     ordered_rows runs(
@@ -36,11 +45,7 @@ TEST(OrderedRows, HandsRowsOverInOrderWhateverFinishesFirst) {
           return row_result{row_of(k), std::nullopt};
         },
         [] { return false; });
-    for (std::uint64_t k = 0; k < 300; ++k) {
-      const std::optional<row_result> r = runs.next();
-      ASSERT_TRUE(r) << k;
-      EXPECT_EQ(r->row, row_of(k));
-    }
+    expect_rows_in_order(runs, 300);
   }
 }
 
@@ -59,11 +64,7 @@ TEST(OrderedRows, ASlowSimulationDoesNotIdleTheOtherThreads) {
         return row_result{row_of(k), std::nullopt};
       },
       [] { return false; });
-  for (std::uint64_t k = 0; k < 1201; ++k) {
-    const std::optional<row_result> r = runs.next();
-    ASSERT_TRUE(r) << k;
-    EXPECT_EQ(r->row, row_of(k));
-  }
+  expect_rows_in_order(runs, 1201);
   EXPECT_TRUE(others_ran);
 }
 
