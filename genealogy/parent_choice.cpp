@@ -110,7 +110,6 @@ class count_tree {
   // Four 32-bit lanes, the vector type of GCC and Clang: one compare or add
   // does four sums on any target.
   using lanes = std::int32_t __attribute__((vector_size(16)));
-  static constexpr lanes first_lanes = {0, 1, 2, 3};
 
  public:
   static constexpr std::size_t fanout = 16;
@@ -142,26 +141,31 @@ class count_tree {
   // counts), its count taken down by 1; m, and nothing taken, when x is at
   // least the total. Precondition: x >= 0.
   std::size_t take(long long x) {
-    const std::int32_t* root = c_.data() + first_[levels_ - 1];
-    if (x >= root[fanout - 1]) return npos;
+    std::int32_t* const data = c_.data();  // not reloaded after every store
+    if (x >= data[first_[levels_ - 1] + fanout - 1]) return npos;
     auto rest = static_cast<std::int32_t>(x);  // below the total: in range
     std::size_t node = 0;
     for (std::size_t t = levels_; t-- > 0;) {
-      std::int32_t* c = c_.data() + first_[t] + node * fanout;
-      // j = the number of sums at most rest, counted four at a time (a
-      // compare gives -1 where it holds), not searched: no branch on an
-      // outcome the processor cannot foresee.
-      lanes v[fanout / 4];
-      std::memcpy(v, c, sizeof v);
+      std::int32_t* c = data + first_[t] + node * fanout;
+      // The sums above rest are those from child j on: their compare (-1
+      // where it holds) counts them and is also the offspring taken out of
+      // them. j is counted, not searched: no branch on an outcome the
+      // processor cannot foresee.
       const lanes r = lanes{} + rest;
-      const lanes at_most = (v[0] <= r) + (v[1] <= r) + (v[2] <= r) + (v[3] <= r);
-      const std::int32_t j = -(at_most[0] + at_most[1] + at_most[2] + at_most[3]);
+      lanes above = {};
+      for (std::size_t q = 0; q < fanout; q += 4) {
+        lanes v;
+        std::memcpy(&v, c + q, sizeof v);
+        const lanes a = v > r;
+        above += a;
+        v += a;
+        std::memcpy(c + q, &v, sizeof v);
+      }
+      above += __builtin_shufflevector(above, above, 2, 3, 0, 1);
+      above += __builtin_shufflevector(above, above, 1, 0, 3, 2);
+      const std::int32_t j = static_cast<std::int32_t>(fanout) + above[0];
+      // Child j - 1 and those before it kept their sums.
       rest -= c[(j + fanout - 1) % fanout] & -static_cast<std::int32_t>(j > 0);
-      // Every sum from child j on loses the offspring taken.
-      const lanes from = lanes{} + j;
-      for (std::size_t q = 0; q < fanout / 4; ++q)
-        v[q] += (first_lanes + static_cast<std::int32_t>(4 * q)) >= from;
-      std::memcpy(c, v, sizeof v);
       node = node * fanout + static_cast<std::size_t>(j);
     }
     return node;
