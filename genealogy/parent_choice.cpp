@@ -442,7 +442,11 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
         } else {
           const int added = static_cast<int>(parents_here.size());
           // Listed in both ways: the list also says which table entries to clear.
-          w.picked_few.push_back({parent, added});
+          // Written in place: an array built on the stack and copied whole
+          // waits for its two halves to be stored.
+          auto& listed = w.picked_few.emplace_back();
+          listed[0] = parent;
+          listed[1] = added;
           if (!few) w.picked[static_cast<std::size_t>(parent)] = added;
           parents_here.push_back(std::move(parents[q]));
         }
