@@ -94,6 +94,7 @@ class genealogy {
   // allocates only while they grow.
   struct choice_lists {
     std::vector<std::int32_t> tree;             // the family picker's running sums
+    std::vector<std::int16_t> narrow_tree;      // the same for totals up to 32767
     std::vector<int> group_of;                  // per family: its group, or -1
     std::vector<int> group_family;              // per group: its family
     std::vector<int> child_group;               // per child: its group

@@ -105,20 +105,35 @@ namespace {
 // the total. The family of a remainder is found by reading one node per
 // level, its sixteen sums compared at once, and the offspring is taken out
 // on the way down: three levels for up to 4096 families, where a binary tree
-// has twelve dependent steps down and as many up.
+// has twelve dependent steps down and as many up. Sums of type T: 16-bit
+// sums, for totals that fit, take half the compares and adds of 32-bit ones.
+// The vector type of GCC and Clang, 16 bytes: one compare or add does four
+// or eight sums on any target.
+template <typename T>
+struct lanes_of;
+template <>
+struct lanes_of<std::int16_t> {
+  using type = std::int16_t __attribute__((vector_size(16)));
+};
+template <>
+struct lanes_of<std::int32_t> {
+  using type = std::int32_t __attribute__((vector_size(16)));
+};
+
+template <typename T>
 class count_tree {
-  // Four 32-bit lanes, the vector type of GCC and Clang: one compare or add
-  // does four sums on any target.
-  using lanes = std::int32_t __attribute__((vector_size(16)));
+  using lanes = typename lanes_of<T>::type;
+  static constexpr std::size_t width = sizeof(lanes) / sizeof(T);
 
  public:
   static constexpr std::size_t fanout = 16;
-  static_assert(fanout == 4 * 4, "take reads a node as four vectors of four");
+  static_assert(width == 4 || width == 8, "a node is read as four or two vectors");
 
   // storage: kept by the caller over the calls.
-  explicit count_tree(std::vector<std::int32_t>& storage) : c_(storage) {}
+  explicit count_tree(std::vector<T>& storage) : c_(storage) {}
 
-  // Over counts[0 .. m - 1], all at least 0 and adding up to at most INT32_MAX.
+  // Over counts[0 .. m - 1], all at least 0 and adding up to at most the
+  // largest T.
   void build(const int* counts, std::size_t m) {
     levels_ = 0;
     std::size_t nodes = (m + fanout - 1) / fanout;
@@ -130,7 +145,13 @@ class count_tree {
     }
     c_.resize(size);
     // Leaves, then each level from the totals of the one below.
-    fill(c_.data(), counts, 1, m);
+    T* leaf = c_.data();
+    const std::size_t whole = m / fanout;
+    for (std::size_t b = 0; b < whole; ++b, leaf += fanout, counts += fanout) {
+      T sum = 0;
+      for (std::size_t k = 0; k < fanout; ++k) leaf[k] = sum = static_cast<T>(sum + counts[k]);
+    }
+    if (whole < nodes) fill(leaf, counts, 1, m % fanout);
     for (std::size_t t = 1; t < levels_; ++t) {
       fill(c_.data() + first_[t], c_.data() + first_[t - 1] + (fanout - 1), fanout, nodes);
       nodes = (nodes + fanout - 1) / fanout;
@@ -141,19 +162,19 @@ class count_tree {
   // counts), its count taken down by 1; m, and nothing taken, when x is at
   // least the total. Precondition: x >= 0.
   std::size_t take(long long x) {
-    std::int32_t* const data = c_.data();  // not reloaded after every store
+    T* const data = c_.data();  // not reloaded after every store
     if (x >= data[first_[levels_ - 1] + fanout - 1]) return npos;
-    auto rest = static_cast<std::int32_t>(x);  // below the total: in range
+    auto rest = static_cast<T>(x);  // below the total: in range
     std::size_t node = 0;
     for (std::size_t t = levels_; t-- > 0;) {
-      std::int32_t* c = data + first_[t] + node * fanout;
+      T* c = data + first_[t] + node * fanout;
       // The sums above rest are those from child j on: their compare (-1
       // where it holds) counts them and is also the offspring taken out of
       // them. j is counted, not searched: no branch on an outcome the
       // processor cannot foresee.
       const lanes r = lanes{} + rest;
       lanes above = {};
-      for (std::size_t q = 0; q < fanout; q += 4) {
+      for (std::size_t q = 0; q < fanout; q += width) {
         lanes v;
         std::memcpy(&v, c + q, sizeof v);
         const lanes a = v > r;
@@ -161,11 +182,9 @@ class count_tree {
         v += a;
         std::memcpy(c + q, &v, sizeof v);
       }
-      above += __builtin_shufflevector(above, above, 2, 3, 0, 1);
-      above += __builtin_shufflevector(above, above, 1, 0, 3, 2);
-      const std::int32_t j = static_cast<std::int32_t>(fanout) + above[0];
+      const int j = static_cast<int>(fanout) + lane_sum(above);
       // Child j - 1 and those before it kept their sums.
-      rest -= c[(j + fanout - 1) % fanout] & -static_cast<std::int32_t>(j > 0);
+      rest = static_cast<T>(rest - (c[(j + fanout - 1) % fanout] & -static_cast<int>(j > 0)));
       node = node * fanout + static_cast<std::size_t>(j);
     }
     return node;
@@ -174,21 +193,33 @@ class count_tree {
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
  private:
+  static int lane_sum(lanes v) {
+    if constexpr (width == 8) {
+      v += __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3);
+      v += __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5);
+      v += __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
+    } else {
+      v += __builtin_shufflevector(v, v, 2, 3, 0, 1);
+      v += __builtin_shufflevector(v, v, 1, 0, 3, 2);
+    }
+    return v[0];
+  }
+
   // Nodes of running sums over n values, value i at values[i * stride].
-  template <typename T>
-  static void fill(std::int32_t* out, const T* values, std::size_t stride, std::size_t n) {
+  template <typename V>
+  static void fill(T* out, const V* values, std::size_t stride, std::size_t n) {
     const std::size_t nodes = (n + fanout - 1) / fanout;
     for (std::size_t b = 0; b < nodes; ++b) {
-      std::int32_t sum = 0;
+      T sum = 0;
       for (std::size_t k = 0; k < fanout; ++k) {
         const std::size_t i = b * fanout + k;
-        if (i < n) sum += static_cast<std::int32_t>(values[i * stride]);
+        if (i < n) sum = static_cast<T>(sum + values[i * stride]);
         out[b * fanout + k] = sum;
       }
     }
   }
 
-  std::vector<std::int32_t>& c_;
+  std::vector<T>& c_;
   std::size_t first_[16] = {};  // offset of each level in c_, leaves first
   std::size_t levels_ = 0;
 };
@@ -204,12 +235,14 @@ class count_tree {
 // less than building the tree.
 class family_picker {
  public:
-  // tree: storage for the tree, kept by the caller over the calls.
-  family_picker(family_list& families, bool scan, std::vector<std::int32_t>& tree)
-      : w_(families), searched_(families.empty() ? 0 : families.size() - 1), scan_(scan),
-        tree_(tree) {
+  // wide, narrow: storage for the trees of 32-bit and of 16-bit sums, kept
+  // by the caller over the calls.
+  family_picker(family_list& families, bool scan, std::vector<std::int32_t>& wide,
+                std::vector<std::int16_t>& narrow)
+      : w_(families), searched_(families.empty() ? 0 : families.size() - 1), wide_(wide),
+        narrow_(narrow) {
     int lowest = 0;
-    if (scan_) {
+    if (scan) {
       for (std::size_t f = 0; f < searched_; ++f) lowest = std::min(lowest, w_[f]);
       clean_ = lowest >= 0;
       return;
@@ -222,8 +255,14 @@ class family_picker {
     clean_ = lowest >= 0;
     // A negative count among the searched families, or sums beyond 32 bits
     // (never from a forward run): the tree is not used.
-    scan_ = !clean_ || total > std::numeric_limits<std::int32_t>::max();
-    if (!scan_ && searched_ > 0) tree_.build(w_.data(), searched_);
+    if (!clean_ || searched_ == 0) return;
+    if (total <= std::numeric_limits<std::int16_t>::max()) {
+      way_ = way::narrow;
+      narrow_.build(w_.data(), searched_);
+    } else if (total <= std::numeric_limits<std::int32_t>::max()) {
+      way_ = way::wide;
+      wide_.build(w_.data(), searched_);
+    }
   }
 
   // Precondition: the list is not empty and x >= 0.
@@ -232,7 +271,12 @@ class family_picker {
     // x < S exactly when floor(x) < S, S an integer: compared as integers.
     // x >= 0, so the conversion, which truncates, is floor(x).
     const long long below = static_cast<long long>(x);
-    if (scan_) {
+    std::size_t found = npos;
+    if (way_ == way::narrow) {
+      found = narrow_.take(below);
+    } else if (way_ == way::wide) {
+      found = wide_.take(below);
+    } else {
       long long cumulative = 0;
       std::size_t q = 0;
       // Whole blocks are passed over while their sum keeps the running sum
@@ -256,19 +300,21 @@ class family_picker {
           break;
         }
       }
-    } else if (searched_ > 0) {
-      const std::size_t found = tree_.take(below);
-      if (found != count_tree::npos) f = found;  // else none suffices: the last
     }
+    if (found != npos) f = found;  // else none suffices: the last
     w_[f] -= 1;
     return f;
   }
 
  private:
+  static constexpr std::size_t npos = count_tree<int>::npos;
+  enum class way { scan, narrow, wide };
+
   family_list& w_;
   std::size_t searched_;
-  bool scan_;
-  count_tree tree_;
+  way way_ = way::scan;
+  count_tree<std::int32_t> wide_;
+  count_tree<std::int16_t> narrow_;
   bool clean_ = false;  // no count below 0 before the last family
 };
 
@@ -360,7 +406,7 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
   // Children to families without replacement; groups in order of first
   // meeting. group_of holds -1 for every family between calls.
   choice_lists& w = choice_;
-  family_picker picker(families, few, w.tree);
+  family_picker picker(families, few, w.tree, w.narrow_tree);
   w.group_family.clear();
   w.child_group.clear();
   if (!few && w.group_of.size() < families.size()) w.group_of.resize(families.size(), -1);
