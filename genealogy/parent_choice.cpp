@@ -10,6 +10,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <limits>
 #include <ostream>
 #include <utility>
@@ -99,14 +102,6 @@ bool has_own_parents(char model) {
 
 namespace {
 
-// Running sums of counts in nodes of 16: a leaf holds the running sums of
-// the counts of 16 families, a node above those of its 16 children's totals;
-// entries past the last child repeat the node's total, so entry 15 is always
-// the total. The family of a remainder is found by reading one node per
-// level, its sixteen sums compared at once, and the offspring is taken out
-// on the way down: three levels for up to 4096 families, where a binary tree
-// has twelve dependent steps down and as many up. Sums of type T: 16-bit
-// sums, for totals that fit, take half the compares and adds of 32-bit ones.
 // The vector type of GCC and Clang, 16 bytes: one compare or add does four
 // or eight sums on any target.
 template <typename T>
@@ -120,6 +115,14 @@ struct lanes_of<std::int32_t> {
   using type = std::int32_t __attribute__((vector_size(16)));
 };
 
+// Running sums of counts in nodes of 16: a leaf holds the running sums of
+// the counts of 16 families, a node above those of its 16 children's totals;
+// entries past the last child repeat the node's total, so entry 15 is always
+// the total. The family of a remainder is found by reading one node per
+// level, its sixteen sums compared at once, and the offspring is taken out
+// on the way down: three levels for up to 4096 families, where a binary tree
+// has twelve dependent steps down and as many up. Sums of type T: 16-bit
+// sums, for totals that fit, take half the compares and adds of 32-bit ones.
 template <typename T>
 class count_tree {
   using lanes = typename lanes_of<T>::type;
@@ -168,21 +171,7 @@ class count_tree {
     std::size_t node = 0;
     for (std::size_t t = levels_; t-- > 0;) {
       T* c = data + first_[t] + node * fanout;
-      // The sums above rest are those from child j on: their compare (-1
-      // where it holds) counts them and is also the offspring taken out of
-      // them. j is counted, not searched: no branch on an outcome the
-      // processor cannot foresee.
-      const lanes r = lanes{} + rest;
-      lanes above = {};
-      for (std::size_t q = 0; q < fanout; q += width) {
-        lanes v;
-        std::memcpy(&v, c + q, sizeof v);
-        const lanes a = v > r;
-        above += a;
-        v += a;
-        std::memcpy(c + q, &v, sizeof v);
-      }
-      const int j = static_cast<int>(fanout) + lane_sum(above);
+      const int j = take_from_node(c, rest);
       // Child j - 1 and those before it kept their sums.
       rest = static_cast<T>(rest - (c[(j + fanout - 1) % fanout] & -static_cast<int>(j > 0)));
       node = node * fanout + static_cast<std::size_t>(j);
@@ -193,16 +182,59 @@ class count_tree {
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
  private:
-  static int lane_sum(lanes v) {
+  // Takes the offspring out of the node at c: j, the number of its sums at
+  // most rest, and every sum from child j on lowered by 1. The sums above
+  // rest are those from child j on: their compare (-1 where it holds) is
+  // also the offspring taken out of them. j is counted, not searched: no
+  // branch on an outcome the processor cannot foresee.
+  static int take_from_node(T* c, T rest) {
+#if defined(__SSE2__)
+    // One bit per compare, the first set one at child j: its position is
+    // found in one instruction, where adding up the compares takes six.
+    auto* const at = reinterpret_cast<__m128i*>(c);
+    __m128i bytes;
     if constexpr (width == 8) {
-      v += __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3);
-      v += __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5);
-      v += __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
+      const __m128i r = _mm_set1_epi16(rest);
+      const __m128i v0 = _mm_loadu_si128(at);
+      const __m128i v1 = _mm_loadu_si128(at + 1);
+      const __m128i a0 = _mm_cmpgt_epi16(v0, r);
+      const __m128i a1 = _mm_cmpgt_epi16(v1, r);
+      _mm_storeu_si128(at, _mm_add_epi16(v0, a0));
+      _mm_storeu_si128(at + 1, _mm_add_epi16(v1, a1));
+      bytes = _mm_packs_epi16(a0, a1);
     } else {
-      v += __builtin_shufflevector(v, v, 2, 3, 0, 1);
-      v += __builtin_shufflevector(v, v, 1, 0, 3, 2);
+      const __m128i r = _mm_set1_epi32(rest);
+      __m128i a[4];
+      for (int q = 0; q < 4; ++q) {
+        const __m128i v = _mm_loadu_si128(at + q);
+        a[q] = _mm_cmpgt_epi32(v, r);
+        _mm_storeu_si128(at + q, _mm_add_epi32(v, a[q]));
+      }
+      bytes = _mm_packs_epi16(_mm_packs_epi32(a[0], a[1]), _mm_packs_epi32(a[2], a[3]));
     }
-    return v[0];
+    // Not 0: the last sum, the node's total, is above rest.
+    return __builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(bytes)));
+#else
+    const lanes r = lanes{} + rest;
+    lanes above = {};
+    for (std::size_t q = 0; q < fanout; q += width) {
+      lanes v;
+      std::memcpy(&v, c + q, sizeof v);
+      const lanes a = v > r;
+      above += a;
+      v += a;
+      std::memcpy(c + q, &v, sizeof v);
+    }
+    if constexpr (width == 8) {
+      above += __builtin_shufflevector(above, above, 4, 5, 6, 7, 0, 1, 2, 3);
+      above += __builtin_shufflevector(above, above, 2, 3, 0, 1, 6, 7, 4, 5);
+      above += __builtin_shufflevector(above, above, 1, 0, 3, 2, 5, 4, 7, 6);
+    } else {
+      above += __builtin_shufflevector(above, above, 2, 3, 0, 1);
+      above += __builtin_shufflevector(above, above, 1, 0, 3, 2);
+    }
+    return static_cast<int>(fanout) + above[0];
+#endif
   }
 
   // Nodes of running sums over n values, value i at values[i * stride].
