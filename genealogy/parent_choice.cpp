@@ -376,6 +376,8 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
     throw error(genealogy_messages::no_parents(a, j, placements.size(), n), exit_status::stopped);
 
   std::vector<lineage_package>& parents_here = ancestors[static_cast<std::size_t>(j)];
+  // Room for every parent: no package is moved twice to grow the list.
+  parents_here.reserve(parents_here.size() + 2 * placements.size());
   auto child = [&](const std::array<int, 2>& entry) -> lineage_package& {
     const int y = entry[0];
     const int k = entry[1];
@@ -400,6 +402,9 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
   };
 
   if (uniform_choice) {
+    // The number of individuals met so far, counted here: a merge does not
+    // change it.
+    int met = static_cast<int>(parents_here.size());
     for (const auto& entry : placements) {
       const auto [count, parents] = split(child(entry));
       if (out) *out << "lineage splits into " << count << '\n';
@@ -409,10 +414,12 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
         // every larger pick for an individual not met yet.
         const int g = pick(rng);
         if (out) *out << "pick individual " << g << '\n';
-        if (static_cast<std::size_t>(g) > parents_here.size())
+        if (g > met) {
           parents_here.push_back(std::move(parent));
-        else
+          ++met;
+        } else {
           coalesce(parent, j, g - 1, a);
+        }
       }
     }
     return;
