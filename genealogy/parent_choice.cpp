@@ -447,7 +447,9 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
   choice_lists& w = choice_;
   family_picker picker(families, few, w.tree, w.narrow_tree);
   w.group_family.clear();
-  w.child_group.clear();
+  w.group_first.clear();
+  w.group_last.clear();
+  w.next_child.resize(placements.size());
   if (!few && w.group_of.size() < families.size()) w.group_of.resize(families.size(), -1);
   for (std::size_t i = 0; i < placements.size(); ++i) {
     const double x = static_cast<double>(offspring - static_cast<long long>(i)) * uniform(rng);
@@ -459,25 +461,23 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
       for (std::size_t h = 0; h < w.group_family.size() && group < 0; ++h)
         if (w.group_family[h] == f) group = static_cast<int>(h);
     }
+    // Each group's children linked in the order of placement.
+    const int child_number = static_cast<int>(i);
     if (group < 0) {
-      group = static_cast<int>(w.group_family.size());
+      if (!few) w.group_of[static_cast<std::size_t>(f)] = static_cast<int>(w.group_family.size());
       w.group_family.push_back(f);
-      if (!few) w.group_of[static_cast<std::size_t>(f)] = group;
+      w.group_first.push_back(child_number);
+      w.group_last.push_back(child_number);
+    } else {
+      int& last = w.group_last[static_cast<std::size_t>(group)];
+      w.next_child[static_cast<std::size_t>(last)] = child_number;
+      last = child_number;
     }
-    w.child_group.push_back(group);
+    w.next_child[i] = -1;
   }
   if (!few)
     for (int f : w.group_family) w.group_of[static_cast<std::size_t>(f)] = -1;
-  // The children group by group, each group's in the order of placement:
-  // after the counting sort group h holds order[end[h - 1] .. end[h]).
   const std::size_t groups = w.group_family.size();
-  w.group_end.assign(groups + 1, 0);
-  for (int g : w.child_group) ++w.group_end[static_cast<std::size_t>(g) + 1];
-  for (std::size_t h = 1; h <= groups; ++h) w.group_end[h] += w.group_end[h - 1];
-  w.order.resize(placements.size());
-  for (std::size_t i = 0; i < placements.size(); ++i)
-    w.order[static_cast<std::size_t>(w.group_end[static_cast<std::size_t>(w.child_group[i])]++)] =
-        static_cast<int>(i);
 
   // picked: the parent numbers given a package in this call, at the
   // positions of their packages in ancestors. Its entries are distinct, so a
@@ -512,9 +512,8 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
       parent_a = 2 * static_cast<int>(h) + 1;
       parent_b = 2 * static_cast<int>(h) + 2;
     }
-    const int first = h == 0 ? 0 : w.group_end[h - 1];
-    for (int e = first; e < w.group_end[h]; ++e) {
-      const auto& entry = placements[static_cast<std::size_t>(w.order[static_cast<std::size_t>(e)])];
+    for (int e = w.group_first[h]; e >= 0; e = w.next_child[static_cast<std::size_t>(e)]) {
+      const auto& entry = placements[static_cast<std::size_t>(e)];
       const auto [count, parents] = split(child(entry));
       if (out) *out << "lineage splits into " << count << '\n';
       const std::size_t r = uniform(rng) > 0.5 ? 1 : 0;
