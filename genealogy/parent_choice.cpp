@@ -117,8 +117,9 @@ struct lanes_of<std::int32_t> {
 
 // Running sums of counts in nodes of 16: a leaf holds the running sums of
 // the counts of 16 families, a node above those of its 16 children's totals;
-// entries past the last child repeat the node's total, so entry 15 is always
-// the total. The family of a remainder is found by reading one node per
+// entries past the last child repeat the node's total, so entry 16 is always
+// the total, and entry 0, before them, holds 0: entry j is what the children
+// before child j hold, read without a test for j = 0. The family of a remainder is found by reading one node per
 // level, its sixteen sums compared at once, and the offspring is taken out
 // on the way down: three levels for up to 4096 families, where a binary tree
 // has twelve dependent steps down and as many up. Sums of type T: 16-bit
@@ -130,6 +131,7 @@ class count_tree {
 
  public:
   static constexpr std::size_t fanout = 16;
+  static constexpr std::size_t slots = fanout + 1;  // the 0 and the sums
   static_assert(width == 4 || width == 8, "a node is read as four or two vectors");
 
   // storage: kept by the caller over the calls.
@@ -143,20 +145,21 @@ class count_tree {
     std::size_t size = 0;
     for (std::size_t n = nodes;; n = (n + fanout - 1) / fanout) {
       first_[levels_++] = size;
-      size += n * fanout;
+      size += n * slots;
       if (n == 1) break;
     }
     c_.resize(size);
     // Leaves, then each level from the totals of the one below.
     T* leaf = c_.data();
     const std::size_t whole = m / fanout;
-    for (std::size_t b = 0; b < whole; ++b, leaf += fanout, counts += fanout) {
+    for (std::size_t b = 0; b < whole; ++b, leaf += slots, counts += fanout) {
       T sum = 0;
-      for (std::size_t k = 0; k < fanout; ++k) leaf[k] = sum = static_cast<T>(sum + counts[k]);
+      leaf[0] = 0;
+      for (std::size_t k = 0; k < fanout; ++k) leaf[k + 1] = sum = static_cast<T>(sum + counts[k]);
     }
     if (whole < nodes) fill(leaf, counts, 1, m % fanout);
     for (std::size_t t = 1; t < levels_; ++t) {
-      fill(c_.data() + first_[t], c_.data() + first_[t - 1] + (fanout - 1), fanout, nodes);
+      fill(c_.data() + first_[t], c_.data() + first_[t - 1] + fanout, slots, nodes);
       nodes = (nodes + fanout - 1) / fanout;
     }
   }
@@ -166,14 +169,14 @@ class count_tree {
   // least the total. Precondition: x >= 0.
   std::size_t take(long long x) {
     T* const data = c_.data();  // not reloaded after every store
-    if (x >= data[first_[levels_ - 1] + fanout - 1]) return npos;
+    if (x >= data[first_[levels_ - 1] + fanout]) return npos;
     auto rest = static_cast<T>(x);  // below the total: in range
     std::size_t node = 0;
     for (std::size_t t = levels_; t-- > 0;) {
-      T* c = data + first_[t] + node * fanout;
-      const int j = take_from_node(c, rest);
+      T* c = data + first_[t] + node * slots;
+      const int j = take_from_node(c + 1, rest);
       // Child j - 1 and those before it kept their sums.
-      rest = static_cast<T>(rest - (c[(j + fanout - 1) % fanout] & -static_cast<int>(j > 0)));
+      rest = static_cast<T>(rest - c[j]);
       node = node * fanout + static_cast<std::size_t>(j);
     }
     return node;
@@ -237,16 +240,17 @@ class count_tree {
 #endif
   }
 
-  // Nodes of running sums over n values, value i at values[i * stride].
+  // Nodes of a 0 and running sums over n values, value i at values[i * stride].
   template <typename V>
   static void fill(T* out, const V* values, std::size_t stride, std::size_t n) {
     const std::size_t nodes = (n + fanout - 1) / fanout;
     for (std::size_t b = 0; b < nodes; ++b) {
       T sum = 0;
+      out[b * slots] = 0;
       for (std::size_t k = 0; k < fanout; ++k) {
         const std::size_t i = b * fanout + k;
         if (i < n) sum = static_cast<T>(sum + values[i * stride]);
-        out[b * fanout + k] = sum;
+        out[b * slots + k + 1] = sum;
       }
     }
   }
