@@ -119,11 +119,12 @@ struct lanes_of<std::int32_t> {
 // the counts of 16 families, a node above those of its 16 children's totals;
 // entries past the last child repeat the node's total, so entry 16 is always
 // the total, and entry 0, before them, holds 0: entry j is what the children
-// before child j hold, read without a test for j = 0. The family of a remainder is found by reading one node per
-// level, its sixteen sums compared at once, and the offspring is taken out
-// on the way down: three levels for up to 4096 families, where a binary tree
-// has twelve dependent steps down and as many up. Sums of type T: 16-bit
-// sums, for totals that fit, take half the compares and adds of 32-bit ones.
+// before child j hold, read without a test for j = 0. The family of a
+// remainder is found by reading one node per level, its sixteen sums
+// compared at once, and the offspring is taken out on the way down: three
+// levels for up to 4096 families, where a binary tree has twelve dependent
+// steps down and as many up. Sums of type T: 16-bit sums, for totals that
+// fit, take half the compares and adds of 32-bit ones.
 template <typename T>
 class count_tree {
   using lanes = typename lanes_of<T>::type;
@@ -175,7 +176,7 @@ class count_tree {
     for (std::size_t t = levels_; t-- > 0;) {
       T* c = data + first_[t] + node * slots;
       const int j = take_from_node(c + 1, rest);
-      // Child j - 1 and those before it kept their sums.
+      // Entry j: what the children before child j hold (they kept their sums).
       rest = static_cast<T>(rest - c[j]);
       node = node * fanout + static_cast<std::size_t>(j);
     }
