@@ -94,11 +94,12 @@ class genealogy {
   // allocates only while they grow.
   struct choice_lists {
     std::vector<std::int32_t> tree;             // the family picker's running sums
+    std::vector<std::int16_t> narrow_tree;      // the same for totals up to 32767
     std::vector<int> group_of;                  // per family: its group, or -1
     std::vector<int> group_family;              // per group: its family
-    std::vector<int> child_group;               // per child: its group
-    std::vector<int> group_end;                 // end of each group in order
-    std::vector<int> order;                     // the children, group by group
+    std::vector<int> group_first;               // per group: its first child
+    std::vector<int> group_last;                // per group: its last child so far
+    std::vector<int> next_child;                // per child: the next of its group, or -1
     std::vector<int> picked;                    // per parent number: its position, or -1
     std::vector<std::array<int, 2>> picked_few; // {parent number, position}
   };

@@ -10,6 +10,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <limits>
 #include <ostream>
 #include <utility>
@@ -99,41 +102,65 @@ bool has_own_parents(char model) {
 
 namespace {
 
+// The vector type of GCC and Clang, 16 bytes: one compare or add does four
+// or eight sums on any target.
+template <typename T>
+struct lanes_of;
+template <>
+struct lanes_of<std::int16_t> {
+  using type = std::int16_t __attribute__((vector_size(16)));
+};
+template <>
+struct lanes_of<std::int32_t> {
+  using type = std::int32_t __attribute__((vector_size(16)));
+};
+
 // Running sums of counts in nodes of 16: a leaf holds the running sums of
 // the counts of 16 families, a node above those of its 16 children's totals;
-// entries past the last child repeat the node's total, so entry 15 is always
-// the total. The family of a remainder is found by reading one node per
-// level, its sixteen sums compared at once, and the offspring is taken out
-// on the way down: three levels for up to 4096 families, where a binary tree
-// has twelve dependent steps down and as many up.
+// entries past the last child repeat the node's total, so entry 16 is always
+// the total, and entry 0, before them, holds 0: entry j is what the children
+// before child j hold, read without a test for j = 0. The family of a
+// remainder is found by reading one node per level, its sixteen sums
+// compared at once, and the offspring is taken out on the way down: three
+// levels for up to 4096 families, where a binary tree has twelve dependent
+// steps down and as many up. Sums of type T: 16-bit sums, for totals that
+// fit, take half the compares and adds of 32-bit ones.
+template <typename T>
 class count_tree {
-  // Four 32-bit lanes, the vector type of GCC and Clang: one compare or add
-  // does four sums on any target.
-  using lanes = std::int32_t __attribute__((vector_size(16)));
-  static constexpr lanes first_lanes = {0, 1, 2, 3};
+  using lanes = typename lanes_of<T>::type;
+  static constexpr std::size_t width = sizeof(lanes) / sizeof(T);
 
  public:
   static constexpr std::size_t fanout = 16;
-  static_assert(fanout == 4 * 4, "take reads a node as four vectors of four");
+  static constexpr std::size_t slots = fanout + 1;  // the 0 and the sums
+  static_assert(width == 4 || width == 8, "a node is read as four or two vectors");
 
   // storage: kept by the caller over the calls.
-  explicit count_tree(std::vector<std::int32_t>& storage) : c_(storage) {}
+  explicit count_tree(std::vector<T>& storage) : c_(storage) {}
 
-  // Over counts[0 .. m - 1], all at least 0 and adding up to at most INT32_MAX.
+  // Over counts[0 .. m - 1], all at least 0 and adding up to at most the
+  // largest T.
   void build(const int* counts, std::size_t m) {
     levels_ = 0;
     std::size_t nodes = (m + fanout - 1) / fanout;
     std::size_t size = 0;
     for (std::size_t n = nodes;; n = (n + fanout - 1) / fanout) {
       first_[levels_++] = size;
-      size += n * fanout;
+      size += n * slots;
       if (n == 1) break;
     }
     c_.resize(size);
     // Leaves, then each level from the totals of the one below.
-    fill(c_.data(), counts, 1, m);
+    T* leaf = c_.data();
+    const std::size_t whole = m / fanout;
+    for (std::size_t b = 0; b < whole; ++b, leaf += slots, counts += fanout) {
+      T sum = 0;
+      leaf[0] = 0;
+      for (std::size_t k = 0; k < fanout; ++k) leaf[k + 1] = sum = static_cast<T>(sum + counts[k]);
+    }
+    if (whole < nodes) fill(leaf, counts, 1, m % fanout);
     for (std::size_t t = 1; t < levels_; ++t) {
-      fill(c_.data() + first_[t], c_.data() + first_[t - 1] + (fanout - 1), fanout, nodes);
+      fill(c_.data() + first_[t], c_.data() + first_[t - 1] + fanout, slots, nodes);
       nodes = (nodes + fanout - 1) / fanout;
     }
   }
@@ -142,26 +169,15 @@ class count_tree {
   // counts), its count taken down by 1; m, and nothing taken, when x is at
   // least the total. Precondition: x >= 0.
   std::size_t take(long long x) {
-    const std::int32_t* root = c_.data() + first_[levels_ - 1];
-    if (x >= root[fanout - 1]) return npos;
-    auto rest = static_cast<std::int32_t>(x);  // below the total: in range
+    T* const data = c_.data();  // not reloaded after every store
+    if (x >= data[first_[levels_ - 1] + fanout]) return npos;
+    auto rest = static_cast<T>(x);  // below the total: in range
     std::size_t node = 0;
     for (std::size_t t = levels_; t-- > 0;) {
-      std::int32_t* c = c_.data() + first_[t] + node * fanout;
-      // j = the number of sums at most rest, counted four at a time (a
-      // compare gives -1 where it holds), not searched: no branch on an
-      // outcome the processor cannot foresee.
-      lanes v[fanout / 4];
-      std::memcpy(v, c, sizeof v);
-      const lanes r = lanes{} + rest;
-      const lanes at_most = (v[0] <= r) + (v[1] <= r) + (v[2] <= r) + (v[3] <= r);
-      const std::int32_t j = -(at_most[0] + at_most[1] + at_most[2] + at_most[3]);
-      rest -= c[(j + fanout - 1) % fanout] & -static_cast<std::int32_t>(j > 0);
-      // Every sum from child j on loses the offspring taken.
-      const lanes from = lanes{} + j;
-      for (std::size_t q = 0; q < fanout / 4; ++q)
-        v[q] += (first_lanes + static_cast<std::int32_t>(4 * q)) >= from;
-      std::memcpy(c, v, sizeof v);
+      T* c = data + first_[t] + node * slots;
+      const int j = take_from_node(c + 1, rest);
+      // Entry j: what the children before child j hold (they kept their sums).
+      rest = static_cast<T>(rest - c[j]);
       node = node * fanout + static_cast<std::size_t>(j);
     }
     return node;
@@ -170,21 +186,77 @@ class count_tree {
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
  private:
-  // Nodes of running sums over n values, value i at values[i * stride].
-  template <typename T>
-  static void fill(std::int32_t* out, const T* values, std::size_t stride, std::size_t n) {
+  // Takes the offspring out of the node at c: j, the number of its sums at
+  // most rest, and every sum from child j on lowered by 1. The sums above
+  // rest are those from child j on: their compare (-1 where it holds) is
+  // also the offspring taken out of them. j is counted, not searched: no
+  // branch on an outcome the processor cannot foresee.
+  static int take_from_node(T* c, T rest) {
+#if defined(__SSE2__)
+    // One bit per compare, the first set one at child j: its position is
+    // found in one instruction, where adding up the compares takes six.
+    auto* const at = reinterpret_cast<__m128i*>(c);
+    __m128i bytes;
+    if constexpr (width == 8) {
+      const __m128i r = _mm_set1_epi16(rest);
+      const __m128i v0 = _mm_loadu_si128(at);
+      const __m128i v1 = _mm_loadu_si128(at + 1);
+      const __m128i a0 = _mm_cmpgt_epi16(v0, r);
+      const __m128i a1 = _mm_cmpgt_epi16(v1, r);
+      _mm_storeu_si128(at, _mm_add_epi16(v0, a0));
+      _mm_storeu_si128(at + 1, _mm_add_epi16(v1, a1));
+      bytes = _mm_packs_epi16(a0, a1);
+    } else {
+      const __m128i r = _mm_set1_epi32(rest);
+      __m128i a[4];
+      for (int q = 0; q < 4; ++q) {
+        const __m128i v = _mm_loadu_si128(at + q);
+        a[q] = _mm_cmpgt_epi32(v, r);
+        _mm_storeu_si128(at + q, _mm_add_epi32(v, a[q]));
+      }
+      bytes = _mm_packs_epi16(_mm_packs_epi32(a[0], a[1]), _mm_packs_epi32(a[2], a[3]));
+    }
+    // Not 0: the last sum, the node's total, is above rest.
+    return __builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(bytes)));
+#else
+    const lanes r = lanes{} + rest;
+    lanes above = {};
+    for (std::size_t q = 0; q < fanout; q += width) {
+      lanes v;
+      std::memcpy(&v, c + q, sizeof v);
+      const lanes a = v > r;
+      above += a;
+      v += a;
+      std::memcpy(c + q, &v, sizeof v);
+    }
+    if constexpr (width == 8) {
+      above += __builtin_shufflevector(above, above, 4, 5, 6, 7, 0, 1, 2, 3);
+      above += __builtin_shufflevector(above, above, 2, 3, 0, 1, 6, 7, 4, 5);
+      above += __builtin_shufflevector(above, above, 1, 0, 3, 2, 5, 4, 7, 6);
+    } else {
+      above += __builtin_shufflevector(above, above, 2, 3, 0, 1);
+      above += __builtin_shufflevector(above, above, 1, 0, 3, 2);
+    }
+    return static_cast<int>(fanout) + above[0];
+#endif
+  }
+
+  // Nodes of a 0 and running sums over n values, value i at values[i * stride].
+  template <typename V>
+  static void fill(T* out, const V* values, std::size_t stride, std::size_t n) {
     const std::size_t nodes = (n + fanout - 1) / fanout;
     for (std::size_t b = 0; b < nodes; ++b) {
-      std::int32_t sum = 0;
+      T sum = 0;
+      out[b * slots] = 0;
       for (std::size_t k = 0; k < fanout; ++k) {
         const std::size_t i = b * fanout + k;
-        if (i < n) sum += static_cast<std::int32_t>(values[i * stride]);
-        out[b * fanout + k] = sum;
+        if (i < n) sum = static_cast<T>(sum + values[i * stride]);
+        out[b * slots + k + 1] = sum;
       }
     }
   }
 
-  std::vector<std::int32_t>& c_;
+  std::vector<T>& c_;
   std::size_t first_[16] = {};  // offset of each level in c_, leaves first
   std::size_t levels_ = 0;
 };
@@ -200,12 +272,14 @@ class count_tree {
 // less than building the tree.
 class family_picker {
  public:
-  // tree: storage for the tree, kept by the caller over the calls.
-  family_picker(family_list& families, bool scan, std::vector<std::int32_t>& tree)
-      : w_(families), searched_(families.empty() ? 0 : families.size() - 1), scan_(scan),
-        tree_(tree) {
+  // wide, narrow: storage for the trees of 32-bit and of 16-bit sums, kept
+  // by the caller over the calls.
+  family_picker(family_list& families, bool scan, std::vector<std::int32_t>& wide,
+                std::vector<std::int16_t>& narrow)
+      : w_(families), searched_(families.empty() ? 0 : families.size() - 1), wide_(wide),
+        narrow_(narrow) {
     int lowest = 0;
-    if (scan_) {
+    if (scan) {
       for (std::size_t f = 0; f < searched_; ++f) lowest = std::min(lowest, w_[f]);
       clean_ = lowest >= 0;
       return;
@@ -218,8 +292,14 @@ class family_picker {
     clean_ = lowest >= 0;
     // A negative count among the searched families, or sums beyond 32 bits
     // (never from a forward run): the tree is not used.
-    scan_ = !clean_ || total > std::numeric_limits<std::int32_t>::max();
-    if (!scan_ && searched_ > 0) tree_.build(w_.data(), searched_);
+    if (!clean_ || searched_ == 0) return;
+    if (total <= std::numeric_limits<std::int16_t>::max()) {
+      way_ = way::narrow;
+      narrow_.build(w_.data(), searched_);
+    } else if (total <= std::numeric_limits<std::int32_t>::max()) {
+      way_ = way::wide;
+      wide_.build(w_.data(), searched_);
+    }
   }
 
   // Precondition: the list is not empty and x >= 0.
@@ -228,7 +308,12 @@ class family_picker {
     // x < S exactly when floor(x) < S, S an integer: compared as integers.
     // x >= 0, so the conversion, which truncates, is floor(x).
     const long long below = static_cast<long long>(x);
-    if (scan_) {
+    std::size_t found = npos;
+    if (way_ == way::narrow) {
+      found = narrow_.take(below);
+    } else if (way_ == way::wide) {
+      found = wide_.take(below);
+    } else {
       long long cumulative = 0;
       std::size_t q = 0;
       // Whole blocks are passed over while their sum keeps the running sum
@@ -252,19 +337,21 @@ class family_picker {
           break;
         }
       }
-    } else if (searched_ > 0) {
-      const std::size_t found = tree_.take(below);
-      if (found != count_tree::npos) f = found;  // else none suffices: the last
     }
+    if (found != npos) f = found;  // else none suffices: the last
     w_[f] -= 1;
     return f;
   }
 
  private:
+  static constexpr std::size_t npos = count_tree<int>::npos;
+  enum class way { scan, narrow, wide };
+
   family_list& w_;
   std::size_t searched_;
-  bool scan_;
-  count_tree tree_;
+  way way_ = way::scan;
+  count_tree<std::int32_t> wide_;
+  count_tree<std::int16_t> narrow_;
   bool clean_ = false;  // no count below 0 before the last family
 };
 
@@ -294,6 +381,8 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
     throw error(genealogy_messages::no_parents(a, j, placements.size(), n), exit_status::stopped);
 
   std::vector<lineage_package>& parents_here = ancestors[static_cast<std::size_t>(j)];
+  // Room for every parent: no package is moved twice to grow the list.
+  parents_here.reserve(parents_here.size() + 2 * placements.size());
   auto child = [&](const std::array<int, 2>& entry) -> lineage_package& {
     const int y = entry[0];
     const int k = entry[1];
@@ -318,6 +407,9 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
   };
 
   if (uniform_choice) {
+    // The number of individuals met so far, counted here: a merge does not
+    // change it.
+    int met = static_cast<int>(parents_here.size());
     for (const auto& entry : placements) {
       const auto [count, parents] = split(child(entry));
       if (out) *out << "lineage splits into " << count << '\n';
@@ -327,10 +419,12 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
         // every larger pick for an individual not met yet.
         const int g = pick(rng);
         if (out) *out << "pick individual " << g << '\n';
-        if (static_cast<std::size_t>(g) > parents_here.size())
+        if (g > met) {
           parents_here.push_back(std::move(parent));
-        else
+          ++met;
+        } else {
           coalesce(parent, j, g - 1, a);
+        }
       }
     }
     return;
@@ -356,9 +450,11 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
   // Children to families without replacement; groups in order of first
   // meeting. group_of holds -1 for every family between calls.
   choice_lists& w = choice_;
-  family_picker picker(families, few, w.tree);
+  family_picker picker(families, few, w.tree, w.narrow_tree);
   w.group_family.clear();
-  w.child_group.clear();
+  w.group_first.clear();
+  w.group_last.clear();
+  w.next_child.resize(placements.size());
   if (!few && w.group_of.size() < families.size()) w.group_of.resize(families.size(), -1);
   for (std::size_t i = 0; i < placements.size(); ++i) {
     const double x = static_cast<double>(offspring - static_cast<long long>(i)) * uniform(rng);
@@ -370,25 +466,23 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
       for (std::size_t h = 0; h < w.group_family.size() && group < 0; ++h)
         if (w.group_family[h] == f) group = static_cast<int>(h);
     }
+    // Each group's children linked in the order of placement.
+    const int child_number = static_cast<int>(i);
     if (group < 0) {
-      group = static_cast<int>(w.group_family.size());
+      if (!few) w.group_of[static_cast<std::size_t>(f)] = static_cast<int>(w.group_family.size());
       w.group_family.push_back(f);
-      if (!few) w.group_of[static_cast<std::size_t>(f)] = group;
+      w.group_first.push_back(child_number);
+      w.group_last.push_back(child_number);
+    } else {
+      int& last = w.group_last[static_cast<std::size_t>(group)];
+      w.next_child[static_cast<std::size_t>(last)] = child_number;
+      last = child_number;
     }
-    w.child_group.push_back(group);
+    w.next_child[i] = -1;
   }
   if (!few)
     for (int f : w.group_family) w.group_of[static_cast<std::size_t>(f)] = -1;
-  // The children group by group, each group's in the order of placement:
-  // after the counting sort group h holds order[end[h - 1] .. end[h]).
   const std::size_t groups = w.group_family.size();
-  w.group_end.assign(groups + 1, 0);
-  for (int g : w.child_group) ++w.group_end[static_cast<std::size_t>(g) + 1];
-  for (std::size_t h = 1; h <= groups; ++h) w.group_end[h] += w.group_end[h - 1];
-  w.order.resize(placements.size());
-  for (std::size_t i = 0; i < placements.size(); ++i)
-    w.order[static_cast<std::size_t>(w.group_end[static_cast<std::size_t>(w.child_group[i])]++)] =
-        static_cast<int>(i);
 
   // picked: the parent numbers given a package in this call, at the
   // positions of their packages in ancestors. Its entries are distinct, so a
@@ -423,9 +517,8 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
       parent_a = 2 * static_cast<int>(h) + 1;
       parent_b = 2 * static_cast<int>(h) + 2;
     }
-    const int first = h == 0 ? 0 : w.group_end[h - 1];
-    for (int e = first; e < w.group_end[h]; ++e) {
-      const auto& entry = placements[static_cast<std::size_t>(w.order[static_cast<std::size_t>(e)])];
+    for (int e = w.group_first[h]; e >= 0; e = w.next_child[static_cast<std::size_t>(e)]) {
+      const auto& entry = placements[static_cast<std::size_t>(e)];
       const auto [count, parents] = split(child(entry));
       if (out) *out << "lineage splits into " << count << '\n';
       const std::size_t r = uniform(rng) > 0.5 ? 1 : 0;
@@ -438,7 +531,11 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
         } else {
           const int added = static_cast<int>(parents_here.size());
           // Listed in both ways: the list also says which table entries to clear.
-          w.picked_few.push_back({parent, added});
+          // Written in place: an array built on the stack and copied whole
+          // waits for its two halves to be stored.
+          auto& listed = w.picked_few.emplace_back();
+          listed[0] = parent;
+          listed[1] = added;
           if (!few) w.picked[static_cast<std::size_t>(parent)] = added;
           parents_here.push_back(std::move(parents[q]));
         }

@@ -132,7 +132,11 @@ void genealogy::build(const history_t& history, const std::vector<double>& rates
         origins[e][2] -= 1;
         const int source = origins[e][0];
         if (out) *out << "send lineage to deme " << source << ", ";
-        placements[static_cast<std::size_t>(source)].push_back({Y, static_cast<int>(k)});
+        // Written in place: an array built on the stack and copied whole
+        // waits for its two halves to be stored.
+        placement& placed = placements[static_cast<std::size_t>(source)].emplace_back();
+        placed[0] = Y;
+        placed[1] = static_cast<int>(k);
         if (source != Y) {
           if (out) *out << "(migration event) " << '\n';
           for (const chromosome_copy& copy : packages[k].chromosomes)

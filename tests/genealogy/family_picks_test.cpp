@@ -1,6 +1,7 @@
 // The families children are assigned to, with few children in a call (short
-// lists, scanned) and with many (a tree over the families): both must take
-// the first family whose running sum of the remaining counts exceeds x.
+// lists, scanned) and with many (a tree of 16-bit or of 32-bit sums over the
+// families): all must take the first family whose running sum of the
+// remaining counts exceeds x.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -45,6 +46,14 @@ TEST(FamilyPicks, FewAndManyChildrenFollowTheRunningSumRule) {
       if (several && trial % 6 == 1) families.back() = -1;  // the last family below 0
       if (several && trial % 6 == 2) families[families.size() / 2] = -1;  // one elsewhere
       if (several && trial % 6 == 3) families.back() = 0;
+      // Sums of 16 bits up to a total of 32767 before the last family, of 32
+      // bits beyond: both sides of the bound, and totals far past it.
+      long long searched = 0;
+      for (std::size_t f = 0; f + 1 < families.size(); ++f) searched += families[f];
+      if (several && (trial == 4 || trial == 24))
+        families[0] += static_cast<int>((trial == 4 ? 32767 : 32768) - searched);
+      if (trial % 10 == 9)
+        for (int& w : families) w *= 40;
 
       // Model 'b': the first draws of the call are the children's uniforms.
       genealogy g({0, 0}, 1, 'b');
