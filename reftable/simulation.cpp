@@ -21,29 +21,6 @@
 namespace tarnwick::reftable {
 namespace {
 
-// Appends the words of a row to `out`, each after a tab, as a stream in the
-// "C" locale reads them: runs of anything but its six blanks (a stream per row
-// cost more than the split, and a list of the words more than this). Returns
-// the number of words.
-std::size_t append_words(std::string& out, const std::string& line) {
-  auto blank = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-  };
-  std::size_t words = 0;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && blank(line[i])) ++i;
-    const std::size_t start = i;
-    while (i < line.size() && !blank(line[i])) ++i;
-    if (i > start) {
-      out += '\t';
-      out.append(line, start, i - start);
-      ++words;
-    }
-  }
-  return words;
-}
-
 // printf's "%.17g", which to_chars is defined to give, at a third of its cost.
 std::string real_text(double v) {
   char buffer[40];
@@ -232,10 +209,16 @@ std::string table_row(const table_plan& t, std::uint64_t id) {
   try {
     engine rng(p.seed);
     progress silent(nullptr, 1, 1);
-    const replicate_lines lines = run_replicate(p, t.sw, p.alleesets[0], 0, t.statistics_columns,
-                                                rng, nullptr, silent, t.bounds);
+    // Only the row is kept: the cells go straight into it, and the lines of
+    // the other result files are not made.
+    const replicate_result result =
+        simulate_replicate(p, t.sw, p.alleesets[0], 0, rng, nullptr, silent, t.bounds);
     std::string line = row_start(s);
-    const std::size_t values = append_words(line, lines.row);
+    const replicate_analysis* analysis = result.analysis ? &*result.analysis : nullptr;
+    const std::size_t values =
+        append_row_cells(line, result.start, analysis ? &analysis->statistics : nullptr,
+                         analysis ? &analysis->founder : nullptr, t.statistics_columns,
+                         p.numberofdemes);
     if (values != t.output_columns.size())
       throw internal_error("table_row: the row of simulation " + std::to_string(id) + " has " +
                            std::to_string(values) + " values for " +
