@@ -11,6 +11,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <iterator>
 #include <memory>
@@ -69,9 +70,15 @@ bool looks_whole(const std::string& token) {
 class scanner {
  public:
   explicit scanner(std::string text) : text_(std::move(text)) {
-    newlines_.reserve(static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n')));
-    for (std::size_t i = 0; i < text_.size(); ++i)
-      if (text_[i] == '\n') newlines_.push_back(i);
+    // Found by memchr: a loop over the characters cost a tenth of a table
+    // simulation file's reading.
+    newlines_.reserve(40);
+    const char* const begin = text_.data();
+    const char* const end = begin + text_.size();
+    for (const char* at = begin;
+         (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at))));
+         ++at)
+      newlines_.push_back(static_cast<std::size_t>(at - begin));
   }
 
   std::size_t pos() const { return pos_; }
@@ -110,8 +117,10 @@ class scanner {
   }
 
   void skip_line() {
-    while (!at_end() && get() != '\n') {
-    }
+    if (at_end()) return;
+    const void* newline = std::memchr(text_.data() + pos_, '\n', text_.size() - pos_);
+    pos_ = newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - text_.data()) + 1
+                   : text_.size();
   }
 
   std::string word() {
@@ -213,6 +222,29 @@ class scanner {
 
 constexpr const char* offspring_letters = "xpgqteifbcdhnm";
 
+// Where a value stands in its entry, for a message: "value k of n", "row r,
+// column c" or nowhere in particular. Its text is made only for a message:
+// a file's reading would otherwise spell out the place of every value.
+class place {
+ public:
+  place() = default;
+  static place value(int k, int n) { return place(kind::value, k, n); }
+  static place cell(int row, int column) { return place(kind::cell, row, column); }
+  bool empty() const { return what_ == kind::none; }
+  std::string text() const {
+    if (what_ == kind::value) return msg::value_of(a_, b_);
+    if (what_ == kind::cell) return "row " + std::to_string(a_) + ", column " + std::to_string(b_);
+    return "";
+  }
+
+ private:
+  enum class kind { none, value, cell };
+  place(kind what, int a, int b) : what_(what), a_(a), b_(b) {}
+  kind what_ = kind::none;
+  int a_ = 0;
+  int b_ = 0;
+};
+
 class reader {
  public:
   reader(std::string text, std::ostream* echo, const std::string& source)
@@ -293,25 +325,26 @@ class reader {
 
   // A number after the blanks before it; `where` ("value 2 of 3") may be empty.
   template <class T>
-  T number(const std::string& kind, const std::string& where) {
+  T number(const std::string& kind, const place& where) {
     s_.skip_blanks();
     valuestart_ = s_.pos();
     T value{};
     if (!s_.parse(value)) {
       std::string found = s_.found_at(valuestart_);
       fail_at(s_.line_of(valuestart_),
-              where.empty() ? msg::expected(kind, found) : msg::expected(kind, where, found));
+              where.empty() ? msg::expected(kind, found)
+                            : msg::expected(kind, where.text(), found));
     }
     return value;
   }
   // A whole number; `least` and `most` are the entry's range, named when the
   // number is beyond what an int holds.
-  int whole(const std::string& where = "", long long least = INT_MIN, long long most = INT_MAX) {
+  int whole(const place& where = {}, long long least = INT_MIN, long long most = INT_MAX) {
     const long long v = whole_number(where, least, most);
     if (v > INT_MAX || v < INT_MIN) fail_value(msg::out_of_range(last_value(), least, most));
     return static_cast<int>(v);
   }
-  long long whole_number(const std::string& where, long long least, long long most) {
+  long long whole_number(const place& where, long long least, long long most) {
     s_.skip_blanks();
     const std::size_t start = s_.pos();
     if (!s_.at_end() && looks_whole(s_.token_at(start))) {
@@ -337,7 +370,7 @@ class reader {
   }
   // `in_list`: a '|' or '&' right after the value is left to the list rule,
   // which names it.
-  double real(const std::string& where = "", bool in_list = false) {
+  double real(const place& where = {}, bool in_list = false) {
     s_.skip_blanks();
     const std::size_t start = s_.pos();
     double v = 0;
@@ -357,7 +390,7 @@ class reader {
   }
 
   // A count of at least `least` and at most `most`.
-  int count(const std::string& what, int least, int most, const std::string& where = "") {
+  int count(const char* what, int least, int most, const place& where = {}) {
     int v = whole(where, least, most);
     if (v < least) {
       fail_value(least == 0 ? msg::not_negative(what, last_value())
@@ -401,7 +434,7 @@ class reader {
     return s_.get();
   }
   // A list value after a separator, on the same line.
-  double list_value(char after, const std::string& where) {
+  double list_value(char after, const place& where) {
     int line = s_.line();
     if (s_.skip_blanks()) fail_at(line, msg::list_breaks_line(after));
     return real(where, true);
@@ -422,7 +455,7 @@ class reader {
           row.push_back(0);
         } else {
           if (s_.skip_blanks()) fail(msg::matrix_ends_early(i + 1, j + 1));
-          row.push_back(real("row " + std::to_string(i + 1) + ", column " + std::to_string(j + 1)));
+          row.push_back(real(place::cell(i + 1, j + 1)));
         }
       }
       if (!s_.skip_on_line(3))
@@ -458,7 +491,7 @@ class reader {
     say("seed: ", p_.seed, "\n");
   }
   std::uint32_t seed_value() {
-    long long v = number<long long>(msg::a_seed, "");
+    long long v = number<long long>(msg::a_seed, {});
     not_glued_whole();
     if (v < 0 || v > 0xFFFFFFFFLL)
       fail_value(msg::expected(msg::a_seed, msg::quoted(last_value())));
@@ -485,7 +518,7 @@ class reader {
 
   void read_counts_and_capacities() {
     begin(msg::entry::replicates);
-    p_.replicates = whole("", 0, INT_MAX);
+    p_.replicates = whole({}, 0, INT_MAX);
     if (p_.replicates < 0) fail_value(msg::not_negative("the number of replicates", last_value()));
     end_entry(1);
     say("number of replicates: ", p_.replicates, "\n");
@@ -498,7 +531,7 @@ class reader {
     const int D = p_.numberofdemes;
     begin(msg::entry::capacities);
     for (int d = 0; d < D; ++d) {
-      int k = whole(msg::value_of(d + 1, D), 1, INT_MAX);
+      int k = whole(place::value(d + 1, D), 1, INT_MAX);
       if (k < 1) fail_value(msg::at_least("every carrying capacity", 1, last_value()));
       p_.capacities.push_back(k);
     }
@@ -517,12 +550,12 @@ class reader {
     begin(msg::entry::alleesets);
     std::array<double, 3> set{0, 0, 0};
     int k = 0;
-    set[k++] = real(msg::value_of(1, 3), true);
+    set[k++] = real(place::value(1, 3), true);
     for (;;) {
       char sep = separator();
       if (sep == '|') {
         if (k == 3) fail_at(s_.line_of(valuestart_), msg::allee_set_too_long);
-        set[k] = list_value(sep, msg::value_of(k + 1, 3));
+        set[k] = list_value(sep, place::value(k + 1, 3));
         ++k;
         continue;
       }
@@ -530,7 +563,7 @@ class reader {
       if (sep != '&') break;
       set = {0, 0, 0};
       k = 0;
-      set[k++] = list_value(sep, msg::value_of(1, 3));
+      set[k++] = list_value(sep, place::value(1, 3));
     }
     end_list();  // the rest of the line of the character that ended the list
     for (const auto& s : p_.alleesets) say(s[0], " ");
@@ -555,8 +588,8 @@ class reader {
       p_.propagules.push_back(v);
       p_.propagulewritten.push_back(last_value());
     };
-    check(real("", true));
-    for (char sep = separator(); sep == '&'; sep = separator()) check(list_value(sep, ""));
+    check(real({}, true));
+    for (char sep = separator(); sep == '&'; sep = separator()) check(list_value(sep, {}));
     end_list();
     for (double v : p_.propagules) say(v, " ");
     say("\n");
@@ -568,7 +601,7 @@ class reader {
 
   void read_multiplemigrations() {
     begin(msg::entry::multiplemigrations);
-    long long v = number<long long>(msg::zero_or_one, "");
+    long long v = number<long long>(msg::zero_or_one, {});
     not_glued_whole();
     if (v != 0 && v != 1) fail_value(msg::expected(msg::zero_or_one, msg::quoted(last_value())));
     p_.multiplemigrations = v == 1;
@@ -578,7 +611,7 @@ class reader {
 
   void read_generations_and_samples() {
     begin(msg::entry::generations);
-    p_.generations = whole("", 0, INT_MAX);
+    p_.generations = whole({}, 0, INT_MAX);
     if (p_.generations < 0)
       fail_value(msg::not_negative("the number of generations", last_value()));
     end_entry(1);
@@ -587,7 +620,7 @@ class reader {
     const int D = p_.numberofdemes;
     begin(msg::entry::samplesizes);
     for (int d = 0; d < D; ++d)
-      p_.samplesizes.push_back(count("a sample size", 0, max_count, msg::value_of(d + 1, D)));
+      p_.samplesizes.push_back(count("a sample size", 0, max_count, place::value(d + 1, D)));
     end_entry(D);
     for (int n : p_.samplesizes) say(n, " ");
     say("\n");
@@ -604,7 +637,7 @@ class reader {
     std::vector<int> read;
     bool linked = false;  // a value of 2 or more brings the recombination lines
     for (int c = 0; c < M; ++c) {
-      int v = whole(msg::value_of(c + 1, M), -1, max_count);
+      int v = whole(place::value(c + 1, M), -1, max_count);
       if (v == -1) {
         if (c == 0) fail_value(msg::minus_one_first);
         read.push_back(v);
@@ -641,7 +674,7 @@ class reader {
     auto& rates = p_.recombinationrates[c];
     for (int k = 0; k < need; ++k) {
       if (s_.skip_blanks()) fail(msg::recombination_line_short(need, k));
-      double v = real(msg::value_of(k + 1, need));
+      double v = real(place::value(k + 1, need));
       read.push_back(v);
       if (v == -1) {
         if (k == 0) fail_value(msg::minus_one_first);
@@ -763,7 +796,7 @@ class reader {
 
   void read_retry() {
     begin(msg::entry::retry);
-    p_.retry = whole("", 0, INT_MAX);
+    p_.retry = whole({}, 0, INT_MAX);
     if (p_.retry < 0) fail_value(msg::not_negative("retry", last_value()));
     end_entry(1);
     say("retry if less than ", p_.retry, " demes are occupied.", "\n");
@@ -776,7 +809,7 @@ class reader {
   // character and the '#' or word must stand on the target line.
   void read_target() {
     begin(msg::entry::target);
-    p_.targetstate = whole("", 0, INT_MAX);
+    p_.targetstate = whole({}, 0, INT_MAX);
     if (p_.targetstate < 0) fail_value(msg::not_negative("the target state", last_value()));
     if (p_.targetstate >= 1) {
       if (s_.at_end() || s_.get() == '\n') fail(msg::target_line_needs_word);
