@@ -3,7 +3,8 @@
 #include <boost/random/uniform_real_distribution.hpp>
 #include <charconv>
 #include <cmath>
-#include <map>
+#include <utility>
+#include <vector>
 
 #include "core/engine.h"
 #include "core/error.h"
@@ -37,6 +38,29 @@ std::string cell(key_kind kind, double v) {
 
 const std::string& model_label(const table_plan& t, int m) { return t.models[m].m.name; }
 
+// A simulation's drawn or derived values by name: a handful, so a list looked
+// through costs less than a tree whose nodes each simulation allocated anew.
+class named_values {
+ public:
+  const double* find(const std::string& name) const {
+    for (const auto& [n, v] : values_)
+      if (n == name) return &v;
+    return nullptr;
+  }
+  void set(const std::string& name, double value) {
+    for (auto& [n, v] : values_)
+      if (n == name) {
+        v = value;
+        return;
+      }
+    values_.emplace_back(name, value);
+  }
+  void clear() { values_.clear(); }
+
+ private:
+  std::vector<std::pair<std::string, double>> values_;
+};
+
 }  // namespace
 
 drawn_simulation draw_simulation(const table_plan& t, std::uint64_t id) {
@@ -68,15 +92,15 @@ drawn_simulation draw_simulation(const table_plan& t, std::uint64_t id) {
   const model& m = tm.m;
 
   parameters p;
-  std::map<std::string, double> drawn, derived;
+  named_values drawn, derived;
   for (int attempt = 1;; ++attempt) {
     p = tm.values;
     drawn.clear();
     derived.clear();
     s.refusal.clear();
     auto key_value = [&](const std::string& name) {
-      const auto d = drawn.find(name);
-      return d != drawn.end() ? d->second : value_of(parse_key(name), p);
+      const double* d = drawn.find(name);
+      return d ? *d : value_of(parse_key(name), p);
     };
     for (const prior& q : m.priors) {
       double v = 0;
@@ -96,7 +120,7 @@ drawn_simulation draw_simulation(const table_plan& t, std::uint64_t id) {
                         t.priors.source, static_cast<long long>(id), q.line,
                         "the key " + q.k.name + " is a whole number, found " + real_text(v)),
                     exit_status::usage);
-      drawn[q.k.name] = v;
+      drawn.set(q.k.name, v);
       try {
         apply(q.k, v, p);
       } catch (const expression_error& e) {
@@ -104,10 +128,10 @@ drawn_simulation draw_simulation(const table_plan& t, std::uint64_t id) {
       }
     }
     auto any_value = [&](const std::string& name) {
-      const auto d = derived.find(name);
-      return d != derived.end() ? d->second : key_value(name);
+      const double* d = derived.find(name);
+      return d ? *d : key_value(name);
     };
-    for (const derived_value& d : m.derived) derived[d.name] = d.value.evaluate(any_value);
+    for (const derived_value& d : m.derived) derived.set(d.name, d.value.evaluate(any_value));
     const condition* failed = nullptr;
     for (const condition& c : m.conditions)
       if (!holds(c, c.left.evaluate(any_value), c.right.evaluate(any_value))) {
@@ -125,9 +149,8 @@ drawn_simulation draw_simulation(const table_plan& t, std::uint64_t id) {
   for (std::size_t c = 0; c < t.key_columns.size(); ++c) {
     const std::string& name = t.key_columns[c];
     const key& k = t.column_keys[c];
-    const auto d = drawn.find(name);
-    if (d != drawn.end()) {
-      s.cells.push_back(cell(k.kind(), d->second));
+    if (const double* d = drawn.find(name)) {
+      s.cells.push_back(cell(k.kind(), *d));
       continue;
     }
     bool has = true;
@@ -139,8 +162,8 @@ drawn_simulation draw_simulation(const table_plan& t, std::uint64_t id) {
     s.cells.push_back(has ? cell(k.kind(), value_of(k, tm.templ)) : "nan");
   }
   for (const std::string& name : t.derived_columns) {
-    const auto d = derived.find(name);
-    s.cells.push_back(d != derived.end() ? real_text(d->second) : "nan");
+    const double* d = derived.find(name);
+    s.cells.push_back(d ? real_text(*d) : "nan");
   }
 
   p.seed = s.seed;
