@@ -222,6 +222,14 @@ class scanner {
 
 constexpr const char* offspring_letters = "xpgqteifbcdhnm";
 
+// Room for the values of a list of n, made before they are read (a list grown
+// value by value allocated three or four times); bounded, as a file may name
+// a count far beyond the values it holds.
+template <class T>
+void make_room(std::vector<T>& list, long long n) {
+  list.reserve(static_cast<std::size_t>(std::clamp(n, 0LL, 64LL)));
+}
+
 // Where a value stands in its entry, for a message: "value k of n", "row r,
 // column c" or nowhere in particular. Its text is made only for a message:
 // a file's reading would otherwise spell out the place of every value.
@@ -446,8 +454,10 @@ class reader {
   // may be a newline, or the skip after the matrix would lose the next line.
   table matrix(int n, int first_width) {
     table rows;
+    make_room(rows, n);
     for (int i = 0; i < n; ++i) {
       std::vector<double> row;
+      make_room(row, n);
       for (int j = 0; j < n; ++j) {
         if (i == j) {
           if (!s_.skip_on_line(i == 0 ? first_width : 3))
@@ -530,6 +540,7 @@ class reader {
 
     const int D = p_.numberofdemes;
     begin(msg::entry::capacities);
+    make_room(p_.capacities, D);
     for (int d = 0; d < D; ++d) {
       int k = whole(place::value(d + 1, D), 1, INT_MAX);
       if (k < 1) fail_value(msg::at_least("every carrying capacity", 1, last_value()));
@@ -619,6 +630,7 @@ class reader {
 
     const int D = p_.numberofdemes;
     begin(msg::entry::samplesizes);
+    make_room(p_.samplesizes, D);
     for (int d = 0; d < D; ++d)
       p_.samplesizes.push_back(count("a sample size", 0, max_count, place::value(d + 1, D)));
     end_entry(D);
@@ -635,6 +647,8 @@ class reader {
     const int M = p_.numberofchromosomes;
     begin(msg::entry::loci);
     std::vector<int> read;
+    make_room(read, M);
+    make_room(p_.lociperchromosome, M);
     bool linked = false;  // a value of 2 or more brings the recombination lines
     for (int c = 0; c < M; ++c) {
       int v = whole(place::value(c + 1, M), -1, max_count);
@@ -672,6 +686,8 @@ class reader {
     const int need = p_.lociperchromosome[c] - 1;
     std::vector<double> read;
     auto& rates = p_.recombinationrates[c];
+    make_room(read, need);
+    make_room(rates, need);
     for (int k = 0; k < need; ++k) {
       if (s_.skip_blanks()) fail(msg::recombination_line_short(need, k));
       double v = real(place::value(k + 1, need));
@@ -747,6 +763,7 @@ class reader {
   void read_mutation_parameters() {
     const char model = p_.mutationmodel;
     std::vector<double> row;
+    row.reserve(3);
     begin(msg::entry::mutationrate);
     row.push_back(real());
     if (model != 'k' && (row[0] < 0 || row[0] >= 1))
