@@ -91,7 +91,10 @@ drawn_simulation draw_simulation(const table_plan& t, std::uint64_t id) {
   const table_model& tm = t.models[s.model];
   const model& m = tm.m;
 
-  parameters p;
+  // Storage kept over a thread's simulations: each attempt copies the
+  // template's values into it whole, and a set made anew allocated some
+  // twenty lists a simulation.
+  thread_local parameters p;
   named_values drawn, derived;
   for (int attempt = 1;; ++attempt) {
     p = tm.values;
