@@ -83,9 +83,17 @@ class scanner {
 
   std::size_t pos() const { return pos_; }
   bool at_end() const { return pos_ >= text_.size(); }
+  // The newlines before p are counted on from the position asked last, as
+  // reading moves forward; a position before it is searched for.
   int line_of(std::size_t p) const {
-    return 1 + static_cast<int>(std::lower_bound(newlines_.begin(), newlines_.end(), p) -
-                                newlines_.begin());
+    if (p < asked_) {
+      before_ = static_cast<std::size_t>(
+          std::lower_bound(newlines_.begin(), newlines_.end(), p) - newlines_.begin());
+    } else {
+      while (before_ < newlines_.size() && newlines_[before_] < p) ++before_;
+    }
+    asked_ = p;
+    return 1 + static_cast<int>(before_);
   }
   int line() const { return line_of(pos_); }
   char peek() const { return text_[pos_]; }  // only when !at_end()
@@ -109,11 +117,18 @@ class scanner {
 
   // The first word after the position on the same line ("" when none).
   std::string next_word_on_line() const {
-    std::size_t p = pos_;
-    while (p < text_.size() && text_[p] != '\n' && is_blank(text_[p])) ++p;
+    const std::size_t p = next_word_start();
     std::size_t end = p;
     while (end < text_.size() && !is_blank(text_[end])) ++end;
     return text_.substr(p, end - p);
+  }
+  // Whether that word may be a number: it starts as one does ([+-.] or a
+  // digit). Most entries end in a comment, whose word need not be taken.
+  bool next_word_may_be_number() const {
+    const std::size_t p = next_word_start();
+    if (p >= text_.size()) return false;
+    const char c = text_[p];
+    return digit(c) || c == '+' || c == '-' || c == '.';
   }
 
   void skip_line() {
@@ -161,6 +176,12 @@ class scanner {
 
  private:
   static bool digit(char c) { return c >= '0' && c <= '9'; }
+
+  std::size_t next_word_start() const {
+    std::size_t p = pos_;
+    while (p < text_.size() && text_[p] != '\n' && is_blank(text_[p])) ++p;
+    return p;
+  }
 
   // What num_get takes for a whole number: [+-] digits, as far as they go.
   bool quick_parse(long long& value) {
@@ -217,6 +238,8 @@ class scanner {
   std::string text_;
   std::unique_ptr<std::istringstream> in_;  // made on the first number quick_parse leaves
   std::vector<std::size_t> newlines_;
+  mutable std::size_t asked_ = 0;   // the position line_of was asked for last
+  mutable std::size_t before_ = 0;  // the newlines before it
   std::size_t pos_ = 0;
 };
 
@@ -303,6 +326,10 @@ class reader {
   // them is most likely a value the entry does not take, so it is warned of.
   // `minus_one_ok`: the entry's own grammar reads a -1 there.
   void end_entry(int values, bool minus_one_ok = false) {
+    if (!s_.next_word_may_be_number()) {
+      end_list();
+      return;
+    }
     const std::string w = s_.next_word_on_line();
     if (is_number_word(w) && !(minus_one_ok && w == "-1")) {
       const std::string detail = msg::extra_number(w, values);
