@@ -98,21 +98,26 @@ template <class Table>
 // units are written straight into the family list, sized first: one loop of
 // a draw and a look-up per unit, with nothing stored but the variate (a
 // push_back stored the list's end on every unit, and a pass that drew all
-// outputs first stored and reloaded each).
+// outputs first stored and reloaded each). Returns the sum of the variates,
+// summed on the way (a pass of its own over the list cost a tenth as much).
 template <class Table>
-void table_units(int units_count, const Table& offspring, family_list& units, engine& rng) {
-  if (units_count <= 0) return;
+long long table_units(int units_count, const Table& offspring, family_list& units, engine& rng) {
+  if (units_count <= 0) return 0;
   const std::size_t start = units.size();
   const auto count = static_cast<std::size_t>(units_count);
   units.resize(start + count);
   int* const out = units.data() + start;
   // In a local: the calls in the loop (the generator's twist) would reload it.
   const std::int8_t* const buckets = offspring.buckets().data();
+  long long sum = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const auto x = static_cast<std::uint32_t>(rng());
     const int shared = buckets[x >> output_buckets::shift];
-    out[i] = shared >= 0 ? shared : searched_variate(offspring, x);
+    const int variate = shared >= 0 ? shared : searched_variate(offspring, x);
+    out[i] = variate;
+    sum += variate;
   }
+  return sum;
 }
 
 // A table pays for its construction after about this many draws.
@@ -131,20 +136,23 @@ void push_table_units(int units_count, double parameter, family_list& units, eng
 }
 
 // 'g', 'q', 't': a Poisson number of units with a mean of two offspring each.
-void pairs_of_parents(const draw_state& s, double expected, family_list& units, engine& rng) {
+// Returns the offspring these units add up to.
+long long pairs_of_parents(const draw_state& s, double expected, family_list& units,
+                           engine& rng) {
   const double mean = expected * 0.5;
   s.poisson_mean("Poisson mean of the number of breeding units (lambda*N)*0.5", mean);
   const int f = poisson_or_zero(mean, rng);
   units.reserve(f);
   if (s.model == 'g') {
     static const geometric_table offspring(1.0 - 2.0 / (2.0 + 1.0));
-    table_units(f, offspring, units, rng);
-  } else if (s.model == 'q') {
-    static const poisson_table offspring(2.0);
-    table_units(f, offspring, units, rng);
-  } else {
-    units.assign(f, 2);
+    return table_units(f, offspring, units, rng);
   }
+  if (s.model == 'q') {
+    static const poisson_table offspring(2.0);
+    return table_units(f, offspring, units, rng);
+  }
+  units.assign(f, 2);
+  return 2LL * f;
 }
 
 // 'e': encounters of pairs; only the fruitful ones are families. scratch:
@@ -306,11 +314,12 @@ void deme::reproduction(engine& rng) {
   }
 
   family_list units = next_list();
+  long long total = -1;  // summed below unless the model's step knows it
   switch (offspringmodel) {
     case 'g':
     case 'q':
     case 't':
-      pairs_of_parents(s, expected, units, rng);
+      total = pairs_of_parents(s, expected, units, rng);
       break;
     case 'e':
       encounters(s, allee_c, units, draws_, rng);
@@ -325,7 +334,7 @@ void deme::reproduction(engine& rng) {
       fixed_units(s, expected, units, rng);
       break;
   }
-  const long long total = std::accumulate(units.begin(), units.end(), 0LL);
+  if (total < 0) total = std::accumulate(units.begin(), units.end(), 0LL);
   if (total > INT_MAX) {
     throw domain_error(id, msg::size_too_large(static_cast<double>(total), offspringmodel));
   }
