@@ -137,8 +137,7 @@ void push_table_units(int units_count, double parameter, family_list& units, eng
 
 // 'g', 'q', 't': a Poisson number of units with a mean of two offspring each.
 // Returns the offspring these units add up to.
-long long pairs_of_parents(const draw_state& s, double expected, family_list& units,
-                           engine& rng) {
+long long pairs_of_parents(const draw_state& s, double expected, family_list& units, engine& rng) {
   const double mean = expected * 0.5;
   s.poisson_mean("Poisson mean of the number of breeding units (lambda*N)*0.5", mean);
   const int f = poisson_or_zero(mean, rng);

@@ -87,8 +87,8 @@ class scanner {
   // reading moves forward; a position before it is searched for.
   int line_of(std::size_t p) const {
     if (p < asked_) {
-      before_ = static_cast<std::size_t>(
-          std::lower_bound(newlines_.begin(), newlines_.end(), p) - newlines_.begin());
+      before_ = static_cast<std::size_t>(std::lower_bound(newlines_.begin(), newlines_.end(), p) -
+                                         newlines_.begin());
     } else {
       while (before_ < newlines_.size() && newlines_[before_] < p) ++before_;
     }
@@ -366,9 +366,8 @@ class reader {
     T value{};
     if (!s_.parse(value)) {
       std::string found = s_.found_at(valuestart_);
-      fail_at(s_.line_of(valuestart_),
-              where.empty() ? msg::expected(kind, found)
-                            : msg::expected(kind, where.text(), found));
+      fail_at(s_.line_of(valuestart_), where.empty() ? msg::expected(kind, found)
+                                                     : msg::expected(kind, where.text(), found));
     }
     return value;
   }

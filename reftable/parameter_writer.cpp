@@ -21,8 +21,8 @@ class recent_texts {
     slot& s = slots_[(bits * 0x9e3779b97f4a7c15ull) >> (64 - slot_bits)];
     if (s.length == 0 || s.bits != bits) {
       s.bits = bits;
-      s.length = static_cast<unsigned char>(
-          std::to_chars(s.text, s.text + sizeof s.text, v).ptr - s.text);
+      s.length =
+          static_cast<unsigned char>(std::to_chars(s.text, s.text + sizeof s.text, v).ptr - s.text);
     }
     out.append(s.text, s.length);
   }

@@ -241,10 +241,9 @@ std::string table_row(const table_plan& t, std::uint64_t id) {
         simulate_replicate(p, t.sw, p.alleesets[0], 0, rng, nullptr, silent, t.bounds);
     std::string line = row_start(s);
     const replicate_analysis* analysis = result.analysis ? &*result.analysis : nullptr;
-    const std::size_t values =
-        append_row_cells(line, result.start, analysis ? &analysis->statistics : nullptr,
-                         analysis ? &analysis->founder : nullptr, t.statistics_columns,
-                         p.numberofdemes);
+    const std::size_t values = append_row_cells(
+        line, result.start, analysis ? &analysis->statistics : nullptr,
+        analysis ? &analysis->founder : nullptr, t.statistics_columns, p.numberofdemes);
     if (values != t.output_columns.size())
       throw internal_error("table_row: the row of simulation " + std::to_string(id) + " has " +
                            std::to_string(values) + " values for " +

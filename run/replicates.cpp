@@ -210,8 +210,8 @@ replicate_lines run_replicate(const parameters& p, const switches& sw,
     lines.row = missing_row(result.start, statistics_columns, p.numberofdemes);
   } else {
     const replicate_analysis& analysis = *result.analysis;
-    lines.row = analysed_row(result.start, analysis.statistics, analysis.founder,
-                             statistics_columns);
+    lines.row =
+        analysed_row(result.start, analysis.statistics, analysis.founder, statistics_columns);
     if (sw.printgenotypes) lines.genotypes = genotype_line(analysis.genotypes);
   }
   return lines;

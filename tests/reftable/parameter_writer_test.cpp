@@ -101,8 +101,10 @@ TEST(ParameterWriter, EveryKindOfTemplateReadsBackTheSame) {
 // The texts of recent values are kept: values met again, and values that take
 // one another's place among the kept ones, still get their own shortest text.
 TEST(ParameterWriterTest, RepeatedValuesKeepTheirTexts) {
-  std::vector<double> values = {0.0, -0.0, 0.1, 1e-7, 5e-4, 1.5, -2, 1e300, 5e-324,
-                                std::numeric_limits<double>::infinity(), std::nan("")};
+  std::vector<double> values = {
+      0.0,         -0.0, 0.1,   1e-7,   5e-4,
+      1.5,         -2,   1e300, 5e-324, std::numeric_limits<double>::infinity(),
+      std::nan("")};
   for (int i = 1; i <= 500; ++i) values.push_back(i / 7.0);
   for (int round = 0; round < 3; ++round)
     for (double v : values) {
