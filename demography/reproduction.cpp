@@ -87,50 +87,37 @@ void push_units(int units_count, Distribution& offspring, family_list& units, en
   for (int i = 0; i < units_count; ++i) units.push_back(offspring(rng));
 }
 
-// The variates of a table for outputs already drawn, read as a sequence.
+// The rare outputs whose bucket does not decide the variate, out of the loop
+// below so that it stays small.
 template <class Table>
-class table_variates {
- public:
-  using iterator_category = std::forward_iterator_tag;
-  using value_type = int;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const int*;
-  using reference = int;
-
-  table_variates(const Table& table, const int* output) : table_(&table), output_(output) {}
-  int operator*() const { return table_->at(static_cast<std::uint32_t>(*output_)); }
-  table_variates& operator++() {
-    ++output_;
-    return *this;
-  }
-  table_variates operator++(int) {
-    table_variates before = *this;
-    ++output_;
-    return before;
-  }
-  bool operator==(const table_variates& other) const { return output_ == other.output_; }
-  bool operator!=(const table_variates& other) const { return output_ != other.output_; }
-
- private:
-  const Table* table_;
-  const int* output_;
-};
+[[gnu::noinline]] int searched_variate(const Table& table, std::uint32_t x) {
+  return table.searched(x);
+}
 
 // A table variate takes exactly one output and draws nothing else, so the
-// outputs of all units can be drawn first, into scratch (kept by the caller
-// over the calls), and turned into variates after: the same outputs in the
-// same order. Two plain loops keep the generator's state in registers, which
-// a draw, a look-up and a push_back per unit did not.
+// units are written straight into the family list, sized first: one loop of
+// a draw and a look-up per unit, with nothing stored but the variate (a
+// push_back stored the list's end on every unit, and a pass that drew all
+// outputs first stored and reloaded each). Returns the sum of the variates,
+// summed on the way (a pass of its own over the list cost a tenth as much).
 template <class Table>
-void table_units(int units_count, const Table& offspring, family_list& units, family_list& scratch,
-                 engine& rng) {
-  if (units_count <= 0) return;
+long long table_units(int units_count, const Table& offspring, family_list& units, engine& rng) {
+  if (units_count <= 0) return 0;
+  const std::size_t start = units.size();
   const auto count = static_cast<std::size_t>(units_count);
-  if (scratch.size() < count) scratch.resize(count);
-  int* const out = scratch.data();
-  for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<int>(rng());
-  units.insert(units.end(), table_variates<Table>(offspring, out),
-               table_variates<Table>(offspring, out + count));
+  units.resize(start + count);
+  int* const out = units.data() + start;
+  // In a local: the calls in the loop (the generator's twist) would reload it.
+  const std::int8_t* const buckets = offspring.buckets().data();
+  long long sum = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto x = static_cast<std::uint32_t>(rng());
+    const int shared = buckets[x >> output_buckets::shift];
+    const int variate = shared >= 0 ? shared : searched_variate(offspring, x);
+    out[i] = variate;
+    sum += variate;
+  }
+  return sum;
 }
 
 // A table pays for its construction after about this many draws.
@@ -139,10 +126,9 @@ constexpr int table_draws = 1024;
 // Poisson or geometric variates per unit (Table and its Boost class Plain),
 // from a table when there are enough units; the variates are the same either way.
 template <class Table, class Plain>
-void push_table_units(int units_count, double parameter, family_list& units, family_list& scratch,
-                      engine& rng) {
+void push_table_units(int units_count, double parameter, family_list& units, engine& rng) {
   if (units_count >= table_draws && Table::covers(parameter)) {
-    table_units(units_count, Table(parameter), units, scratch, rng);
+    table_units(units_count, Table(parameter), units, rng);
   } else {
     Plain offspring(parameter);
     push_units(units_count, offspring, units, rng);
@@ -150,21 +136,22 @@ void push_table_units(int units_count, double parameter, family_list& units, fam
 }
 
 // 'g', 'q', 't': a Poisson number of units with a mean of two offspring each.
-void pairs_of_parents(const draw_state& s, double expected, family_list& units,
-                      family_list& scratch, engine& rng) {
+// Returns the offspring these units add up to.
+long long pairs_of_parents(const draw_state& s, double expected, family_list& units, engine& rng) {
   const double mean = expected * 0.5;
   s.poisson_mean("Poisson mean of the number of breeding units (lambda*N)*0.5", mean);
   const int f = poisson_or_zero(mean, rng);
   units.reserve(f);
   if (s.model == 'g') {
     static const geometric_table offspring(1.0 - 2.0 / (2.0 + 1.0));
-    table_units(f, offspring, units, scratch, rng);
-  } else if (s.model == 'q') {
-    static const poisson_table offspring(2.0);
-    table_units(f, offspring, units, scratch, rng);
-  } else {
-    units.assign(f, 2);
+    return table_units(f, offspring, units, rng);
   }
+  if (s.model == 'q') {
+    static const poisson_table offspring(2.0);
+    return table_units(f, offspring, units, rng);
+  }
+  units.assign(f, 2);
+  return 2LL * f;
 }
 
 // 'e': encounters of pairs; only the fruitful ones are families. scratch:
@@ -197,14 +184,14 @@ void encounters(const draw_state& s, double c, family_list& units, family_list& 
 }
 
 // 'i': at most five offspring per unit on average, fewer at high density.
-void density_units(const draw_state& s, family_list& units, family_list& scratch, engine& rng) {
+void density_units(const draw_state& s, family_list& units, engine& rng) {
   const double m = std::min(5.0, (s.k + s.k) / s.n);
   const double mean = (s.n * s.lambda) / m;
   s.poisson_mean("Poisson mean of the offspring per unit m = min(5, (K+K)/N)", m);
   s.poisson_mean("Poisson mean of the number of breeding units (N*lambda)/m", mean);
   const int f = poisson_or_zero(mean, rng);
   units.reserve(f);
-  push_table_units<poisson_table, poisson>(f, m, units, scratch, rng);
+  push_table_units<poisson_table, poisson>(f, m, units, rng);
 }
 
 // 'f': pairs with nearly equal families: base, base + 1 or base + 2 each.
@@ -228,8 +215,7 @@ void near_equal_families(const draw_state& s, family_list& units, engine& rng) {
 
 // 'b', 'c', 'd', 'h', 'n', 'm': a fixed share of N as units, m offspring each
 // on average.
-void fixed_units(const draw_state& s, double expected, family_list& units, family_list& scratch,
-                 engine& rng) {
+void fixed_units(const draw_state& s, double expected, family_list& units, engine& rng) {
   const double half = std::floor(s.n * 0.5);
   const double quarter = std::floor(s.n * 0.25);
   int f = 0;
@@ -268,7 +254,7 @@ void fixed_units(const draw_state& s, double expected, family_list& units, famil
         units.assign(f, 0);
         break;
       }
-      push_table_units<poisson_table, poisson>(f, m, units, scratch, rng);
+      push_table_units<poisson_table, poisson>(f, m, units, rng);
       break;
     }
     case 'n': {
@@ -294,7 +280,7 @@ void fixed_units(const draw_state& s, double expected, family_list& units, famil
         units.assign(f, 0);
         break;
       }
-      push_table_units<geometric_table, geometric>(f, p, units, scratch, rng);
+      push_table_units<geometric_table, geometric>(f, p, units, rng);
       break;
     }
   }
@@ -327,26 +313,27 @@ void deme::reproduction(engine& rng) {
   }
 
   family_list units = next_list();
+  long long total = -1;  // summed below unless the model's step knows it
   switch (offspringmodel) {
     case 'g':
     case 'q':
     case 't':
-      pairs_of_parents(s, expected, units, draws_, rng);
+      total = pairs_of_parents(s, expected, units, rng);
       break;
     case 'e':
       encounters(s, allee_c, units, draws_, rng);
       break;
     case 'i':
-      density_units(s, units, draws_, rng);
+      density_units(s, units, rng);
       break;
     case 'f':
       near_equal_families(s, units, rng);
       break;
     default:
-      fixed_units(s, expected, units, draws_, rng);
+      fixed_units(s, expected, units, rng);
       break;
   }
-  const long long total = std::accumulate(units.begin(), units.end(), 0LL);
+  if (total < 0) total = std::accumulate(units.begin(), units.end(), 0LL);
   if (total > INT_MAX) {
     throw domain_error(id, msg::size_too_large(static_cast<double>(total), offspringmodel));
   }

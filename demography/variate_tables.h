@@ -48,6 +48,8 @@ class output_buckets {
   }
 
   int operator[](std::uint32_t x) const { return variate_[x >> shift]; }
+  // The shared variates by bucket, for a loop to hold beside its draws.
+  const std::int8_t* data() const { return variate_.data(); }
 
  private:
   std::vector<std::int8_t> variate_;
@@ -92,7 +94,11 @@ class geometric_table {
   // The variate for output x.
   int at(std::uint32_t x) const {
     const int shared = buckets_[x];
-    if (shared >= 0) return shared;
+    return shared >= 0 ? shared : searched(x);
+  }
+  const output_buckets& buckets() const { return buckets_; }
+  // The variate for an output whose bucket does not decide it.
+  int searched(std::uint32_t x) const {
     const auto steps = window_start_.size();
     std::size_t k = 0;
     while (k < steps && x >= window_start_[k]) ++k;
@@ -151,7 +157,11 @@ class poisson_table {
   // The variate for output x.
   int at(std::uint32_t x) const {
     const int shared = buckets_[x];
-    if (shared >= 0) return shared;
+    return shared >= 0 ? shared : searched(x);
+  }
+  const output_buckets& buckets() const { return buckets_; }
+  // The variate for an output whose bucket does not decide it.
+  int searched(std::uint32_t x) const {
     const auto steps = steps_.size();
     std::size_t k = 0;
     while (k < steps && x >= steps_[k]) ++k;

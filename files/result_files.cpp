@@ -198,6 +198,34 @@ std::string missing_row(const row_start& start, int statistics_columns, int numb
   return out;
 }
 
+std::size_t append_row_cells(std::string& out, const row_start& start,
+                             const std::vector<double>* statistics,
+                             const std::vector<double>* founder, int statistics_columns,
+                             int numberofdemes) {
+  std::size_t values = 0;
+  auto cell = [&](auto v) {
+    out += '\t';
+    append_number(out, v);
+    ++values;
+  };
+  for (int v : start.finaldemesize) cell(v);
+  for (long long v : start.lastzero) cell(v);
+  cell(start.tau);
+  cell(start.numberoftries);
+  for (double v : {start.finaldensity, start.prop_occupied, start.PIBD}) cell(v);
+  if (statistics) {
+    if (static_cast<int>(statistics->size()) != statistics_columns || !founder ||
+        founder->size() != 2 * start.finaldemesize.size())
+      throw internal_error("append_row_cells: the row's values do not match the header");
+    for (double v : *statistics) cell(v);
+    for (double v : *founder) cell(v);
+  } else {
+    const int missing = statistics_columns + 2 * numberofdemes;
+    for (int i = 0; i < missing; ++i) cell(quiet_nan());
+  }
+  return values;
+}
+
 std::string founder_line(const forward_run& run) {
   std::ostringstream out;
   if (run.founder) {

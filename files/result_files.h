@@ -55,6 +55,13 @@ std::string analysed_row(const row_start& start, const std::vector<double>& stat
 // Row of a replicate without samples: N + 2 D quiet NaN values, so the row has
 // as many values as the header names; the last one has no blank after it.
 std::string missing_row(const row_start& start, int statistics_columns, int numberofdemes);
+// The values of either row, each after a tab, appended to out as a table row
+// holds them (no line end): an analysed row's when statistics is given, a
+// missing row's when it is null. Returns the number of values.
+std::size_t append_row_cells(std::string& out, const row_start& start,
+                             const std::vector<double>* statistics,
+                             const std::vector<double>* founder, int statistics_columns,
+                             int numberofdemes);
 
 std::string founder_line(const forward_run& run);
 // Deme 1's size in every record.

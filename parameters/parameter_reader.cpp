@@ -11,6 +11,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <iterator>
 #include <memory>
@@ -69,16 +70,30 @@ bool looks_whole(const std::string& token) {
 class scanner {
  public:
   explicit scanner(std::string text) : text_(std::move(text)) {
-    newlines_.reserve(static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n')));
-    for (std::size_t i = 0; i < text_.size(); ++i)
-      if (text_[i] == '\n') newlines_.push_back(i);
+    // Found by memchr: a loop over the characters cost a tenth of a table
+    // simulation file's reading.
+    newlines_.reserve(40);
+    const char* const begin = text_.data();
+    const char* const end = begin + text_.size();
+    for (const char* at = begin;
+         (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at))));
+         ++at)
+      newlines_.push_back(static_cast<std::size_t>(at - begin));
   }
 
   std::size_t pos() const { return pos_; }
   bool at_end() const { return pos_ >= text_.size(); }
+  // The newlines before p are counted on from the position asked last, as
+  // reading moves forward; a position before it is searched for.
   int line_of(std::size_t p) const {
-    return 1 + static_cast<int>(std::lower_bound(newlines_.begin(), newlines_.end(), p) -
-                                newlines_.begin());
+    if (p < asked_) {
+      before_ = static_cast<std::size_t>(std::lower_bound(newlines_.begin(), newlines_.end(), p) -
+                                         newlines_.begin());
+    } else {
+      while (before_ < newlines_.size() && newlines_[before_] < p) ++before_;
+    }
+    asked_ = p;
+    return 1 + static_cast<int>(before_);
   }
   int line() const { return line_of(pos_); }
   char peek() const { return text_[pos_]; }  // only when !at_end()
@@ -102,16 +117,25 @@ class scanner {
 
   // The first word after the position on the same line ("" when none).
   std::string next_word_on_line() const {
-    std::size_t p = pos_;
-    while (p < text_.size() && text_[p] != '\n' && is_blank(text_[p])) ++p;
+    const std::size_t p = next_word_start();
     std::size_t end = p;
     while (end < text_.size() && !is_blank(text_[end])) ++end;
     return text_.substr(p, end - p);
   }
+  // Whether that word may be a number: it starts as one does ([+-.] or a
+  // digit). Most entries end in a comment, whose word need not be taken.
+  bool next_word_may_be_number() const {
+    const std::size_t p = next_word_start();
+    if (p >= text_.size()) return false;
+    const char c = text_[p];
+    return digit(c) || c == '+' || c == '-' || c == '.';
+  }
 
   void skip_line() {
-    while (!at_end() && get() != '\n') {
-    }
+    if (at_end()) return;
+    const void* newline = std::memchr(text_.data() + pos_, '\n', text_.size() - pos_);
+    pos_ = newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - text_.data()) + 1
+                   : text_.size();
   }
 
   std::string word() {
@@ -152,6 +176,12 @@ class scanner {
 
  private:
   static bool digit(char c) { return c >= '0' && c <= '9'; }
+
+  std::size_t next_word_start() const {
+    std::size_t p = pos_;
+    while (p < text_.size() && text_[p] != '\n' && is_blank(text_[p])) ++p;
+    return p;
+  }
 
   // What num_get takes for a whole number: [+-] digits, as far as they go.
   bool quick_parse(long long& value) {
@@ -208,10 +238,43 @@ class scanner {
   std::string text_;
   std::unique_ptr<std::istringstream> in_;  // made on the first number quick_parse leaves
   std::vector<std::size_t> newlines_;
+  mutable std::size_t asked_ = 0;   // the position line_of was asked for last
+  mutable std::size_t before_ = 0;  // the newlines before it
   std::size_t pos_ = 0;
 };
 
 constexpr const char* offspring_letters = "xpgqteifbcdhnm";
+
+// Room for the values of a list of n, made before they are read (a list grown
+// value by value allocated three or four times); bounded, as a file may name
+// a count far beyond the values it holds.
+template <class T>
+void make_room(std::vector<T>& list, long long n) {
+  list.reserve(static_cast<std::size_t>(std::clamp(n, 0LL, 64LL)));
+}
+
+// Where a value stands in its entry, for a message: "value k of n", "row r,
+// column c" or nowhere in particular. Its text is made only for a message:
+// a file's reading would otherwise spell out the place of every value.
+class place {
+ public:
+  place() = default;
+  static place value(int k, int n) { return place(kind::value, k, n); }
+  static place cell(int row, int column) { return place(kind::cell, row, column); }
+  bool empty() const { return what_ == kind::none; }
+  std::string text() const {
+    if (what_ == kind::value) return msg::value_of(a_, b_);
+    if (what_ == kind::cell) return "row " + std::to_string(a_) + ", column " + std::to_string(b_);
+    return "";
+  }
+
+ private:
+  enum class kind { none, value, cell };
+  place(kind what, int a, int b) : what_(what), a_(a), b_(b) {}
+  kind what_ = kind::none;
+  int a_ = 0;
+  int b_ = 0;
+};
 
 class reader {
  public:
@@ -263,6 +326,10 @@ class reader {
   // them is most likely a value the entry does not take, so it is warned of.
   // `minus_one_ok`: the entry's own grammar reads a -1 there.
   void end_entry(int values, bool minus_one_ok = false) {
+    if (!s_.next_word_may_be_number()) {
+      end_list();
+      return;
+    }
     const std::string w = s_.next_word_on_line();
     if (is_number_word(w) && !(minus_one_ok && w == "-1")) {
       const std::string detail = msg::extra_number(w, values);
@@ -293,25 +360,25 @@ class reader {
 
   // A number after the blanks before it; `where` ("value 2 of 3") may be empty.
   template <class T>
-  T number(const std::string& kind, const std::string& where) {
+  T number(const std::string& kind, const place& where) {
     s_.skip_blanks();
     valuestart_ = s_.pos();
     T value{};
     if (!s_.parse(value)) {
       std::string found = s_.found_at(valuestart_);
-      fail_at(s_.line_of(valuestart_),
-              where.empty() ? msg::expected(kind, found) : msg::expected(kind, where, found));
+      fail_at(s_.line_of(valuestart_), where.empty() ? msg::expected(kind, found)
+                                                     : msg::expected(kind, where.text(), found));
     }
     return value;
   }
   // A whole number; `least` and `most` are the entry's range, named when the
   // number is beyond what an int holds.
-  int whole(const std::string& where = "", long long least = INT_MIN, long long most = INT_MAX) {
+  int whole(const place& where = {}, long long least = INT_MIN, long long most = INT_MAX) {
     const long long v = whole_number(where, least, most);
     if (v > INT_MAX || v < INT_MIN) fail_value(msg::out_of_range(last_value(), least, most));
     return static_cast<int>(v);
   }
-  long long whole_number(const std::string& where, long long least, long long most) {
+  long long whole_number(const place& where, long long least, long long most) {
     s_.skip_blanks();
     const std::size_t start = s_.pos();
     if (!s_.at_end() && looks_whole(s_.token_at(start))) {
@@ -337,7 +404,7 @@ class reader {
   }
   // `in_list`: a '|' or '&' right after the value is left to the list rule,
   // which names it.
-  double real(const std::string& where = "", bool in_list = false) {
+  double real(const place& where = {}, bool in_list = false) {
     s_.skip_blanks();
     const std::size_t start = s_.pos();
     double v = 0;
@@ -357,7 +424,7 @@ class reader {
   }
 
   // A count of at least `least` and at most `most`.
-  int count(const std::string& what, int least, int most, const std::string& where = "") {
+  int count(const char* what, int least, int most, const place& where = {}) {
     int v = whole(where, least, most);
     if (v < least) {
       fail_value(least == 0 ? msg::not_negative(what, last_value())
@@ -401,7 +468,7 @@ class reader {
     return s_.get();
   }
   // A list value after a separator, on the same line.
-  double list_value(char after, const std::string& where) {
+  double list_value(char after, const place& where) {
     int line = s_.line();
     if (s_.skip_blanks()) fail_at(line, msg::list_breaks_line(after));
     return real(where, true);
@@ -413,8 +480,10 @@ class reader {
   // may be a newline, or the skip after the matrix would lose the next line.
   table matrix(int n, int first_width) {
     table rows;
+    make_room(rows, n);
     for (int i = 0; i < n; ++i) {
       std::vector<double> row;
+      make_room(row, n);
       for (int j = 0; j < n; ++j) {
         if (i == j) {
           if (!s_.skip_on_line(i == 0 ? first_width : 3))
@@ -422,7 +491,7 @@ class reader {
           row.push_back(0);
         } else {
           if (s_.skip_blanks()) fail(msg::matrix_ends_early(i + 1, j + 1));
-          row.push_back(real("row " + std::to_string(i + 1) + ", column " + std::to_string(j + 1)));
+          row.push_back(real(place::cell(i + 1, j + 1)));
         }
       }
       if (!s_.skip_on_line(3))
@@ -458,7 +527,7 @@ class reader {
     say("seed: ", p_.seed, "\n");
   }
   std::uint32_t seed_value() {
-    long long v = number<long long>(msg::a_seed, "");
+    long long v = number<long long>(msg::a_seed, {});
     not_glued_whole();
     if (v < 0 || v > 0xFFFFFFFFLL)
       fail_value(msg::expected(msg::a_seed, msg::quoted(last_value())));
@@ -485,7 +554,7 @@ class reader {
 
   void read_counts_and_capacities() {
     begin(msg::entry::replicates);
-    p_.replicates = whole("", 0, INT_MAX);
+    p_.replicates = whole({}, 0, INT_MAX);
     if (p_.replicates < 0) fail_value(msg::not_negative("the number of replicates", last_value()));
     end_entry(1);
     say("number of replicates: ", p_.replicates, "\n");
@@ -497,8 +566,9 @@ class reader {
 
     const int D = p_.numberofdemes;
     begin(msg::entry::capacities);
+    make_room(p_.capacities, D);
     for (int d = 0; d < D; ++d) {
-      int k = whole(msg::value_of(d + 1, D), 1, INT_MAX);
+      int k = whole(place::value(d + 1, D), 1, INT_MAX);
       if (k < 1) fail_value(msg::at_least("every carrying capacity", 1, last_value()));
       p_.capacities.push_back(k);
     }
@@ -517,12 +587,12 @@ class reader {
     begin(msg::entry::alleesets);
     std::array<double, 3> set{0, 0, 0};
     int k = 0;
-    set[k++] = real(msg::value_of(1, 3), true);
+    set[k++] = real(place::value(1, 3), true);
     for (;;) {
       char sep = separator();
       if (sep == '|') {
         if (k == 3) fail_at(s_.line_of(valuestart_), msg::allee_set_too_long);
-        set[k] = list_value(sep, msg::value_of(k + 1, 3));
+        set[k] = list_value(sep, place::value(k + 1, 3));
         ++k;
         continue;
       }
@@ -530,7 +600,7 @@ class reader {
       if (sep != '&') break;
       set = {0, 0, 0};
       k = 0;
-      set[k++] = list_value(sep, msg::value_of(1, 3));
+      set[k++] = list_value(sep, place::value(1, 3));
     }
     end_list();  // the rest of the line of the character that ended the list
     for (const auto& s : p_.alleesets) say(s[0], " ");
@@ -555,8 +625,8 @@ class reader {
       p_.propagules.push_back(v);
       p_.propagulewritten.push_back(last_value());
     };
-    check(real("", true));
-    for (char sep = separator(); sep == '&'; sep = separator()) check(list_value(sep, ""));
+    check(real({}, true));
+    for (char sep = separator(); sep == '&'; sep = separator()) check(list_value(sep, {}));
     end_list();
     for (double v : p_.propagules) say(v, " ");
     say("\n");
@@ -568,7 +638,7 @@ class reader {
 
   void read_multiplemigrations() {
     begin(msg::entry::multiplemigrations);
-    long long v = number<long long>(msg::zero_or_one, "");
+    long long v = number<long long>(msg::zero_or_one, {});
     not_glued_whole();
     if (v != 0 && v != 1) fail_value(msg::expected(msg::zero_or_one, msg::quoted(last_value())));
     p_.multiplemigrations = v == 1;
@@ -578,7 +648,7 @@ class reader {
 
   void read_generations_and_samples() {
     begin(msg::entry::generations);
-    p_.generations = whole("", 0, INT_MAX);
+    p_.generations = whole({}, 0, INT_MAX);
     if (p_.generations < 0)
       fail_value(msg::not_negative("the number of generations", last_value()));
     end_entry(1);
@@ -586,8 +656,9 @@ class reader {
 
     const int D = p_.numberofdemes;
     begin(msg::entry::samplesizes);
+    make_room(p_.samplesizes, D);
     for (int d = 0; d < D; ++d)
-      p_.samplesizes.push_back(count("a sample size", 0, max_count, msg::value_of(d + 1, D)));
+      p_.samplesizes.push_back(count("a sample size", 0, max_count, place::value(d + 1, D)));
     end_entry(D);
     for (int n : p_.samplesizes) say(n, " ");
     say("\n");
@@ -602,9 +673,11 @@ class reader {
     const int M = p_.numberofchromosomes;
     begin(msg::entry::loci);
     std::vector<int> read;
+    make_room(read, M);
+    make_room(p_.lociperchromosome, M);
     bool linked = false;  // a value of 2 or more brings the recombination lines
     for (int c = 0; c < M; ++c) {
-      int v = whole(msg::value_of(c + 1, M), -1, max_count);
+      int v = whole(place::value(c + 1, M), -1, max_count);
       if (v == -1) {
         if (c == 0) fail_value(msg::minus_one_first);
         read.push_back(v);
@@ -639,9 +712,11 @@ class reader {
     const int need = p_.lociperchromosome[c] - 1;
     std::vector<double> read;
     auto& rates = p_.recombinationrates[c];
+    make_room(read, need);
+    make_room(rates, need);
     for (int k = 0; k < need; ++k) {
       if (s_.skip_blanks()) fail(msg::recombination_line_short(need, k));
-      double v = real(msg::value_of(k + 1, need));
+      double v = real(place::value(k + 1, need));
       read.push_back(v);
       if (v == -1) {
         if (k == 0) fail_value(msg::minus_one_first);
@@ -714,6 +789,7 @@ class reader {
   void read_mutation_parameters() {
     const char model = p_.mutationmodel;
     std::vector<double> row;
+    row.reserve(3);
     begin(msg::entry::mutationrate);
     row.push_back(real());
     if (model != 'k' && (row[0] < 0 || row[0] >= 1))
@@ -763,7 +839,7 @@ class reader {
 
   void read_retry() {
     begin(msg::entry::retry);
-    p_.retry = whole("", 0, INT_MAX);
+    p_.retry = whole({}, 0, INT_MAX);
     if (p_.retry < 0) fail_value(msg::not_negative("retry", last_value()));
     end_entry(1);
     say("retry if less than ", p_.retry, " demes are occupied.", "\n");
@@ -776,7 +852,7 @@ class reader {
   // character and the '#' or word must stand on the target line.
   void read_target() {
     begin(msg::entry::target);
-    p_.targetstate = whole("", 0, INT_MAX);
+    p_.targetstate = whole({}, 0, INT_MAX);
     if (p_.targetstate < 0) fail_value(msg::not_negative("the target state", last_value()));
     if (p_.targetstate >= 1) {
       if (s_.at_end() || s_.get() == '\n') fail(msg::target_line_needs_word);

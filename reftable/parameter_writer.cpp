@@ -1,17 +1,46 @@
 #include "reftable/parameter_writer.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 
 #include "files/number_text.h"
 
 namespace tarnwick::reftable {
 namespace {
 
+// The shortest texts of the values a thread wrote last, by bit pattern: a
+// table writes the template's own values into every simulation's file, and
+// the shortest form costs some hundred instructions a value.
+class recent_texts {
+ public:
+  void append(std::string& out, double v) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    slot& s = slots_[(bits * 0x9e3779b97f4a7c15ull) >> (64 - slot_bits)];
+    if (s.length == 0 || s.bits != bits) {
+      s.bits = bits;
+      s.length =
+          static_cast<unsigned char>(std::to_chars(s.text, s.text + sizeof s.text, v).ptr - s.text);
+    }
+    out.append(s.text, s.length);
+  }
+
+ private:
+  static constexpr int slot_bits = 6;
+  struct slot {
+    std::uint64_t bits = 0;
+    unsigned char length = 0;  // 0: empty (a text has one character at least)
+    char text[31];             // the longest shortest form has 24
+  };
+  std::array<slot, std::size_t{1} << slot_bits> slots_{};
+};
+
 // The shortest text that reads back as v.
 void append_exact(std::string& out, double v) {
-  char buffer[64];
-  out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+  thread_local recent_texts recent;
+  recent.append(out, v);
 }
 
 // A table writes one such file per simulation: appended to one string, as a

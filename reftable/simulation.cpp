@@ -3,7 +3,8 @@
 #include <boost/random/uniform_real_distribution.hpp>
 #include <charconv>
 #include <cmath>
-#include <map>
+#include <utility>
+#include <vector>
 
 #include "core/engine.h"
 #include "core/error.h"
@@ -21,29 +22,6 @@
 namespace tarnwick::reftable {
 namespace {
 
-// Appends the words of a row to `out`, each after a tab, as a stream in the
-// "C" locale reads them: runs of anything but its six blanks (a stream per row
-// cost more than the split, and a list of the words more than this). Returns
-// the number of words.
-std::size_t append_words(std::string& out, const std::string& line) {
-  auto blank = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-  };
-  std::size_t words = 0;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && blank(line[i])) ++i;
-    const std::size_t start = i;
-    while (i < line.size() && !blank(line[i])) ++i;
-    if (i > start) {
-      out += '\t';
-      out.append(line, start, i - start);
-      ++words;
-    }
-  }
-  return words;
-}
-
 // printf's "%.17g", which to_chars is defined to give, at a third of its cost.
 std::string real_text(double v) {
   char buffer[40];
@@ -59,6 +37,29 @@ std::string cell(key_kind kind, double v) {
 }
 
 const std::string& model_label(const table_plan& t, int m) { return t.models[m].m.name; }
+
+// A simulation's drawn or derived values by name: a handful, so a list looked
+// through costs less than a tree whose nodes each simulation allocated anew.
+class named_values {
+ public:
+  const double* find(const std::string& name) const {
+    for (const auto& [n, v] : values_)
+      if (n == name) return &v;
+    return nullptr;
+  }
+  void set(const std::string& name, double value) {
+    for (auto& [n, v] : values_)
+      if (n == name) {
+        v = value;
+        return;
+      }
+    values_.emplace_back(name, value);
+  }
+  void clear() { values_.clear(); }
+
+ private:
+  std::vector<std::pair<std::string, double>> values_;
+};
 
 }  // namespace
 
@@ -90,16 +91,19 @@ drawn_simulation draw_simulation(const table_plan& t, std::uint64_t id) {
   const table_model& tm = t.models[s.model];
   const model& m = tm.m;
 
-  parameters p;
-  std::map<std::string, double> drawn, derived;
+  // Storage kept over a thread's simulations: each attempt copies the
+  // template's values into it whole, and a set made anew allocated some
+  // twenty lists a simulation.
+  thread_local parameters p;
+  named_values drawn, derived;
   for (int attempt = 1;; ++attempt) {
     p = tm.values;
     drawn.clear();
     derived.clear();
     s.refusal.clear();
     auto key_value = [&](const std::string& name) {
-      const auto d = drawn.find(name);
-      return d != drawn.end() ? d->second : value_of(parse_key(name), p);
+      const double* d = drawn.find(name);
+      return d ? *d : value_of(parse_key(name), p);
     };
     for (const prior& q : m.priors) {
       double v = 0;
@@ -119,7 +123,7 @@ drawn_simulation draw_simulation(const table_plan& t, std::uint64_t id) {
                         t.priors.source, static_cast<long long>(id), q.line,
                         "the key " + q.k.name + " is a whole number, found " + real_text(v)),
                     exit_status::usage);
-      drawn[q.k.name] = v;
+      drawn.set(q.k.name, v);
       try {
         apply(q.k, v, p);
       } catch (const expression_error& e) {
@@ -127,10 +131,10 @@ drawn_simulation draw_simulation(const table_plan& t, std::uint64_t id) {
       }
     }
     auto any_value = [&](const std::string& name) {
-      const auto d = derived.find(name);
-      return d != derived.end() ? d->second : key_value(name);
+      const double* d = derived.find(name);
+      return d ? *d : key_value(name);
     };
-    for (const derived_value& d : m.derived) derived[d.name] = d.value.evaluate(any_value);
+    for (const derived_value& d : m.derived) derived.set(d.name, d.value.evaluate(any_value));
     const condition* failed = nullptr;
     for (const condition& c : m.conditions)
       if (!holds(c, c.left.evaluate(any_value), c.right.evaluate(any_value))) {
@@ -148,9 +152,8 @@ drawn_simulation draw_simulation(const table_plan& t, std::uint64_t id) {
   for (std::size_t c = 0; c < t.key_columns.size(); ++c) {
     const std::string& name = t.key_columns[c];
     const key& k = t.column_keys[c];
-    const auto d = drawn.find(name);
-    if (d != drawn.end()) {
-      s.cells.push_back(cell(k.kind(), d->second));
+    if (const double* d = drawn.find(name)) {
+      s.cells.push_back(cell(k.kind(), *d));
       continue;
     }
     bool has = true;
@@ -162,8 +165,8 @@ drawn_simulation draw_simulation(const table_plan& t, std::uint64_t id) {
     s.cells.push_back(has ? cell(k.kind(), value_of(k, tm.templ)) : "nan");
   }
   for (const std::string& name : t.derived_columns) {
-    const auto d = derived.find(name);
-    s.cells.push_back(d != derived.end() ? real_text(d->second) : "nan");
+    const double* d = derived.find(name);
+    s.cells.push_back(d ? real_text(*d) : "nan");
   }
 
   p.seed = s.seed;
@@ -232,10 +235,15 @@ std::string table_row(const table_plan& t, std::uint64_t id) {
   try {
     engine rng(p.seed);
     progress silent(nullptr, 1, 1);
-    const replicate_lines lines = run_replicate(p, t.sw, p.alleesets[0], 0, t.statistics_columns,
-                                                rng, nullptr, silent, t.bounds);
+    // Only the row is kept: the cells go straight into it, and the lines of
+    // the other result files are not made.
+    const replicate_result result =
+        simulate_replicate(p, t.sw, p.alleesets[0], 0, rng, nullptr, silent, t.bounds);
     std::string line = row_start(s);
-    const std::size_t values = append_words(line, lines.row);
+    const replicate_analysis* analysis = result.analysis ? &*result.analysis : nullptr;
+    const std::size_t values = append_row_cells(
+        line, result.start, analysis ? &analysis->statistics : nullptr,
+        analysis ? &analysis->founder : nullptr, t.statistics_columns, p.numberofdemes);
     if (values != t.output_columns.size())
       throw internal_error("table_row: the row of simulation " + std::to_string(id) + " has " +
                            std::to_string(values) + " values for " +

@@ -162,43 +162,56 @@ forward_run metapopulation_run(const parameters& p, const std::array<double, 3>&
   return run;
 }
 
+replicate_result simulate_replicate(const parameters& p, const switches& sw,
+                                    const std::array<double, 3>& allee, int r, engine& rng,
+                                    std::ostream* trace, progress& shown,
+                                    const run_bounds& bounds) {
+  if (trace) *trace << replicate_trace::simulation_number << r + 1 << '\n';
+  const double propagule = p.propagule(r);
+  if (trace) *trace << replicate_trace::founder_size << propagule << '\n';
+  replicate_result result;
+  result.run = p.conditioned ? conditioned_run(p, propagule, r + 1, rng, trace, bounds)
+                             : metapopulation_run(p, allee, propagule, rng, trace, shown, bounds);
+  const forward_run& run = result.run;
+  result.start =
+      make_row_start(run, finaldensity(run.history, p.capacities), prop_occupied(run.history));
+  if (maximum(run.samplesizes) == 0) {
+    if (trace) *trace << replicate_trace::no_samples << '\n';
+    return result;
+  }
+  try {
+    result.analysis = analyse_replicate(p, sw, run, rng, trace);
+  } catch (const std::bad_alloc&) {
+    long long copies = 0;
+    for (int n : run.samplesizes) copies += 2LL * n;
+    throw error(core_messages::out_of_memory(
+                    replicate_messages::where(shown.set(), r) + ", generation " +
+                        std::to_string(run.history.size() - 1) + " (the last record)",
+                    replicate_messages::genealogy_grew(copies)),
+                exit_status::stopped);
+  }
+  return result;
+}
+
 replicate_lines run_replicate(const parameters& p, const switches& sw,
                               const std::array<double, 3>& allee, int r, int statistics_columns,
                               engine& rng, std::ostream* trace, progress& shown,
                               const run_bounds& bounds, bool demography_all) {
-  if (trace) *trace << replicate_trace::simulation_number << r + 1 << '\n';
-  const double propagule = p.propagule(r);
-  if (trace) *trace << replicate_trace::founder_size << propagule << '\n';
-  const forward_run run = p.conditioned
-                              ? conditioned_run(p, propagule, r + 1, rng, trace, bounds)
-                              : metapopulation_run(p, allee, propagule, rng, trace, shown, bounds);
-
+  const replicate_result result = simulate_replicate(p, sw, allee, r, rng, trace, shown, bounds);
+  const forward_run& run = result.run;
   replicate_lines lines;
   lines.founder = founder_line(run);
-  const row_start start =
-      make_row_start(run, finaldensity(run.history, p.capacities), prop_occupied(run.history));
   if (sw.printdemography) lines.demography = demography_line(run.history);
   if (demography_all) {
     lines.demography_all = demography_all_line(run.history);
     lines.founder_all = founder_all_line(run);
   }
-  if (maximum(run.samplesizes) == 0) {
-    if (trace) *trace << replicate_trace::no_samples << '\n';
-    lines.row = missing_row(start, statistics_columns, p.numberofdemes);
+  if (!result.analysis) {
+    lines.row = missing_row(result.start, statistics_columns, p.numberofdemes);
   } else {
-    replicate_analysis analysis;
-    try {
-      analysis = analyse_replicate(p, sw, run, rng, trace);
-    } catch (const std::bad_alloc&) {
-      long long copies = 0;
-      for (int n : run.samplesizes) copies += 2LL * n;
-      throw error(core_messages::out_of_memory(
-                      replicate_messages::where(shown.set(), r) + ", generation " +
-                          std::to_string(run.history.size() - 1) + " (the last record)",
-                      replicate_messages::genealogy_grew(copies)),
-                  exit_status::stopped);
-    }
-    lines.row = analysed_row(start, analysis.statistics, analysis.founder, statistics_columns);
+    const replicate_analysis& analysis = *result.analysis;
+    lines.row =
+        analysed_row(result.start, analysis.statistics, analysis.founder, statistics_columns);
     if (sw.printgenotypes) lines.genotypes = genotype_line(analysis.genotypes);
   }
   return lines;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <iosfwd>
+#include <optional>
 #include <vector>
 
 #include "core/engine.h"
@@ -13,6 +14,7 @@
 #include "parameters/bounds.h"
 #include "parameters/parameters.h"
 #include "parameters/switches.h"
+#include "run/analysis.h"
 #include "run/progress.h"
 
 namespace tarnwick {
@@ -28,6 +30,19 @@ bool accept_attempt(const std::vector<int>& finaldemesize, std::vector<int>& sam
 forward_run metapopulation_run(const parameters& p, const std::array<double, 3>& allee,
                                double propagule, engine& rng, std::ostream* trace, progress& shown,
                                const run_bounds& bounds = {});
+
+// What replicate r (from 0) of one Allee set came to, before any of it is
+// formatted: its forward run, the columns its row starts with and, when some
+// deme supplied a sample, the analysis.
+struct replicate_result {
+  forward_run run;
+  row_start start;
+  std::optional<replicate_analysis> analysis;
+};
+replicate_result simulate_replicate(const parameters& p, const switches& sw,
+                                    const std::array<double, 3>& allee, int r, engine& rng,
+                                    std::ostream* trace, progress& shown,
+                                    const run_bounds& bounds = {});
 
 // Forward run, row and side lines of replicate r (from 0) of one Allee set.
 // demography_all adds the lines of --demography-all.

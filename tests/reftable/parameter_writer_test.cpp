@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "parameters/parameter_reader.h"
 #include "tests/run/run_support.h"
@@ -91,6 +96,22 @@ TEST(ParameterWriter, EveryKindOfTemplateReadsBackTheSame) {
   EXPECT_EQ(exact_text(0.1), "0.1");
   EXPECT_EQ(exact_text(1e-7), "1e-07");
   EXPECT_EQ(exact_text(-2), "-2");
+}
+
+// The texts of recent values are kept: values met again, and values that take
+// one another's place among the kept ones, still get their own shortest text.
+TEST(ParameterWriterTest, RepeatedValuesKeepTheirTexts) {
+  std::vector<double> values = {
+      0.0,         -0.0, 0.1,   1e-7,   5e-4,
+      1.5,         -2,   1e300, 5e-324, std::numeric_limits<double>::infinity(),
+      std::nan("")};
+  for (int i = 1; i <= 500; ++i) values.push_back(i / 7.0);
+  for (int round = 0; round < 3; ++round)
+    for (double v : values) {
+      char buffer[64];
+      const std::string direct(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+      ASSERT_EQ(exact_text(v), direct) << round;
+    }
 }
 
 }  // namespace
