@@ -161,39 +161,49 @@ void put_value(std::string& out, Number v) {
   out += ' ';
 }
 
-void put_start(std::string& out, const row_start& s) {
-  for (int v : s.finaldemesize) put_value(out, v);
-  for (long long v : s.lastzero) put_value(out, v);
-  put_value(out, s.tau);
-  put_value(out, s.numberoftries);
-  for (double v : {s.finaldensity, s.prop_occupied, s.PIBD}) put_value(out, v);
+// Every value of a row in order: the start's, then an analysed replicate's
+// statistics and founder values (statistics given) or a quiet NaN for each
+// of them (statistics null). Throws when the values do not fit the header.
+template <typename Put>
+void row_values(const row_start& s, const std::vector<double>* statistics,
+                const std::vector<double>* founder, int statistics_columns, int numberofdemes,
+                const char* who, Put put) {
+  if (statistics && (static_cast<int>(statistics->size()) != statistics_columns || !founder ||
+                     founder->size() != 2 * s.finaldemesize.size()))
+    throw internal_error(std::string(who) + ": the row's values do not match the header");
+  for (int v : s.finaldemesize) put(v);
+  for (long long v : s.lastzero) put(v);
+  put(s.tau);
+  put(s.numberoftries);
+  for (double v : {s.finaldensity, s.prop_occupied, s.PIBD}) put(v);
+  if (!statistics) {
+    const int missing = statistics_columns + 2 * numberofdemes;
+    for (int i = 0; i < missing; ++i) put(quiet_nan());
+    return;
+  }
+  for (double v : *statistics) put(v);
+  for (double v : *founder) put(v);
 }
 
 }  // namespace
 
 std::string analysed_row(const row_start& start, const std::vector<double>& statistics,
                          const std::vector<double>& founder, int statistics_columns) {
-  if (static_cast<int>(statistics.size()) != statistics_columns ||
-      founder.size() != 2 * start.finaldemesize.size())
-    throw internal_error("analysed_row: the row's values do not match the header");
   std::string out;
   // At most 13 characters and a blank per value.
   out.reserve(14 * (statistics.size() + founder.size() + 2 * start.finaldemesize.size() + 5) + 1);
-  put_start(out, start);
-  for (double v : statistics) put_value(out, v);
-  for (double v : founder) put_value(out, v);
+  row_values(start, &statistics, &founder, statistics_columns, 0, "analysed_row",
+             [&](auto v) { put_value(out, v); });
   out += '\n';
   return out;
 }
 
 std::string missing_row(const row_start& start, int statistics_columns, int numberofdemes) {
   std::string out;
-  put_start(out, start);
-  const int values = statistics_columns + 2 * numberofdemes;
-  for (int i = 0; i < values; ++i) {
-    append_number(out, quiet_nan());
-    if (i + 1 < values) out += ' ';
-  }
+  row_values(start, nullptr, nullptr, statistics_columns, numberofdemes, "missing_row",
+             [&](auto v) { put_value(out, v); });
+  // No blank after the last of the missing values.
+  if (statistics_columns + 2 * numberofdemes > 0) out.pop_back();
   out += '\n';
   return out;
 }
@@ -203,26 +213,12 @@ std::size_t append_row_cells(std::string& out, const row_start& start,
                              const std::vector<double>* founder, int statistics_columns,
                              int numberofdemes) {
   std::size_t values = 0;
-  auto cell = [&](auto v) {
-    out += '\t';
-    append_number(out, v);
-    ++values;
-  };
-  for (int v : start.finaldemesize) cell(v);
-  for (long long v : start.lastzero) cell(v);
-  cell(start.tau);
-  cell(start.numberoftries);
-  for (double v : {start.finaldensity, start.prop_occupied, start.PIBD}) cell(v);
-  if (statistics) {
-    if (static_cast<int>(statistics->size()) != statistics_columns || !founder ||
-        founder->size() != 2 * start.finaldemesize.size())
-      throw internal_error("append_row_cells: the row's values do not match the header");
-    for (double v : *statistics) cell(v);
-    for (double v : *founder) cell(v);
-  } else {
-    const int missing = statistics_columns + 2 * numberofdemes;
-    for (int i = 0; i < missing; ++i) cell(quiet_nan());
-  }
+  row_values(start, statistics, founder, statistics_columns, numberofdemes, "append_row_cells",
+             [&](auto v) {
+               out += '\t';
+               append_number(out, v);
+               ++values;
+             });
   return values;
 }
 
