@@ -74,6 +74,15 @@ std::uint64_t threshold(double r) {
                        " out of order or beyond the " + std::to_string(loci) + " loci");
 }
 
+// An arriving lineage must lie on one of the first `loci` loci and name a
+// node of its store.
+inline void check_lineage(lineage l, const node_store& nodes, std::size_t loci) {
+  const auto s = static_cast<std::size_t>(l.locus);
+  if (s >= loci || static_cast<std::size_t>(l.node) >= nodes[s].size())
+    throw internal_error("insert: lineage at locus " + std::to_string(l.locus) + ", node " +
+                         std::to_string(l.node) + " is not in the genealogy");
+}
+
 // Bit b of the result: the parity of bits b to 63 of m.
 inline std::uint64_t suffix_parity(std::uint64_t m) {
   for (unsigned shift = 1; shift < 64; shift *= 2) m ^= m >> shift;
@@ -206,22 +215,18 @@ int recombine(lineage_package& p, const recombination_map& map, engine& rng, cop
 
 void insert(lineage_package& receiving, lineage_package& arriving, int a, int j,
             const merge_state& state) {
+  // The loci the counters and the stores all have.
+  const std::size_t loci = std::min({state.nodes.size(), state.lastnumber.size(),
+                                     state.lineagesperlocus.size()});
   for (std::size_t h = 0; h < 2; ++h) {
     chromosome_copy& ys = arriving.chromosomes[h];
     chromosome_copy& xs = receiving.chromosomes[h];
-    for (const lineage y : ys) {
-      const auto s = static_cast<std::size_t>(y.locus);
-      if (y.locus < 0 || s >= state.nodes.size() || s >= state.lastnumber.size() ||
-          s >= state.lineagesperlocus.size() || y.node < 0 ||
-          static_cast<std::size_t>(y.node) >= state.nodes[s].size())
-        throw internal_error("insert: lineage at locus " + std::to_string(y.locus) + ", node " +
-                             std::to_string(y.node) + " is not in the genealogy");
-    }
     if (ys.empty()) {
       state.pool.give(ys);
       continue;
     }
     if (xs.empty()) {
+      for (const lineage y : ys) check_lineage(y, state.nodes, loci);
       if (state.trace)
         for (std::size_t k = 0; k < ys.size(); ++k)
           *state.trace << "Some lineages at different loci are combined into one lineage package!\n";
@@ -230,22 +235,24 @@ void insert(lineage_package& receiving, lineage_package& arriving, int a, int j,
       state.pool.give(ys);
       continue;
     }
-    // Merged in the pool's working list, then copied back into xs when it
-    // has the room: the lists keep their storage.
-    chromosome_copy& merged = state.pool.merge_list();
-    merged.clear();
-    merged.reserve(xs.size() + ys.size());
+    // Merged in the pool's spare room, then copied into xs, which keeps
+    // its storage.
+    const lineage* const x_at = xs.data();
+    const std::size_t xn_count = xs.size();
+    lineage* const merged = state.pool.spare_room(xn_count + ys.size());
+    std::size_t out = 0;
     std::size_t i = 0;
     for (const lineage y : ys) {
-      while (i < xs.size() && xs[i].locus < y.locus) merged.push_back(xs[i++]);
-      if (i == xs.size() || xs[i].locus != y.locus) {
+      check_lineage(y, state.nodes, loci);
+      while (i < xn_count && x_at[i].locus < y.locus) merged[out++] = x_at[i++];
+      if (i == xn_count || x_at[i].locus != y.locus) {
         if (state.trace)
           *state.trace << "Some lineages at different loci are combined into one lineage package!\n";
-        merged.push_back(y);
+        merged[out++] = y;
         ++receiving.numberoflineages;
         continue;
       }
-      const lineage x = xs[i++];
+      const lineage x = x_at[i++];
       const auto s = static_cast<std::size_t>(y.locus);
       std::vector<node>& store = state.nodes[s];
       node& xn = store[static_cast<std::size_t>(x.node)];
@@ -256,26 +263,20 @@ void insert(lineage_package& receiving, lineage_package& arriving, int a, int j,
         xn.children.push_back(yn.number);
         xn.add_descendants(yn.descendants);
         xn.pending += yn.pending;
-        merged.push_back(x);
+        merged[out++] = x;
       } else {
         if (state.trace) *state.trace << "coalescent event!\n";
         xn.branchlength = a - xn.time;
         yn.branchlength = a - yn.time;
         ++state.lastnumber[s];
-        node z(state.lastnumber[s], a, j, {xn.number, yn.number}, xn.descendants);
-        z.add_descendants(yn.descendants);
-        z.pending = xn.pending + yn.pending;
-        store.push_back(std::move(z));  // xn and yn are not used after this
-        merged.push_back({y.locus, static_cast<int>(store.size() - 1)});
+        store.emplace_back(state.lastnumber[s], a, j, xn, yn);  // xn and yn are not used after this
+        merged[out++] = {y.locus, static_cast<int>(store.size() - 1)};
       }
       // Two extant lineages became one.
       --state.lineagesperlocus[s];
     }
-    while (i < xs.size()) merged.push_back(xs[i++]);
-    if (xs.capacity() >= merged.size())
-      xs.assign(merged.begin(), merged.end());
-    else
-      std::swap(xs, merged);
+    while (i < xn_count) merged[out++] = x_at[i++];
+    xs.assign(merged, merged + out);
     state.pool.give(ys);
   }
   arriving.numberoflineages = 0;
