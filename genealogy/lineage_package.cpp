@@ -83,6 +83,14 @@ inline void check_lineage(lineage l, const node_store& nodes, std::size_t loci) 
                          std::to_string(l.node) + " is not in the genealogy");
 }
 
+// Replaces the contents of c by from[0 .. n - 1]; c keeps its storage when
+// it has the room. A few lineages: one by one, without a call.
+inline void copy_into(chromosome_copy& c, const lineage* from, std::size_t n) {
+  c.clear();
+  if (c.capacity() < n) c.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) c.push_back(from[k]);
+}
+
 // Bit b of the result: the parity of bits b to 63 of m.
 inline std::uint64_t suffix_parity(std::uint64_t m) {
   for (unsigned shift = 1; shift < 64; shift *= 2) m ^= m >> shift;
@@ -202,7 +210,7 @@ int recombine(lineage_package& p, const recombination_map& map, engine& rng, cop
     other.clear();
     if (moved != 0) {
       if (other.capacity() == 0) other = pool.take();
-      other.assign(o, o + moved);
+      copy_into(other, o, moved);
       copy.resize(kept);
     }
     parent.chromosomes[first] = std::move(copy);
@@ -276,7 +284,7 @@ void insert(lineage_package& receiving, lineage_package& arriving, int a, int j,
       --state.lineagesperlocus[s];
     }
     while (i < xn_count) merged[out++] = x_at[i++];
-    xs.assign(merged, merged + out);
+    copy_into(xs, merged, out);
     state.pool.give(ys);
   }
   arriving.numberoflineages = 0;
