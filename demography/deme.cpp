@@ -80,33 +80,42 @@ void deme::next_gen(int immigrants, bool multiplemigrations, engine& rng,
     // Every entry is written, so the list is not zeroed first (a call to
     // memset per generation for a few entries).
     outflow.resize(migrationprobs.size());
-    for (std::size_t j = 0; j < migrationprobs.size(); ++j) {
-      int h = 0;
-      if (!(uniform(rng) < migrationprobs[j])) {
-        outflow[j] = 0;
-        continue;
-      }
-      // A propagule that is not a size of 1 or more (NaN included) is a
-      // proportion and must be a probability.
-      if (!(propagule >= 1)) {
-        if (!(propagule >= 0.0 && propagule <= 1.0)) {
-          throw domain_error(id, demography_messages::propagule_probability(propagule, size));
-        }
-        h = boost::random::binomial_distribution<int, double>(static_cast<int>(size),
-                                                              propagule)(rng);
-      } else {
-        // Compared as doubles so that a huge propagule value cannot overflow an int.
-        h = static_cast<int>(std::min(std::trunc(propagule), size));
-      }
-      // Deme 0 founds each deme at most once unless multiple migrations are allowed.
-      if (h != 0 && !multiplemigrations && id == 0) migrationprobs[j] = 0;
-      outflow[j] = h;
-      if (id != 0) size -= h;
-    }
+    for (std::size_t j = 0; j < migrationprobs.size(); ++j)
+      outflow[j] = uniform(rng) < migrationprobs[j] ? send(j, multiplemigrations, rng) : 0;
   } else {
     set_zeros(outflow, migrationprobs.size());
   }
   outflow[id] = static_cast<int>(size);
+}
+
+void deme::sends_from(std::size_t j, bool multiplemigrations, engine& rng,
+                      std::vector<int>& outflow) {
+  boost::random::uniform_real_distribution<double> uniform(0.0, 1.0);
+  const std::size_t d = migrationprobs.size();
+  set_zeros(outflow, d);
+  outflow[j] = send(j, multiplemigrations, rng);
+  for (++j; j < d; ++j)
+    outflow[j] = uniform(rng) < migrationprobs[j] ? send(j, multiplemigrations, rng) : 0;
+  outflow[id] = static_cast<int>(size);
+}
+
+int deme::send(std::size_t j, bool multiplemigrations, engine& rng) {
+  int h = 0;
+  // A propagule that is not a size of 1 or more (NaN included) is a
+  // proportion and must be a probability.
+  if (!(propagule >= 1)) {
+    if (!(propagule >= 0.0 && propagule <= 1.0)) {
+      throw domain_error(id, demography_messages::propagule_probability(propagule, size));
+    }
+    h = boost::random::binomial_distribution<int, double>(static_cast<int>(size), propagule)(rng);
+  } else {
+    // Compared as doubles so that a huge propagule value cannot overflow an int.
+    h = static_cast<int>(std::min(std::trunc(propagule), size));
+  }
+  // Deme 0 founds each deme at most once unless multiple migrations are allowed.
+  if (h != 0 && !multiplemigrations && id == 0) migrationprobs[j] = 0;
+  if (id != 0) size -= h;
+  return h;
 }
 
 }  // namespace tarnwick

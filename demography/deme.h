@@ -7,6 +7,7 @@
 
 #include "core/engine.h"
 #include "core/types.h"
+#include "core/unit_uniform.h"
 
 namespace tarnwick {
 
@@ -27,6 +28,19 @@ class deme {
   std::vector<int> next_gen(int immigrants, bool multiplemigrations, engine& rng);
   // The same, into outflow (its storage reused from one generation to the next).
   void next_gen(int immigrants, bool multiplemigrations, engine& rng, std::vector<int>& outflow);
+
+  // The source's emigration (id 0, size > 0) in a generation in which it
+  // alone lives: the draws of next_gen, in its order. False, outflow
+  // untouched, while every uniform is at least its migration probability, as
+  // in most generations of a refused attempt; else outflow is next_gen's.
+  bool source_sends(bool multiplemigrations, engine& rng, std::vector<int>& outflow) {
+    for (std::size_t j = 0; j < migrationprobs.size(); ++j)
+      if (unit_uniform_below(rng(), migrationprobs[j])) {
+        sends_from(j, multiplemigrations, rng, outflow);
+        return true;
+      }
+    return false;
+  }
 
   // Back to the state it was made in, for another attempt: its size and
   // migration row as given, no family sizes. The storage of the family lists
@@ -55,6 +69,12 @@ class deme {
   // families, kept so that reproduction allocates only the family list it
   // records.
   family_list draws_;
+  // next_gen's emigration from destination j on, j's uniform drawn and
+  // below its probability.
+  void sends_from(std::size_t j, bool multiplemigrations, engine& rng, std::vector<int>& outflow);
+  // The propagule sent to deme j once its uniform fell below the migration
+  // probability; taken from size unless this is the source.
+  int send(std::size_t j, bool multiplemigrations, engine& rng);
   // The next generation's family list, in the storage kept for it.
   family_list next_list();
 

@@ -61,10 +61,37 @@ void metapopulation::restart() {
   history.push_back(std::move(first));
   foundersizes.clear();
   defer_ = false;
+  alone_ = false;
   quiet_ = 0;
 }
 
-void metapopulation::defer_quiet() { defer_ = true; }
+void metapopulation::defer_quiet() {
+  defer_ = true;
+  set_alone();
+}
+
+void metapopulation::set_alone() {
+  alone_ = defer_ && demes[0].size > 0;
+  for (std::size_t i = 1; alone_ && i < demes.size(); ++i)
+    alone_ = demes[i].size == 0 && immigrants[i] == 0;
+}
+
+void metapopulation::stopped(const domain_error& stop) const {
+  // The generation being computed: record 0 is the initial state.
+  const int generation = static_cast<int>(history.size() + quiet_);
+  throw error(msg::stopped(generation, stop.deme_id(), stop.detail()), exit_status::stopped);
+}
+
+void metapopulation::quiet_edge() {
+  if (quiet_ == 1) {
+    // The source's outflow: its size, then the zeros it sent.
+    set_zeros(quiet_sizes_, demes.size());
+    quiet_sizes_[0] = static_cast<int>(demes[0].size);
+  }
+  // Written in blocks, so that the records of a long run grow (and run out
+  // of memory) as they did when each generation was written.
+  if (quiet_ == max_deferred) write_quiet();
+}
 
 void metapopulation::settle() { write_quiet(); }
 
@@ -83,7 +110,7 @@ void metapopulation::write_quiet() {
   quiet_ = 0;
 }
 
-void metapopulation::next_gen(bool multiplemigrations, engine& rng) {
+void metapopulation::busy_gen(bool multiplemigrations, engine& rng, bool source_stepped) {
   const auto d = demes.size();
   // The generation being computed: record 0 is the initial state.
   const int generation = static_cast<int>(history.size() + quiet_);
@@ -91,17 +118,13 @@ void metapopulation::next_gen(bool multiplemigrations, engine& rng) {
   bool quiet = defer_;
   for (std::size_t i = 1; quiet && i < d; ++i) quiet = demes[i].size == 0 && immigrants[i] == 0;
   try {
-    demes[0].next_gen(immigrants[0], multiplemigrations, rng, outflow_);
+    if (!source_stepped) demes[0].next_gen(immigrants[0], multiplemigrations, rng, outflow_);
   } catch (const domain_error& stop) {
-    throw error(msg::stopped(generation, stop.deme_id(), stop.detail()), exit_status::stopped);
+    stopped(stop);
   }
   for (std::size_t j = 1; quiet && j < d; ++j) quiet = outflow_[j] == 0;
   if (quiet) {
-    // Its sizes: the source's outflow (its size, then the zeros it sent).
-    if (quiet_++ == 0) quiet_sizes_.assign(outflow_.begin(), outflow_.end());
-    // Written in blocks, so that the records of a long run grow (and run out
-    // of memory) as they did when each generation was written.
-    if (quiet_ == max_deferred) write_quiet();
+    if (++quiet_ == 1 || quiet_ == max_deferred) quiet_edge();
     return;
   }
   write_quiet();
@@ -149,6 +172,7 @@ void metapopulation::next_gen(bool multiplemigrations, engine& rng) {
   // Without a deme 1 there are no founders to count.
   foundersizes.push_back(d > 1 ? immigrants[1] : 0);
   history.push_back(std::move(record));
+  set_alone();
 }
 
 familysizes_t metapopulation::get_familysizes() const& {

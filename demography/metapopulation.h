@@ -8,6 +8,7 @@
 #include "core/engine.h"
 #include "core/types.h"
 #include "demography/deme.h"
+#include "demography/domain_error.h"
 
 namespace tarnwick {
 
@@ -21,7 +22,20 @@ class metapopulation {
 
   // Advances every deme by one generation; appends one record and one
   // founder entry.
-  void next_gen(bool multiplemigrations, engine& rng);
+  void next_gen(bool multiplemigrations, engine& rng) {
+    // Inline: most generations of a refused attempt have the source alone,
+    // sending nobody, and cost little more than its draws.
+    if (!alone_) return busy_gen(multiplemigrations, rng, false);
+    try {
+      if (!demes[0].source_sends(multiplemigrations, rng, outflow_)) {
+        if (++quiet_ == 1 || quiet_ == max_deferred) quiet_edge();
+        return;
+      }
+    } catch (const domain_error& stop) {
+      stopped(stop);
+    }
+    busy_gen(multiplemigrations, rng, true);
+  }
 
   // From now on (until restart) a quiet generation, in which every deme but
   // the source is empty, receives nobody and the source sends nobody, only
@@ -70,7 +84,19 @@ class metapopulation {
   bool defer_ = false;
   std::size_t quiet_ = 0;         // quiet generations not yet written
   std::vector<int> quiet_sizes_;  // their sizes: the source's, then zeros
+  // Every deme but the source empty and receiving nobody, a source with
+  // individuals, quiet generations deferred: only the source draws.
+  bool alone_ = false;
   void write_quiet();
+  // The first quiet generation of a run of them (their sizes), or the last
+  // that may wait.
+  void quiet_edge();
+  // next_gen for every other generation; source_stepped: the source's
+  // emigration is in outflow_ already.
+  void busy_gen(bool multiplemigrations, engine& rng, bool source_stepped);
+  void set_alone();
+  // A deme's domain error as the stop of this generation.
+  [[noreturn]] void stopped(const domain_error& stop) const;
 };
 
 }  // namespace tarnwick
