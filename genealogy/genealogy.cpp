@@ -26,6 +26,7 @@ genealogy::genealogy(std::vector<int> samplesizes, int numberofloci, char offspr
   lineages.assign(demes, {});
   int k = 0;
   for (std::size_t i = 0; i < demes; ++i) {
+    if (samplesizes[i] > 0) lineages[i].reserve(static_cast<std::size_t>(samplesizes[i]));
     for (int n = 0; n < samplesizes[i]; ++n) {
       // As lineage_package(k, numberofloci), in lists from the pool.
       lineage_package& package = lineages[i].emplace_back();

@@ -2,6 +2,7 @@
 // recombination and the merge of two packages that share a parent.
 #include "genealogy/lineage_package.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -52,6 +53,8 @@ void copy_pool::trim(std::size_t lists, std::size_t length) {
     }
   spare_.resize(kept);
   if (merge_.capacity() > length) chromosome_copy().swap(merge_);
+  if (room_.capacity() > length) chromosome_copy().swap(room_);
+  if (sides_.capacity() > length) std::vector<std::uint64_t>().swap(sides_);
 }
 
 namespace {
@@ -71,11 +74,73 @@ std::uint64_t threshold(double r) {
                        " out of order or beyond the " + std::to_string(loci) + " loci");
 }
 
-// The locus of l, which must lie at or after s and on the chromosome.
-inline std::size_t checked_locus(const lineage l, std::size_t s, std::size_t loci) {
-  const auto at = static_cast<std::size_t>(l.locus);
-  if (l.locus < 0 || at < s || at >= loci) lineage_out_of_order(l.locus, loci);
-  return at;
+// An arriving lineage must lie on one of the first `loci` loci and name a
+// node of its store.
+inline void check_lineage(lineage l, const node_store& nodes, std::size_t loci) {
+  const auto s = static_cast<std::size_t>(l.locus);
+  if (s >= loci || static_cast<std::size_t>(l.node) >= nodes[s].size())
+    throw internal_error("insert: lineage at locus " + std::to_string(l.locus) + ", node " +
+                         std::to_string(l.node) + " is not in the genealogy");
+}
+
+// Replaces the contents of c by from[0 .. n - 1]; c keeps its storage when
+// it has the room. A few lineages: one by one, without a call.
+inline void copy_into(chromosome_copy& c, const lineage* from, std::size_t n) {
+  c.clear();
+  if (c.capacity() < n) c.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) c.push_back(from[k]);
+}
+
+// Bit b of the result: the parity of bits b to 63 of m.
+inline std::uint64_t suffix_parity(std::uint64_t m) {
+  for (unsigned shift = 1; shift < 64; shift *= 2) m ^= m >> shift;
+  return m;
+}
+
+// The sides at `bits` loci from below[0] on, at most 64: the draws go in
+// from the bottom, one shift and add each; the first locus ends at bit 63.
+inline std::uint64_t side_word(engine& rng, const std::uint64_t* below, std::size_t bits) {
+  std::uint64_t m = 0;
+  for (std::size_t s = 0; s < bits; ++s) m = 2 * m + static_cast<std::uint64_t>(rng() < below[s]);
+  return suffix_parity(m << (64 - bits));
+}
+
+// The sides at loci 0 to last, a word per 64 loci, each word carrying on
+// from the parity of the words before it.
+const std::uint64_t* side_words(engine& rng, const std::uint64_t* below, std::size_t last,
+                                copy_pool& pool) {
+  std::uint64_t* const sides = pool.side_words(last / 64 + 1);
+  std::uint64_t before = 0;  // all ones after an odd number of switches
+  for (std::size_t s = 0, w = 0; s <= last; s += 64, ++w) {
+    sides[w] = side_word(rng, below + s, std::min<std::size_t>(64, last + 1 - s)) ^ before;
+    before = -(sides[w] & 1);  // a whole word's parity; the last word's is not used
+  }
+  return sides;
+}
+
+// Sorts the n lineages of l by side(locus): those on the side of the first
+// stay in l, in order, the others go to o, in order; returns the side of
+// the first and sets moved to the number in o. Every lineage is written to
+// both and only the one it belongs to moves on, so that no branch follows
+// the coin tosses. Checks the order of the list on the way.
+template <typename Side>
+inline std::size_t sort_sides(lineage* l, std::size_t n, lineage* o, std::size_t loci,
+                              std::size_t& moved, Side side) {
+  const std::size_t first = side(static_cast<std::size_t>(l[0].locus));
+  std::size_t kept = 0;
+  moved = 0;
+  int previous = -1;
+  for (std::size_t k = 0; k < n; ++k) {
+    const lineage x = l[k];
+    if (x.locus <= previous) lineage_out_of_order(x.locus, loci);
+    previous = x.locus;
+    const std::size_t d = side(static_cast<std::size_t>(x.locus)) ^ first;
+    l[kept] = x;  // kept never passes k
+    o[moved] = x;
+    kept += d ^ 1;
+    moved += d;
+  }
+  return first;
 }
 
 }  // namespace
@@ -96,6 +161,10 @@ int recombine(lineage_package& p, const recombination_map& map, engine& rng, cop
     return 1;
   }
   const std::size_t loci = map.loci();
+  const std::uint64_t* const below = map.thresholds();
+  // The second list is read only after the draws of the first: it can be
+  // on its way from memory meanwhile.
+  __builtin_prefetch(p.chromosomes[1].data());
   int count = 0;
   for (chromosome_copy& copy : p.chromosomes) {
     if (copy.empty()) {
@@ -103,44 +172,49 @@ int recombine(lineage_package& p, const recombination_map& map, engine& rng, cop
       pool.give(copy);
       continue;
     }
+    const std::size_t n = copy.size();
+    lineage* const l = copy.data();
+    // The order of the list is checked on the way below; its last locus
+    // bounds the draws that are compared.
+    if (l[n - 1].locus < 0 || static_cast<std::size_t>(l[n - 1].locus) >= loci)
+      lineage_out_of_order(l[n - 1].locus, loci);
+    const auto last = static_cast<std::size_t>(l[n - 1].locus);
     // A uniform below the rate switches parental copies; the one of the
-    // first locus (below 0.5: copy 1) sets the start. Most copies go over
-    // whole, their lineages on the side of the first: the list then moves
-    // as it is. From the first lineage on the other side, the lineages are
-    // sorted onto both: those on the first side stay in this list.
-    const int lineages = static_cast<int>(copy.size());
-    std::size_t s = 0;
-    std::size_t on_second = 0;
-    std::size_t k = 0;
-    std::size_t first = 0;
-    for (; k < copy.size(); ++k) {
-      const auto at = checked_locus(copy[k], s, loci);
-      for (; s <= at; ++s) on_second ^= static_cast<std::size_t>(map.switches(s, rng()));
-      if (k == 0) first = on_second;
-      if (on_second != first) break;
+    // first locus (below 0.5: copy 1) sets the start. The side at locus s
+    // is the parity of the switches up to s: word s / 64, bit 63 - s % 64.
+    // Only the loci up to the last lineage need their side; the draws of
+    // the others are taken all the same. Most copies go over whole, their
+    // lineages on the side of the first: the list then moves as it is.
+    std::size_t moved;
+    std::size_t first;
+    lineage* const o = pool.spare_room(n);
+    if (last < 64) {
+      const std::uint64_t word = side_word(rng, below, last + 1);
+      for (std::size_t s = last + 1; s < loci; ++s) rng();
+      first = sort_sides(l, n, o, loci, moved, [word](std::size_t at) {
+        return static_cast<std::size_t>(word >> (63 - at % 64)) & 1;
+      });
+    } else {
+      const std::uint64_t* const words = side_words(rng, below, last, pool);
+      for (std::size_t s = last + 1; s < loci; ++s) rng();
+      // Past the last locus only in a list out of order, which fails on
+      // the way: read at the last locus instead.
+      first = sort_sides(l, n, o, loci, moved, [words, last](std::size_t at) {
+        at = std::min(at, last);
+        return static_cast<std::size_t>(words[at / 64] >> (63 - at % 64)) & 1;
+      });
     }
+    const std::size_t kept = n - moved;
     lineage_package& parent = parents[static_cast<std::size_t>(count++)];
     chromosome_copy& other = parent.chromosomes[1 - first];
     other.clear();
-    if (k < copy.size()) {
-      other = pool.take();
-      other.reserve(copy.size() - k);
-      other.push_back(copy[k]);
-      std::size_t kept = k;
-      for (++k; k < copy.size(); ++k) {
-        const lineage l = copy[k];
-        const auto at = checked_locus(l, s, loci);
-        for (; s <= at; ++s) on_second ^= static_cast<std::size_t>(map.switches(s, rng()));
-        if (on_second == first)
-          copy[kept++] = l;  // kept never passes the lineage being read
-        else
-          other.push_back(l);
-      }
+    if (moved != 0) {
+      if (other.capacity() == 0) other = pool.take();
+      copy_into(other, o, moved);
       copy.resize(kept);
     }
-    for (; s < loci; ++s) rng();
     parent.chromosomes[first] = std::move(copy);
-    parent.numberoflineages = lineages;
+    parent.numberoflineages = static_cast<int>(n);
     copy.clear();
   }
   p.numberoflineages = 0;
@@ -149,22 +223,18 @@ int recombine(lineage_package& p, const recombination_map& map, engine& rng, cop
 
 void insert(lineage_package& receiving, lineage_package& arriving, int a, int j,
             const merge_state& state) {
+  // The loci the counters and the stores all have.
+  const std::size_t loci = std::min({state.nodes.size(), state.lastnumber.size(),
+                                     state.lineagesperlocus.size()});
   for (std::size_t h = 0; h < 2; ++h) {
     chromosome_copy& ys = arriving.chromosomes[h];
     chromosome_copy& xs = receiving.chromosomes[h];
-    for (const lineage y : ys) {
-      const auto s = static_cast<std::size_t>(y.locus);
-      if (y.locus < 0 || s >= state.nodes.size() || s >= state.lastnumber.size() ||
-          s >= state.lineagesperlocus.size() || y.node < 0 ||
-          static_cast<std::size_t>(y.node) >= state.nodes[s].size())
-        throw internal_error("insert: lineage at locus " + std::to_string(y.locus) + ", node " +
-                             std::to_string(y.node) + " is not in the genealogy");
-    }
     if (ys.empty()) {
       state.pool.give(ys);
       continue;
     }
     if (xs.empty()) {
+      for (const lineage y : ys) check_lineage(y, state.nodes, loci);
       if (state.trace)
         for (std::size_t k = 0; k < ys.size(); ++k)
           *state.trace << "Some lineages at different loci are combined into one lineage package!\n";
@@ -173,22 +243,24 @@ void insert(lineage_package& receiving, lineage_package& arriving, int a, int j,
       state.pool.give(ys);
       continue;
     }
-    // Merged in the pool's working list, then copied back into xs when it
-    // has the room: the lists keep their storage.
-    chromosome_copy& merged = state.pool.merge_list();
-    merged.clear();
-    merged.reserve(xs.size() + ys.size());
+    // Merged in the pool's spare room, then copied into xs, which keeps
+    // its storage.
+    const lineage* const x_at = xs.data();
+    const std::size_t xn_count = xs.size();
+    lineage* const merged = state.pool.spare_room(xn_count + ys.size());
+    std::size_t out = 0;
     std::size_t i = 0;
     for (const lineage y : ys) {
-      while (i < xs.size() && xs[i].locus < y.locus) merged.push_back(xs[i++]);
-      if (i == xs.size() || xs[i].locus != y.locus) {
+      check_lineage(y, state.nodes, loci);
+      while (i < xn_count && x_at[i].locus < y.locus) merged[out++] = x_at[i++];
+      if (i == xn_count || x_at[i].locus != y.locus) {
         if (state.trace)
           *state.trace << "Some lineages at different loci are combined into one lineage package!\n";
-        merged.push_back(y);
+        merged[out++] = y;
         ++receiving.numberoflineages;
         continue;
       }
-      const lineage x = xs[i++];
+      const lineage x = x_at[i++];
       const auto s = static_cast<std::size_t>(y.locus);
       std::vector<node>& store = state.nodes[s];
       node& xn = store[static_cast<std::size_t>(x.node)];
@@ -199,26 +271,20 @@ void insert(lineage_package& receiving, lineage_package& arriving, int a, int j,
         xn.children.push_back(yn.number);
         xn.add_descendants(yn.descendants);
         xn.pending += yn.pending;
-        merged.push_back(x);
+        merged[out++] = x;
       } else {
         if (state.trace) *state.trace << "coalescent event!\n";
         xn.branchlength = a - xn.time;
         yn.branchlength = a - yn.time;
         ++state.lastnumber[s];
-        node z(state.lastnumber[s], a, j, {xn.number, yn.number}, xn.descendants);
-        z.add_descendants(yn.descendants);
-        z.pending = xn.pending + yn.pending;
-        store.push_back(std::move(z));  // xn and yn are not used after this
-        merged.push_back({y.locus, static_cast<int>(store.size() - 1)});
+        store.emplace_back(state.lastnumber[s], a, j, xn, yn);  // xn and yn are not used after this
+        merged[out++] = {y.locus, static_cast<int>(store.size() - 1)};
       }
       // Two extant lineages became one.
       --state.lineagesperlocus[s];
     }
-    while (i < xs.size()) merged.push_back(xs[i++]);
-    if (xs.capacity() >= merged.size())
-      xs.assign(merged.begin(), merged.end());
-    else
-      std::swap(xs, merged);
+    while (i < xn_count) merged[out++] = x_at[i++];
+    copy_into(xs, merged, out);
     state.pool.give(ys);
   }
   arriving.numberoflineages = 0;

@@ -54,6 +54,16 @@ class copy_pool {
   void give(chromosome_copy& c);
   // A working list for merges, kept apart from the spares.
   chromosome_copy& merge_list() { return merge_; }
+  // Working storage of a split: room for `words` words, and for `lineages`
+  // lineages apart from every list.
+  std::uint64_t* side_words(std::size_t words) {
+    if (sides_.size() < words) sides_.resize(words);
+    return sides_.data();
+  }
+  lineage* spare_room(std::size_t lineages) {
+    if (room_.size() < lineages) room_.resize(lineages);
+    return room_.data();
+  }
   // Keeps at most `lists` spares, none with room for more than `length`
   // lineages, so what a thread keeps from one genealogy for the next stays
   // bounded, however long the lists of earlier ones grew.
@@ -62,6 +72,8 @@ class copy_pool {
  private:
   std::vector<chromosome_copy> spare_;
   chromosome_copy merge_;
+  std::vector<std::uint64_t> sides_;
+  chromosome_copy room_;
 };
 
 // The recombination rates of one chromosome as thresholds on the generator
@@ -76,6 +88,8 @@ class recombination_map {
   std::size_t loci() const { return below_.size(); }
   // u < 0.5 for the first locus (the copy to start on), u < rates[s - 1] after.
   bool switches(std::size_t s, engine::result_type x) const { return x < below_[s]; }
+  // The thresholds of the loci in order: switches(s, x) is x < thresholds()[s].
+  const std::uint64_t* thresholds() const { return below_.data(); }
 
  private:
   std::vector<std::uint64_t> below_;

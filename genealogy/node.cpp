@@ -18,12 +18,6 @@ node::node(int number_, std::int64_t time_, int deme_, child_list children_,
       children(std::move(children_)),
       descendants(std::move(descendants_)) {}
 
-void node::add_descendants(const count_list& other) {
-  // Only the first entries of a longer list count.
-  const std::size_t n = descendants.size() < other.size() ? descendants.size() : other.size();
-  for (std::size_t i = 0; i < n; ++i) descendants[i] += other[i];
-}
-
 std::ostream& operator<<(std::ostream& out, const node& n) {
   out << "Node " << n.number << " in deme " << n.deme << " at time " << n.time
       << " with branchlength " << n.branchlength << " with children ";

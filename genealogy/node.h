@@ -1,6 +1,7 @@
 // One node of the tree of one locus.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 
@@ -16,9 +17,25 @@ using count_list = inline_list<4>;
 class node {
  public:
   node(int number, std::int64_t time, int deme, child_list children, count_list descendants);
+  // The ancestor in which the lineages of x and y meet: its children x and
+  // y, the descendants of both (over the length of x's list), the pending
+  // copies of both.
+  node(int number_, std::int64_t time_, int deme_, const node& x, const node& y)
+      : number(number_),
+        deme(deme_),
+        pending(x.pending + y.pending),
+        time(time_),
+        children{x.number, y.number},
+        descendants(x.descendants) {
+    add_descendants(y.descendants);
+  }
 
   // Adds the list entrywise into descendants, over the length of descendants.
-  void add_descendants(const count_list& other);
+  void add_descendants(const count_list& other) {
+    // Only the first entries of a longer list count.
+    const std::size_t n = descendants.size() < other.size() ? descendants.size() : other.size();
+    for (std::size_t i = 0; i < n; ++i) descendants[i] += other[i];
+  }
 
   // The ints first, then the 64-bit values, which counts with a tree of
   // 4S - 1 nodes at every locus.

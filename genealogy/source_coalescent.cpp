@@ -165,10 +165,7 @@ void genealogy::coalesce_after_records(int T, int N0, engine& rng) {
       first.branchlength = t - first.time;
       second.branchlength = t - second.time;
       ++lastnumber[l];
-      node ancestor(lastnumber[l], t, 0, {first.number, second.number}, first.descendants);
-      ancestor.add_descendants(second.descendants);
-      ancestor.pending = first.pending + second.pending;
-      tree.push_back(std::move(ancestor));  // first and second are not used after this
+      tree.emplace_back(lastnumber[l], t, 0, first, second);  // first and second are not used after this
       pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(l2));
       pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(l1));
       pool.push_back(static_cast<int>(tree.size() - 1));

@@ -207,7 +207,8 @@ TEST(LineagePackage, RecombineAgreesWithTheSlotBySlotSplit) {
   std::vector<lineage_package> expected;
   for (int trial = 0; trial < 3000; ++trial) {
     SCOPED_TRACE(trial);
-    const std::size_t loci = 1 + shape() % 12;
+    // Every tenth chromosome longer than one word of sides (64 loci).
+    const std::size_t loci = trial % 10 == 9 ? 60 + shape() % 100 : 1 + shape() % 12;
     std::vector<double> rates;
     for (std::size_t s = 1; s < loci; ++s) rates.push_back(choices[shape() % 6]);
     // Lineages at some loci of each copy, denser or sparser by trial.
@@ -258,6 +259,38 @@ TEST(LineagePackage, RecombineRejectsLineagesBeyondTheChromosome) {
   } catch (const error& e) {
     EXPECT_EQ(e.status(), exit_status::internal);
     EXPECT_NE(std::string(e.what()).find("beyond the 2 loci"), std::string::npos) << e.what();
+  }
+}
+
+TEST(LineagePackage, RecombineRejectsListsOutOfOrder) {
+  // Copy 1 of a package on 3 loci, each list broken in one way; copy 0 is
+  // in order.
+  struct bad_list {
+    chromosome_copy copy;
+    const char* says;
+  };
+  const bad_list cases[] = {
+      {{{0, 1}, {2, 1}, {1, 1}}, "locus 1 out of order"},
+      {{{1, 1}, {1, 1}, {2, 1}}, "locus 1 out of order"},
+      {{{-1, 1}, {2, 1}}, "locus -1 out of order"},
+      {{{0, 1}, {70, 1}, {2, 1}}, "locus 2 out of order"},
+  };
+  for (const bad_list& c : cases) {
+    SCOPED_TRACE(c.says);
+    engine rng(1);
+    std::array<lineage_package, 2> parents;
+    copy_pool pool;
+    lineage_package p;
+    p.chromosomes[0] = {{0, 0}, {2, 0}};
+    p.chromosomes[1] = c.copy;
+    p.numberoflineages = static_cast<int>(2 + c.copy.size());
+    try {
+      recombine(p, recombination_map({0.1, 0.1}), rng, pool, parents);
+      FAIL() << "no error";
+    } catch (const error& e) {
+      EXPECT_EQ(e.status(), exit_status::internal);
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
   }
 }
 
