@@ -22,6 +22,7 @@ import argparse
 import os
 import resource
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -78,25 +79,40 @@ def attempts_summary(table_file):
 
 def scaling(table, workdir, repeat, cores, label):
     """Wall-clock speed-up of 2, 4, 8 threads (up to `cores`) against one;
-    whether every table was the one-thread table and met the target."""
-    single = min(timed(table, workdir)[0] for _ in range(repeat))
+    whether every table was the one-thread table and met the target. Each
+    speed-up is the median over interleaved pairs (one thread, then T): the
+    machine's speed moves by more than a third within minutes, so a
+    one-thread time taken apart from the T-thread ones would measure that."""
+    pairs = max(repeat, 5)
+    single_runs = [timed(table, workdir)[0]]
     with open(os.path.join(workdir, "table.tsv")) as f:
         reference = f.read()
     failed = False
-    print("%s, 1 thread: %.3f s (best of %d)" % (label, single, repeat))
+    results = []
     for t in [t for t in (2, 4, 8) if t <= cores]:
         load = os.getloadavg()[0]
-        wall = min(timed(table + ["--threads", str(t)], workdir)[0] for _ in range(repeat))
-        with open(os.path.join(workdir, "table.tsv")) as f:
-            text = f.read()
-        if text != reference:
+        ratios = []
+        differs = False
+        for _ in range(pairs):
+            one = timed(table, workdir)[0]
+            single_runs.append(one)
+            many = timed(table + ["--threads", str(t)], workdir)[0]
+            with open(os.path.join(workdir, "table.tsv")) as f:
+                differs = differs or f.read() != reference
+            ratios.append(one / many)
+        results.append((t, statistics.median(ratios), min(ratios), max(ratios), load, differs))
+    single = min(single_runs)
+    print("%s, 1 thread: %.3f s (best of %d)" % (label, single, len(single_runs)))
+    for t, speedup, low, high, load, differs in results:
+        if differs:
             print("  %d threads: the table differs from the one-thread table" % t)
             failed = True
-        speedup = single / wall
         ok = speedup >= SCALING_TARGET * t
         failed = failed or not ok
-        print("  %d threads: %.3f s, speed-up %.2f = %.2f x N (target >= %.1f x N: %s; load %.1f)"
-              % (t, wall, speedup, speedup / t, SCALING_TARGET, "ok" if ok else "MISS", load))
+        print("  %d threads: speed-up %.2f = %.2f x N (median of %d pairs, %.2f to %.2f; "
+              "target >= %.1f x N: %s; load %.1f)"
+              % (t, speedup, speedup / t, pairs, low, high, SCALING_TARGET, "ok" if ok else "MISS",
+                 load))
     return single, failed
 
 

@@ -17,18 +17,9 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "core/replayed_output.h"
 
 namespace tarnwick {
-
-// An engine that delivers one given output, so that a Boost distribution can
-// be evaluated on an output already drawn.
-struct replayed_output {
-  using result_type = engine::result_type;
-  static constexpr result_type min() { return engine::min(); }
-  static constexpr result_type max() { return engine::max(); }
-  result_type operator()() { return x; }
-  result_type x;
-};
 
 // The variate of most outputs read off their top bits: bucket b holds the
 // outputs b * 2^20 .. (b + 1) * 2^20 - 1 and the variate they all share, or

@@ -8,18 +8,10 @@
 #include <limits>
 #include <vector>
 
+#include "core/replayed_output.h"
 #include "core/unit_uniform.h"
 
 namespace {
-
-// An engine that hands out one fixed output.
-struct fixed_output {
-  using result_type = std::uint32_t;
-  static constexpr result_type min() { return 0u; }
-  static constexpr result_type max() { return 0xffffffffu; }
-  result_type operator()() { return x; }
-  result_type x;
-};
 
 TEST(UnitUniform, AnswersAsBoostsUniformDoes) {
   const double tiny = std::numeric_limits<double>::denorm_min();
@@ -37,7 +29,7 @@ TEST(UnitUniform, AnswersAsBoostsUniformDoes) {
       for (double d = -3; d <= 3; ++d) {
         const double v = centre + d;
         if (v < 0 || v > 4294967295.0) continue;
-        fixed_output engine_x{static_cast<std::uint32_t>(v)};
+        tarnwick::replayed_output engine_x{static_cast<std::uint32_t>(v)};
         EXPECT_EQ(tarnwick::unit_uniform_below(engine_x.x, p), uniform(engine_x) < p)
             << "p " << p << " output " << v;
       }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/replayed_output.h"
 #include "tests/genealogy/packages.h"
 
 namespace tarnwick {
@@ -45,15 +46,6 @@ TEST(LineagePackage, SampledIndividual) {
   }
 }
 
-// An engine that hands out one fixed output, to see what Boost's uniform makes of it.
-struct fixed_output {
-  using result_type = std::uint32_t;
-  static constexpr result_type min() { return 0u; }
-  static constexpr result_type max() { return 0xffffffffu; }
-  result_type operator()() { return x; }
-  result_type x;
-};
-
 TEST(LineagePackage, ThresholdsAnswerAsTheUniformsDo) {
   const double tiny = std::numeric_limits<double>::denorm_min();
   const std::vector<double> rates{0.0,  1.0,  0.05, 0.5, std::nextafter(0.5, 0.0), 1e-300, tiny,
@@ -71,7 +63,7 @@ TEST(LineagePackage, ThresholdsAnswerAsTheUniformsDo) {
       for (double d = -3; d <= 3; ++d) {
         const double v = centre + d;
         if (v < 0 || v > 4294967295.0) continue;
-        fixed_output engine_x{static_cast<std::uint32_t>(v)};
+        replayed_output engine_x{static_cast<std::uint32_t>(v)};
         const bool expected = uniform(engine_x) < r;
         EXPECT_EQ(map.switches(s, engine_x.x), expected) << "rate " << r << " output " << v;
       }
