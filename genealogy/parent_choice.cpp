@@ -521,7 +521,9 @@ void genealogy::ancestorfinding(const std::vector<std::array<int, 2>>& placement
       const auto& entry = placements[static_cast<std::size_t>(e)];
       const auto [count, parents] = split(child(entry));
       if (out) *out << "lineage splits into " << count << '\n';
-      const std::size_t r = uniform(rng) > 0.5 ? 1 : 0;
+      // uniform(rng) > 0.5 read off the output itself: the uniform is x / 2^32
+      // exactly, so it is above 1/2 exactly when x is above 2^31.
+      const std::size_t r = rng() > 0x80000000u ? 1 : 0;
       for (std::size_t q = 0; q < static_cast<std::size_t>(count); ++q) {
         const int parent = q == r ? parent_a : parent_b;
         if (out) *out << "pick individual " << parent << '\n';
