@@ -9,6 +9,8 @@
 #include <limits>
 #include <map>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "stats/between_demes.h"
 #include "stats/ewens.h"
@@ -317,6 +319,38 @@ TEST(StudyStatistics, AgreeWithThePlainReferenceOnRandomSamplesWithMissingGenoty
     for (std::size_t c = 0; c < got.size(); ++c)
       EXPECT_TRUE(same_value(got[c], want[c], 1e-9)) << names[c] << " trial " << trial;
   }
+}
+
+// The roots a thread keeps are the ones it would solve for: every (k, n) of a
+// grid, asked twice in a fresh thread in one order and twice in another, gives
+// the same bits each time, also once the kept roots were cleared for room.
+TEST(StudyStatistics, EwensRootsKeptAreTheRootsSolved) {
+  using roots = std::map<std::pair<long long, long long>, std::vector<double>>;
+  auto ask = [](bool reversed) {
+    roots found;
+    std::thread([&] {
+      for (int pass = 0; pass < 2; ++pass)
+        for (long long a = 2; a <= 100; ++a) {
+          const long long n = reversed ? 102 - a : a;
+          for (long long j = 1; j <= n; ++j) {
+            const long long k = reversed ? n + 1 - j : j;
+            found[{k, n}].push_back(ewens_theta(k, n));
+          }
+        }
+    }).join();
+    return found;
+  };
+  const roots forward = ask(false);
+  const roots backward = ask(true);
+  ASSERT_EQ(forward.size(), backward.size());
+  for (const auto& [kn, values] : forward) {
+    const std::vector<double>& other = backward.at(kn);
+    ASSERT_EQ(values.size(), 2u);
+    ASSERT_EQ(other.size(), 2u);
+    for (double v : {values[1], other[0], other[1]})
+      EXPECT_TRUE(same_value(v, values[0], 0.0)) << "k " << kn.first << ", n " << kn.second;
+  }
+  EXPECT_TRUE(same_value(forward.at({2, 3})[0], std::sqrt(2.0), 1e-14));
 }
 
 diploid_genotype g(allele_state a, allele_state b) { return {a, b, true}; }
