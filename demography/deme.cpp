@@ -76,26 +76,19 @@ void deme::next_gen(int immigrants, bool multiplemigrations, engine& rng,
 
   // Tested once: a deme emptied part-way still draws for every destination,
   // its own included, so the number of draws depends on D alone.
-  if (size > 0) {
-    // Every entry is written, so the list is not zeroed first (a call to
-    // memset per generation for a few entries).
-    outflow.resize(migrationprobs.size());
-    for (std::size_t j = 0; j < migrationprobs.size(); ++j)
-      outflow[j] = uniform(rng) < migrationprobs[j] ? send(j, multiplemigrations, rng) : 0;
-  } else {
+  if (!(size > 0 && emigrates(multiplemigrations, rng, outflow)))
     set_zeros(outflow, migrationprobs.size());
-  }
   outflow[id] = static_cast<int>(size);
 }
 
 void deme::sends_from(std::size_t j, bool multiplemigrations, engine& rng,
                       std::vector<int>& outflow) {
-  boost::random::uniform_real_distribution<double> uniform(0.0, 1.0);
   const std::size_t d = migrationprobs.size();
   set_zeros(outflow, d);
   outflow[j] = send(j, multiplemigrations, rng);
   for (++j; j < d; ++j)
-    outflow[j] = uniform(rng) < migrationprobs[j] ? send(j, multiplemigrations, rng) : 0;
+    outflow[j] =
+        unit_uniform_below(rng(), migrationprobs[j]) ? send(j, multiplemigrations, rng) : 0;
   outflow[id] = static_cast<int>(size);
 }
 

@@ -29,11 +29,12 @@ class deme {
   // The same, into outflow (its storage reused from one generation to the next).
   void next_gen(int immigrants, bool multiplemigrations, engine& rng, std::vector<int>& outflow);
 
-  // The source's emigration (id 0, size > 0) in a generation in which it
-  // alone lives: the draws of next_gen, in its order. False, outflow
-  // untouched, while every uniform is at least its migration probability, as
-  // in most generations of a refused attempt; else outflow is next_gen's.
-  bool source_sends(bool multiplemigrations, engine& rng, std::vector<int>& outflow) {
+  // The emigration of a deme with individuals: one uniform per destination,
+  // its own included. False, outflow untouched, while every uniform is at
+  // least its migration probability (as in most generations, and in nearly
+  // every one of a refused attempt's source); else outflow is next_gen's.
+  // Inline, so that a source stepped alone costs little more than its draws.
+  bool emigrates(bool multiplemigrations, engine& rng, std::vector<int>& outflow) {
     for (std::size_t j = 0; j < migrationprobs.size(); ++j)
       if (unit_uniform_below(rng(), migrationprobs[j])) {
         sends_from(j, multiplemigrations, rng, outflow);

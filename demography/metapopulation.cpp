@@ -61,19 +61,19 @@ void metapopulation::restart() {
   history.push_back(std::move(first));
   foundersizes.clear();
   defer_ = false;
-  alone_ = false;
+  others_empty_ = false;
   quiet_ = 0;
 }
 
 void metapopulation::defer_quiet() {
   defer_ = true;
-  set_alone();
+  set_others_empty();
 }
 
-void metapopulation::set_alone() {
-  alone_ = defer_ && demes[0].size > 0;
-  for (std::size_t i = 1; alone_ && i < demes.size(); ++i)
-    alone_ = demes[i].size == 0 && immigrants[i] == 0;
+void metapopulation::set_others_empty() {
+  others_empty_ = defer_;
+  for (std::size_t i = 1; others_empty_ && i < demes.size(); ++i)
+    others_empty_ = demes[i].size == 0 && immigrants[i] == 0;
 }
 
 void metapopulation::stopped(const domain_error& stop) const {
@@ -115,8 +115,7 @@ void metapopulation::busy_gen(bool multiplemigrations, engine& rng, bool source_
   // The generation being computed: record 0 is the initial state.
   const int generation = static_cast<int>(history.size() + quiet_);
   // The source steps first; whether the generation is quiet is known after it.
-  bool quiet = defer_;
-  for (std::size_t i = 1; quiet && i < d; ++i) quiet = demes[i].size == 0 && immigrants[i] == 0;
+  bool quiet = others_empty_;
   try {
     if (!source_stepped) demes[0].next_gen(immigrants[0], multiplemigrations, rng, outflow_);
   } catch (const domain_error& stop) {
@@ -172,7 +171,7 @@ void metapopulation::busy_gen(bool multiplemigrations, engine& rng, bool source_
   // Without a deme 1 there are no founders to count.
   foundersizes.push_back(d > 1 ? immigrants[1] : 0);
   history.push_back(std::move(record));
-  set_alone();
+  set_others_empty();
 }
 
 familysizes_t metapopulation::get_familysizes() const& {

@@ -25,9 +25,9 @@ class metapopulation {
   void next_gen(bool multiplemigrations, engine& rng) {
     // Inline: most generations of a refused attempt have the source alone,
     // sending nobody, and cost little more than its draws.
-    if (!alone_) return busy_gen(multiplemigrations, rng, false);
+    if (!(others_empty_ && demes[0].size > 0)) return busy_gen(multiplemigrations, rng, false);
     try {
-      if (!demes[0].source_sends(multiplemigrations, rng, outflow_)) {
+      if (!demes[0].emigrates(multiplemigrations, rng, outflow_)) {
         if (++quiet_ == 1 || quiet_ == max_deferred) quiet_edge();
         return;
       }
@@ -84,9 +84,9 @@ class metapopulation {
   bool defer_ = false;
   std::size_t quiet_ = 0;         // quiet generations not yet written
   std::vector<int> quiet_sizes_;  // their sizes: the source's, then zeros
-  // Every deme but the source empty and receiving nobody, a source with
-  // individuals, quiet generations deferred: only the source draws.
-  bool alone_ = false;
+  // Quiet generations deferred, and every deme but the source empty and
+  // receiving nobody: a generation is quiet unless the source sends someone.
+  bool others_empty_ = false;
   void write_quiet();
   // The first quiet generation of a run of them (their sizes), or the last
   // that may wait.
@@ -94,7 +94,7 @@ class metapopulation {
   // next_gen for every other generation; source_stepped: the source's
   // emigration is in outflow_ already.
   void busy_gen(bool multiplemigrations, engine& rng, bool source_stepped);
-  void set_alone();
+  void set_others_empty();
   // A deme's domain error as the stop of this generation.
   [[noreturn]] void stopped(const domain_error& stop) const;
 };
