@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/error.h"
+#include "core/unit_uniform.h"
 
 namespace tarnwick {
 
@@ -58,16 +59,6 @@ void copy_pool::trim(std::size_t lists, std::size_t length) {
 }
 
 namespace {
-
-constexpr double two_to_32 = 4294967296.0;
-
-// The least output x with x / 2^32 >= r: u < r exactly when x is below it.
-std::uint64_t threshold(double r) {
-  if (!(r > 0.0)) return 0;  // also NaN: u < r never holds
-  const double scaled = r * two_to_32;  // exact: a power of two
-  if (scaled >= two_to_32) return std::uint64_t{1} << 32;
-  return static_cast<std::uint64_t>(std::ceil(scaled));
-}
 
 [[noreturn]] void lineage_out_of_order(int locus, std::size_t loci) {
   throw internal_error("recombine: lineage at locus " + std::to_string(locus) +
@@ -147,8 +138,8 @@ inline std::size_t sort_sides(lineage* l, std::size_t n, lineage* o, std::size_t
 
 recombination_map::recombination_map(const std::vector<double>& rates) {
   below_.reserve(rates.size() + 1);
-  below_.push_back(threshold(0.5));
-  for (double r : rates) below_.push_back(threshold(r));
+  below_.push_back(unit_uniform_threshold(0.5));
+  for (double r : rates) below_.push_back(unit_uniform_threshold(r));
 }
 
 int recombine(lineage_package& p, const recombination_map& map, engine& rng, copy_pool& pool,
