@@ -105,22 +105,6 @@ void genealogy::build(const history_t& history, const std::vector<double>& rates
 
     // Deme of birth: the individuals of Y are drawn without replacement.
     for (auto& list : placements) list.clear();
-    // The copies of Y below a lineage that had not entered Y before enter
-    // it when its package came from elsewhere, and only then.
-    auto enter = [&](int Y, const lineage_package& package) {
-      for (const chromosome_copy& copy : package.chromosomes)
-        for (const lineage l : copy) {
-          const auto s = static_cast<std::size_t>(l.locus);
-          node& entering = trees[s][static_cast<std::size_t>(l.node)];
-          migrationrecords[s].push_back({a, Y, entering.pending});
-          entering.pending = 0;
-          if (entry_nodes) (*entry_nodes)[s].push_back(entering.number);
-        }
-    };
-    auto no_origin = [](int Y) {
-      return internal_error("build: origin composition of deme " + std::to_string(Y) +
-                            " holds fewer individuals than its size");
-    };
     for (std::size_t y = 0; y < demes; ++y) {
       const int Y = static_cast<int>(y);
       if (out) *out << "lineages in deme " << Y << ":" << '\n';
@@ -129,57 +113,42 @@ void genealogy::build(const history_t& history, const std::vector<double>& rates
         throw error(msg::more_packages_than_individuals(a, Y, packages.size(), sizes[y]),
                     exit_status::stopped);
       std::vector<origin_entry>& origins = composition[y];
-      if (!out) {
-        // The same draws and placements without the trace: its checks would
-        // keep the loop's values on the stack.
-        origin_entry* const from = origins.data();
-        const std::size_t kinds = origins.size();
-        const int individuals = sizes[y];
-        const std::size_t m = packages.size();
-        for (std::size_t k = 0; k < m; ++k) {
-          const int F = individuals - static_cast<int>(k);
-          const int chosen = boost::random::uniform_smallint<int>(1, F)(rng);
-          std::size_t e = 0;
-          long long sum = 0;
-          for (; e < kinds; ++e) {
-            sum += from[e][2];
-            if (sum >= chosen) break;
-          }
-          if (e == kinds) throw no_origin(Y);
-          from[e][2] -= 1;
-          const int source = from[e][0];
-          placement& placed = placements[static_cast<std::size_t>(source)].emplace_back();
-          placed[0] = Y;
-          placed[1] = static_cast<int>(k);
-          if (source != Y) enter(Y, packages[k]);
-        }
-        continue;
-      }
       for (std::size_t k = 0; k < packages.size(); ++k) {
         const int F = sizes[y] - static_cast<int>(k);
-        *out << "number left: " << F << ", ";
+        if (out) *out << "number left: " << F << ", ";
         const int chosen = boost::random::uniform_smallint<int>(1, F)(rng);
-        *out << "individual chosen: " << chosen << ", " << "cum: ";
+        if (out) *out << "individual chosen: " << chosen << ", " << "cum: ";
         std::size_t e = 0;
         long long sum = 0;
         for (; e < origins.size(); ++e) {
           sum += origins[e][2];
-          *out << sum << " ";
+          if (out) *out << sum << " ";
           if (sum >= chosen) break;
         }
-        if (e == origins.size()) throw no_origin(Y);
-        *out << ", ";
+        if (e == origins.size())
+          throw internal_error("build: origin composition of deme " + std::to_string(Y) +
+                               " holds fewer individuals than its size");
+        if (out) *out << ", ";
         origins[e][2] -= 1;
         const int source = origins[e][0];
-        *out << "send lineage to deme " << source << ", ";
+        if (out) *out << "send lineage to deme " << source << ", ";
         // Written in place: an array built on the stack and copied whole
         // waits for its two halves to be stored.
         placement& placed = placements[static_cast<std::size_t>(source)].emplace_back();
         placed[0] = Y;
         placed[1] = static_cast<int>(k);
         if (source != Y) {
-          *out << "(migration event) " << '\n';
-          enter(Y, packages[k]);
+          if (out) *out << "(migration event) " << '\n';
+          for (const chromosome_copy& copy : packages[k].chromosomes)
+            for (const lineage l : copy) {
+              // The copies of Y below the lineage that had not entered Y
+              // before enter it here, and only here.
+              const auto s = static_cast<std::size_t>(l.locus);
+              node& entering = trees[s][static_cast<std::size_t>(l.node)];
+              migrationrecords[s].push_back({a, Y, entering.pending});
+              entering.pending = 0;
+              if (entry_nodes) (*entry_nodes)[s].push_back(entering.number);
+            }
         }
       }
     }
